@@ -1,0 +1,26 @@
+# The engine layer: everything under src/platform/ (one static library).
+file(GLOB SG_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
+add_library(sg_platform STATIC ${SG_PLATFORM_SOURCES})
+target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(sg_platform PUBLIC SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json
+                                         fmt::fmt PkgConfig::BULLET)
+
+# The game's components register themselves from their own files, so they are linked as an object
+# library: nothing can be dropped by the linker.
+file(GLOB SG_GAME_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/core/*.cpp ${CMAKE_SOURCE_DIR}/src/aiming/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/actioncam/*.cpp ${CMAKE_SOURCE_DIR}/src/targets/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/scoring/*.cpp ${CMAKE_SOURCE_DIR}/src/flow/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/economy/*.cpp ${CMAKE_SOURCE_DIR}/src/services/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/toolkit/*.cpp ${CMAKE_SOURCE_DIR}/src/sidescenes/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/platform/components/*.cpp)
+add_library(sg_game OBJECT ${SG_GAME_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/registry_anchor.cpp)
+target_link_libraries(sg_game PUBLIC sg_platform)
+
+# The command line and the front ends.
+file(GLOB SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/app/registry_anchor.cpp)
+add_library(sg_app STATIC ${SG_APP_SOURCES})
+target_link_libraries(sg_app PUBLIC sg_game CLI11::CLI11)
+add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(sniper PRIVATE sg_app)

@@ -1,0 +1,1 @@
+namespace sg { int cli_anchor = 0; }
