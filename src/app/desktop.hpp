@@ -1,0 +1,21 @@
+// The desktop front end: a window that plays the game with mouse and keyboard.
+#pragma once
+
+#include <string>
+
+namespace sg {
+
+class Game;
+
+struct DesktopOptions {
+  int width = 1280, height = 720;  ///< window size, pixels
+  std::string screenshot;          ///< save what the window shows to this PNG after `frames` frames
+  int frames = 0;                  ///< stop after this many frames (0 = until closed)
+};
+
+/// Whether a window can be opened here (a display, and the front end compiled in).
+bool desktop_available();
+/// Runs `game` in a window until it quits or the window closes; returns a process exit code.
+int run_desktop(Game& game, const DesktopOptions& options);
+
+}  // namespace sg
