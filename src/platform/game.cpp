@@ -17,7 +17,7 @@ Game::Game() : Game(Options{}) {}
 Game::Game(Options options) : options_(std::move(options)), random_(options_.seed) {
   log_.set_echo(options_.echo_log);
   store_ = std::make_unique<PersistentStore>(options_.store_path);
-  for (const std::string& n : store_->notices()) log_.log(n);
+  copy_store_notices();
   if (!options_.game_dir.empty()) {
     auto m = load_manifest(options_.game_dir);
     if (m) {
@@ -558,6 +558,11 @@ bool Game::open_url(std::string_view url) {
 
 // ----- The frame
 
+void Game::copy_store_notices() {
+  const auto& notices = store_->notices();
+  for (; store_notices_seen_ < notices.size(); ++store_notices_seen_) log_.log(notices[store_notices_seen_]);
+}
+
 void Game::step(float dt) {
   dt = std::max(0.0f, dt);
   // Clocks.
@@ -623,6 +628,7 @@ void Game::step(float dt) {
   update_async_loads();
   change_scene();
 
+  copy_store_notices();
   time_.frame_count = frame;
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
   if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;

@@ -211,6 +211,7 @@ class Game {
   void destroy_component_now(Component& c);
   void process_destruction();
   void change_scene();
+  void copy_store_notices();  // the store's messages about its file reach the debug log
   void update_async_loads();
   std::shared_ptr<SceneDesc> read_scene(std::string_view name);
 
@@ -248,6 +249,7 @@ class Game {
   std::shared_ptr<SceneLoad> pending_activation_;
   std::vector<std::string> opened_urls_;
   bool quit_requested_ = false;
+  size_t store_notices_seen_ = 0;
   bool in_destruction_ = false;
 };
 
