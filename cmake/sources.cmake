@@ -21,6 +21,10 @@ target_link_libraries(sg_game PUBLIC sg_platform)
 file(GLOB SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/app/registry_anchor.cpp)
 add_library(sg_app STATIC ${SG_APP_SOURCES})
-target_link_libraries(sg_app PUBLIC sg_game CLI11::CLI11)
+target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11)
+# The components' objects go straight into every program that links sg_app: inside the archive the
+# linker would drop them, since nothing refers to them by symbol (they register themselves).
+target_sources(sg_app INTERFACE $<TARGET_OBJECTS:sg_game>)
+add_dependencies(sg_app sg_game)
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(sniper PRIVATE sg_app)

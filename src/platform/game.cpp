@@ -413,9 +413,11 @@ TemplateRef Game::find_template(std::string_view name, std::string& error) {
     return nullptr;
   }
   template_cache_[std::string(name)] = nullptr;  // guards against a template that refers to itself
-  auto r = load_template_file(canon, std::string(name), [this](std::string_view n, std::string& e) {
-    return find_template(n, e);
-  });
+  SceneReadOptions read;
+  read.templates = [this](std::string_view n, std::string& e) { return find_template(n, e); };
+  read.game_dir = options_.game_dir;
+  read.layer_names = &manifest_.layer_names;
+  auto r = load_template_file(canon, std::string(name), read);
   if (!r) {
     template_cache_.erase(std::string(name));
     error.clear();
@@ -445,8 +447,11 @@ std::shared_ptr<SceneDesc> Game::read_scene(std::string_view name) {
     log_.log("scene \"" + std::string(name) + "\" is not in the game's build list");
     return nullptr;
   }
-  auto r = load_scene_file(options_.game_dir / "scenes" / (std::string(name) + ".json"),
-                           [this](std::string_view n, std::string& e) { return find_template(n, e); });
+  SceneReadOptions read;
+  read.templates = [this](std::string_view n, std::string& e) { return find_template(n, e); };
+  read.game_dir = options_.game_dir;
+  read.layer_names = &manifest_.layer_names;
+  auto r = load_scene_file(options_.game_dir / "scenes" / (std::string(name) + ".json"), read);
   if (!r) {
     for (auto& e : r.errors) log_.log(e);
     return nullptr;
@@ -459,6 +464,13 @@ bool Game::load_scene(std::string_view name) {
   auto desc = read_scene(name);
   if (!desc) return false;
   next_scene_ = std::move(desc);
+  return true;
+}
+
+bool Game::open_scene(std::string_view name) {
+  auto desc = read_scene(name);
+  if (!desc) return false;
+  activate_scene(*desc);
   return true;
 }
 

@@ -165,6 +165,9 @@ class Game {
   bool load_scene(int build_index);
   /// Loads a scene over the next frames; see SceneLoad.
   std::shared_ptr<SceneLoad> load_scene_async(std::string_view name);
+  /// Reads, checks and builds a scene of the game now (the runner's first scene). False when it is
+  /// unknown or has errors (logged); nothing changes then.
+  bool open_scene(std::string_view name);
   /// Builds a checked scene now (tests and the runner's first scene).
   void activate_scene(const SceneDesc& desc);
   const std::string& scene_name() const { return scene_name_; }

@@ -1,5 +1,13 @@
-// Placeholder until the scene-file reader lands.
 #include "platform/scene_data.hpp"
+
+#include <cctype>
+#include <fstream>
+#include <algorithm>
+#include <set>
+#include <span>
+#include <sstream>
+
+#include "platform/json.hpp"
 
 namespace sg {
 
@@ -14,25 +22,9 @@ std::string Manifest::setting(std::string_view key, std::string_view def) const 
   return it == settings.end() ? std::string(def) : it->second;
 }
 
-LoadResult<SceneDesc> parse_scene(std::string_view, const std::string& f, const TemplateLoader&) {
-  return {nullptr, {f + ": scene files cannot be read yet"}};
-}
-LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& f, const TemplateLoader&) {
-  return {nullptr, {f.string() + ": scene files cannot be read yet"}};
-}
-LoadResult<Template> parse_template(std::string_view, const std::string& f, const std::string&, const TemplateLoader&) {
-  return {nullptr, {f + ": template files cannot be read yet"}};
-}
-LoadResult<Template> load_template_file(const std::filesystem::path& f, const std::string&, const TemplateLoader&) {
-  return {nullptr, {f.string() + ": template files cannot be read yet"}};
-}
-LoadResult<Manifest> load_manifest(const std::filesystem::path& dir) {
-  auto m = std::make_shared<Manifest>();
-  m->dir = dir;
-  return {m, {}};
-}
 bool valid_resource_name(std::string_view name) {
-  if (name.empty() || name.size() > 200 || name.front() == '/') return false;
+  constexpr size_t kMaxNameLength = 200;  // characters; longer names are not ours
+  if (name.empty() || name.size() > kMaxNameLength || name.front() == '/') return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
@@ -44,6 +36,633 @@ bool valid_resource_name(std::string_view name) {
     start = slash + 1;
   }
   return true;
+}
+
+bool inside_folder(const std::filesystem::path& dir, const std::filesystem::path& file) {
+  std::error_code ec;
+  auto canon_dir = std::filesystem::weakly_canonical(dir, ec);
+  if (ec) return false;
+  auto canon = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return false;
+  auto rel = canon.lexically_relative(canon_dir);
+  return !rel.empty() && *rel.begin() != ".." && rel != ".";
+}
+
+std::string check_asset(const std::filesystem::path& game_dir, std::string_view kind, std::string_view name) {
+  constexpr std::string_view kBuiltin = "builtin:";
+  if (name.substr(0, kBuiltin.size()) == kBuiltin) return "";
+  std::string what = (kind.empty() ? std::string("asset") : std::string(kind)) + " \"" + std::string(name) + "\"";
+  if (!valid_resource_name(name)) return what + " is not a valid asset name (a relative path like \"audio/shot.wav\")";
+  if (game_dir.empty()) return "";
+  std::filesystem::path dir = game_dir / "assets";
+  std::filesystem::path file = dir / std::string(name);
+  if (!inside_folder(dir, file)) return what + " lies outside the game's assets folder";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return what + " not found (looked for " + file.string() + ")";
+  return "";
+}
+
+namespace {
+
+bool read_text(const std::filesystem::path& file, std::string& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot read the file";
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = std::move(ss).str();
+  return true;
+}
+
+/// " (did you mean X?)" for the names of `candidates` closest to `name`, or "".
+std::string did_you_mean(std::string_view name, const std::vector<std::string>& candidates) {
+  auto near = nearest_names(name, candidates, 3);
+  if (near.empty()) return "";
+  std::string s = " (did you mean ";
+  for (size_t i = 0; i < near.size(); ++i) {
+    if (i) s += i + 1 == near.size() ? " or " : ", ";
+    s += near[i];
+  }
+  return s + "?)";
+}
+
+std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+const std::vector<std::string> kSceneKeys = {"objects", "templates"};
+const std::vector<std::string> kObjectKeys = {"name",  "tag",   "layer",      "active",  "position",
+                                              "rotation", "scale", "components", "children"};
+const std::vector<std::string> kComponentKeys = {"class", "enabled", "fields"};
+const std::vector<std::string> kManifestKeys = {"scenes", "start", "settings", "layers"};
+const std::vector<std::string> kLayerKeys = {"names", "ignore_collisions"};
+constexpr int kLayerCount = 32;  // layers 0..31, as physics masks are 32 bits
+
+/// An object's place in the file while it is read: its path is built only when an error needs it.
+struct PathNode {
+  const PathNode* parent;
+  std::string_view name;
+  std::string str() const { return parent ? parent->str() + "/" + std::string(name) : std::string(name); }
+};
+
+/// The references of one building unit (the scene's roots, or one template), checked together.
+struct Unit {
+  DecodeContext ctx;
+  std::vector<std::string> ref_where, template_where, asset_where;  // who made each reference
+};
+
+class SceneReader {
+ public:
+  SceneReader(const SceneReadOptions& options, std::vector<std::string>& errors)
+      : options_(options), errors_(errors) {}
+
+  void error(const SourceLoc& loc, const std::string& where, const std::string& what) {
+    errors_.push_back(loc.str() + ": " + (where.empty() ? "" : where + ": ") + what);
+  }
+
+  /// Reads one object description with its subtree. `prefix` names the template being read, if any.
+  void object(const Value& v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u) {
+    out.loc = v.loc;
+    if (!v.is_map()) {
+      std::string where = parent ? prefix + "children of " + q(parent->str()) : prefix;
+      error(v.loc, where, "expected an object {\"name\": ..., \"components\": [...]}, got " + v.describe());
+      return;
+    }
+    const Value* name = v.find("name");
+    if (name) {
+      if (!name->is_string() || name->text.empty() || name->text.find('/') != std::string::npos)
+        error(name->loc, prefix + "object under " + q(parent ? parent->str() : "the root"),
+              "\"name\": expected a non-empty name without '/', got " + name->describe());
+      else
+        out.name = name->text;
+    }
+    PathNode node{parent, out.name};
+    auto where = [&] { return prefix + "object " + q(node.str()); };
+    for (const auto& [key, val] : v.members) {
+      if (key == "name") continue;
+      if (key == "tag") {
+        if (val.is_string() && !val.text.empty()) out.tag = val.text;
+        else error(val.loc, where(), "\"tag\": expected a non-empty string, got " + val.describe());
+      } else if (key == "layer") {
+        layer(val, out, where);
+      } else if (key == "active") {
+        if (val.kind == Value::Kind::Bool) out.active = val.boolean;
+        else error(val.loc, where(), "\"active\": expected true or false, got " + val.describe());
+      } else if (key == "position" || key == "scale") {
+        std::string expected;
+        if (auto r = FieldCodec<Vec3>::decode(val, u.ctx, expected)) (key == "position" ? out.position : out.scale) = (*r)({});
+        else error(val.loc, where(), q(key) + ": expected " + expected + ", got " + val.describe());
+      } else if (key == "rotation") {
+        std::string expected;
+        if (auto r = FieldCodec<Quat>::decode(val, u.ctx, expected)) out.rotation = (*r)({});
+        else error(val.loc, where(), "\"rotation\": expected " + expected + ", got " + val.describe());
+      } else if (key == "components") {
+        if (!val.is_list()) {
+          error(val.loc, where(), "\"components\": expected a list of components, got " + val.describe());
+          continue;
+        }
+        out.components.reserve(val.items.size());
+        for (const Value& c : val.items) {
+          ComponentDesc cd;
+          if (component(c, where, cd, u)) out.components.push_back(std::move(cd));
+        }
+      } else if (key == "children") {
+        if (!val.is_list()) {
+          error(val.loc, where(), "\"children\": expected a list of objects, got " + val.describe());
+          continue;
+        }
+        out.children.resize(val.items.size());
+        for (size_t i = 0; i < val.items.size(); ++i) object(val.items[i], &node, prefix, out.children[i], u);
+      } else {
+        error(val.loc, where(), "unknown key " + q(key) + " of an object" + did_you_mean(key, kObjectKeys));
+      }
+    }
+  }
+
+ private:
+  template <class Where>
+  void layer(const Value& val, ObjectDesc& out, const Where& where) {
+    if (val.is_number() && val.integral && val.number >= 0 && val.number < kLayerCount) {
+      out.layer = static_cast<int>(val.number);
+      return;
+    }
+    if (val.is_string() && options_.layer_names) {
+      auto& names = *options_.layer_names;
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == val.text) {
+          out.layer = static_cast<int>(i);
+          return;
+        }
+      error(val.loc, where(), "\"layer\": unknown layer " + q(val.text) + did_you_mean(val.text, names));
+      return;
+    }
+    error(val.loc, where(), "\"layer\": expected a layer number 0..31" +
+                                std::string(options_.layer_names ? " or a layer name of the manifest" : "") + ", got " +
+                                val.describe());
+  }
+
+  template <class Where>
+  bool component(const Value& v, const Where& object_where, ComponentDesc& out, Unit& u) {
+    out.loc = v.loc;
+    if (!v.is_map()) {
+      error(v.loc, object_where(), "expected a component {\"class\": ..., \"fields\": {...}}, got " + v.describe());
+      return false;
+    }
+    const Value* cls = v.find("class");
+    if (!cls || !cls->is_string()) {
+      error(cls ? cls->loc : v.loc, object_where(),
+            "a component needs \"class\": the name of a component class" +
+                std::string(cls ? ", got " + cls->describe() : ""));
+      return false;
+    }
+    out.cls = Registry::find(cls->text);
+    if (!out.cls) {
+      error(cls->loc, object_where(), "unknown component class " + q(cls->text) + did_you_mean(cls->text, class_names()));
+      return false;
+    }
+    std::string where = object_where() + ", component " + out.cls->name;
+    if (!out.cls->factory) error(cls->loc, where, "this class cannot be placed in scene data (it has no default constructor)");
+    bool ok = true;
+    for (const auto& [key, val] : v.members) {
+      if (key == "class") continue;
+      if (key == "enabled") {
+        if (val.kind == Value::Kind::Bool) out.enabled = val.boolean;
+        else error(val.loc, where, "\"enabled\": expected true or false, got " + val.describe()), ok = false;
+      } else if (key == "fields") {
+        if (!val.is_map()) {
+          error(val.loc, where, "\"fields\": expected an object of field values, got " + val.describe());
+          ok = false;
+          continue;
+        }
+        out.fields.reserve(val.members.size());
+        for (const auto& [fname, fval] : val.members) ok = field(*out.cls, fname, fval, where, out, u) && ok;
+      } else {
+        error(val.loc, where, "unknown key " + q(key) + " of a component" + did_you_mean(key, kComponentKeys));
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+  bool field(const ClassInfo& cls, const std::string& name, const Value& val, const std::string& where,
+             ComponentDesc& out, Unit& u) {
+    const FieldInfo* f = cls.field(name);
+    if (!f) {
+      std::vector<std::string> names;
+      for (auto& fi : cls.fields) names.push_back(fi.name);
+      error(val.loc, where, "unknown field " + q(name) + " of " + cls.name +
+                                (names.empty() ? " (it has no configured fields)" : did_you_mean(name, names)));
+      return false;
+    }
+    std::string expected;
+    auto applier = f->decode(val, u.ctx, expected);
+    if (!applier) {
+      error(val.loc, where + ", field " + q(name), "expected " + expected + ", got " + val.describe());
+      return false;
+    }
+    out.fields.push_back(std::move(*applier));
+    std::string field_where = where + ", field " + q(name);
+    u.ref_where.resize(u.ctx.object_refs.size(), field_where);
+    u.template_where.resize(u.ctx.template_refs.size(), field_where);
+    u.asset_where.resize(u.ctx.asset_refs.size(), field_where);
+    return true;
+  }
+
+  const std::vector<std::string>& class_names() {
+    if (class_names_.empty())
+      for (const ClassInfo* c : Registry::all()) class_names_.push_back(c->name);
+    return class_names_;
+  }
+
+  const SceneReadOptions& options_;
+  std::vector<std::string>& errors_;
+  std::vector<std::string> class_names_;
+};
+
+/// Finds `path` among `roots` as the built game will: from the first path segment's root, or (for a
+/// template) from the template root, where "." is the root itself.
+const ObjectDesc* resolve_path(std::span<const ObjectDesc> roots, std::string_view path, bool template_mode) {
+  auto descend = [](const ObjectDesc* o, std::string_view rest) -> const ObjectDesc* {
+    while (o && !rest.empty()) {
+      size_t slash = rest.find('/');
+      std::string_view seg = rest.substr(0, slash);
+      rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+      if (seg.empty() || seg == ".") continue;
+      const ObjectDesc* next = nullptr;
+      for (const ObjectDesc& c : o->children)
+        if (c.name == seg) {
+          next = &c;
+          break;
+        }
+      o = next;
+    }
+    return o;
+  };
+  if (roots.empty()) return nullptr;
+  if (template_mode) return descend(&roots.front(), path);
+  size_t slash = path.find('/');
+  std::string_view first = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  for (const ObjectDesc& r : roots)
+    if (r.name == first)
+      if (const ObjectDesc* o = descend(&r, rest)) return o;
+  return nullptr;
+}
+
+void all_paths(const ObjectDesc& o, const std::string& prefix, std::vector<std::string>& out) {
+  std::string p = prefix.empty() ? o.name : prefix + "/" + o.name;
+  out.push_back(p);
+  for (const ObjectDesc& c : o.children) all_paths(c, p, out);
+}
+
+/// Checks the object references of a unit against its objects.
+void check_object_refs(SceneReader& r, const Unit& u, std::span<const ObjectDesc> roots, bool template_mode) {
+  for (size_t i = 0; i < u.ctx.object_refs.size(); ++i) {
+    const auto& ref = u.ctx.object_refs[i];
+    const ObjectDesc* target = resolve_path(roots, ref.path, template_mode);
+    if (!target) {
+      std::vector<std::string> paths;
+      if (template_mode) {
+        for (const ObjectDesc& c : roots.front().children) all_paths(c, "", paths);
+      } else {
+        for (const ObjectDesc& o : roots) all_paths(o, "", paths);
+      }
+      r.error(ref.loc, u.ref_where[i],
+              "reference " + q(ref.path) + " finds no object" +
+                  (template_mode ? " in the template (paths start below the template root; \".\" is the root)"
+                                 : " in the scene (paths start at a root object, like \"Player/Camera\")") +
+                  did_you_mean(ref.path, paths));
+      continue;
+    }
+    if (ref.component.empty()) continue;
+    bool found = false;
+    std::string has;
+    for (const ComponentDesc& c : target->components) {
+      if (!c.cls) continue;
+      if (c.cls->name == ref.component) found = true;
+      has += (has.empty() ? "" : ", ") + c.cls->name;
+    }
+    if (!found)
+      r.error(ref.loc, u.ref_where[i],
+              "reference " + q(ref.path) + ": that object has no " + ref.component + " component" +
+                  (has.empty() ? " (it has none)" : " (it has " + has + ")"));
+  }
+}
+
+void check_assets(SceneReader& r, const Unit& u, const SceneReadOptions& options) {
+  for (size_t i = 0; i < u.ctx.asset_refs.size(); ++i) {
+    const auto& a = u.ctx.asset_refs[i];
+    std::string e = check_asset(options.game_dir, a.kind, a.name);
+    if (!e.empty()) r.error(a.loc, u.asset_where[i], e);
+  }
+}
+
+/// A template a reference will point at once the whole file is known to be sound.
+struct PendingSlot {
+  std::shared_ptr<std::shared_ptr<const Template>> slot;
+  TemplateRef target;
+};
+
+using LocalTemplates = std::map<std::string, std::shared_ptr<Template>, std::less<>>;
+
+/// Resolves a unit's template references: the file's own templates first, then the loader.
+void resolve_templates(SceneReader& r, const Unit& u, const LocalTemplates* local, const SceneReadOptions& options,
+                       std::vector<PendingSlot>& pending, std::vector<std::string>* local_edges) {
+  for (size_t i = 0; i < u.ctx.template_refs.size(); ++i) {
+    const auto& t = u.ctx.template_refs[i];
+    if (local) {
+      if (auto it = local->find(t.name); it != local->end()) {
+        pending.push_back({t.slot, it->second});
+        if (local_edges) local_edges->push_back(t.name);
+        continue;
+      }
+    }
+    if (!valid_resource_name(t.name)) {
+      r.error(t.loc, u.template_where[i], "template name " + q(t.name) + " is not a valid resource name");
+      continue;
+    }
+    std::string e;
+    TemplateRef found = options.templates ? options.templates(t.name, e) : nullptr;
+    if (found) {
+      pending.push_back({t.slot, found});
+    } else if (!options.templates) {
+      r.error(t.loc, u.template_where[i], "no template " + q(t.name));
+    } else {
+      r.error(t.loc, u.template_where[i],
+              e.empty() ? "template " + q(t.name) + " refers back to itself (templates may not form a cycle)" : e);
+    }
+  }
+}
+
+/// Reports cycles among a file's own templates (each would keep the others alive forever).
+void check_template_cycles(SceneReader& r, const LocalTemplates& local,
+                           const std::map<std::string, std::vector<std::string>>& edges) {
+  std::map<std::string, int> state;  // 0 unvisited, 1 on the path, 2 done
+  std::vector<std::string> path;
+  std::set<std::string> reported;
+  std::function<void(const std::string&)> visit = [&](const std::string& n) {
+    state[n] = 1;
+    path.push_back(n);
+    if (auto it = edges.find(n); it != edges.end())
+      for (const std::string& m : it->second) {
+        if (state[m] == 1) {
+          auto start = std::find(path.begin(), path.end(), m);
+          std::string cycle;
+          for (auto p = start; p != path.end(); ++p) cycle += *p + " -> ";
+          cycle += m;
+          if (reported.insert(m).second)
+            r.error(local.at(m)->root.loc, "template " + q(m), "templates refer to each other in a cycle: " + cycle);
+        } else if (state[m] == 0) {
+          visit(m);
+        }
+      }
+    path.pop_back();
+    state[n] = 2;
+  };
+  for (auto& [n, t] : local)
+    if (state[n] == 0) visit(n);
+}
+
+template <class T>
+LoadResult<T> failed(std::vector<std::string> errors) {
+  return {nullptr, std::move(errors)};
+}
+
+}  // namespace
+
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options) {
+  std::string syntax;
+  auto root = parse_json(text, file_name, syntax);
+  if (!root) return failed<SceneDesc>({syntax});
+  std::vector<std::string> errors;
+  SceneReader reader(options, errors);
+  if (!root->is_map()) {
+    reader.error(root->loc, "", "expected a scene {\"objects\": [...], \"templates\": {...}}, got " + root->describe());
+    return failed<SceneDesc>(std::move(errors));
+  }
+  auto desc = std::make_shared<SceneDesc>();
+  desc->file = file_name;
+
+  LocalTemplates local;
+  std::vector<std::pair<std::string, Unit>> template_units;
+  const Value* objects = nullptr;
+  for (const auto& [key, val] : root->members) {
+    if (key == "objects") {
+      if (val.is_list()) objects = &val;
+      else reader.error(val.loc, "", "\"objects\": expected a list of objects, got " + val.describe());
+    } else if (key == "templates") {
+      if (!val.is_map()) {
+        reader.error(val.loc, "", "\"templates\": expected an object of templates by name, got " + val.describe());
+        continue;
+      }
+      for (const auto& [name, tv] : val.members) {
+        if (!valid_resource_name(name)) {
+          reader.error(tv.loc, "", "template name " + q(name) + " is not a valid resource name");
+          continue;
+        }
+        auto t = std::make_shared<Template>();
+        t->name = name;
+        template_units.emplace_back(name, Unit());
+        reader.object(tv, nullptr, "template " + q(name) + ", ", t->root, template_units.back().second);
+        local.emplace(name, std::move(t));
+      }
+    } else {
+      reader.error(val.loc, "", "unknown key " + q(key) + " at the top of a scene" + did_you_mean(key, kSceneKeys));
+    }
+  }
+
+  Unit scene_unit;
+  if (objects) {
+    desc->roots.resize(objects->items.size());
+    for (size_t i = 0; i < objects->items.size(); ++i) reader.object(objects->items[i], nullptr, "", desc->roots[i], scene_unit);
+  }
+  if (!errors.empty()) return failed<SceneDesc>(std::move(errors));  // references of broken objects mislead
+
+  std::vector<PendingSlot> pending;
+  check_object_refs(reader, scene_unit, desc->roots, false);
+  check_assets(reader, scene_unit, options);
+  resolve_templates(reader, scene_unit, &local, options, pending, nullptr);
+  std::map<std::string, std::vector<std::string>> edges;
+  for (auto& [name, u] : template_units) {
+    const Template& t = *local.at(name);
+    check_object_refs(reader, u, std::span<const ObjectDesc>(&t.root, 1), true);
+    check_assets(reader, u, options);
+    resolve_templates(reader, u, &local, options, pending, &edges[name]);
+  }
+  check_template_cycles(reader, local, edges);
+  if (!errors.empty()) return failed<SceneDesc>(std::move(errors));
+
+  for (auto& p : pending) *p.slot = p.target;
+  for (auto& [name, t] : local) desc->templates.emplace(name, t);
+  return {desc, {}};
+}
+
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const TemplateLoader& loader) {
+  SceneReadOptions options;
+  options.templates = loader;
+  return parse_scene(text, file_name, options);
+}
+
+LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options) {
+  std::string text, error;
+  if (!read_text(file, text, error)) return failed<SceneDesc>({error});
+  return parse_scene(text, file.string(), options);
+}
+
+LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const TemplateLoader& loader) {
+  SceneReadOptions options;
+  options.templates = loader;
+  return load_scene_file(file, options);
+}
+
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
+                                    const SceneReadOptions& options) {
+  std::string syntax;
+  auto root = parse_json(text, file_name, syntax);
+  if (!root) return failed<Template>({syntax});
+  std::vector<std::string> errors;
+  SceneReader reader(options, errors);
+  auto t = std::make_shared<Template>();
+  t->name = name;
+  Unit u;
+  reader.object(*root, nullptr, "template " + q(name) + ", ", t->root, u);
+  if (!errors.empty()) return failed<Template>(std::move(errors));
+  std::vector<PendingSlot> pending;
+  check_object_refs(reader, u, std::span<const ObjectDesc>(&t->root, 1), true);
+  check_assets(reader, u, options);
+  resolve_templates(reader, u, nullptr, options, pending, nullptr);
+  if (!errors.empty()) return failed<Template>(std::move(errors));
+  for (auto& p : pending) *p.slot = p.target;
+  return {t, {}};
+}
+
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
+                                    const TemplateLoader& loader) {
+  SceneReadOptions options;
+  options.templates = loader;
+  return parse_template(text, file_name, name, options);
+}
+
+LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
+                                        const SceneReadOptions& options) {
+  std::string text, error;
+  if (!read_text(file, text, error)) return failed<Template>({error});
+  return parse_template(text, file.string(), name, options);
+}
+
+LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
+                                        const TemplateLoader& loader) {
+  SceneReadOptions options;
+  options.templates = loader;
+  return load_template_file(file, name, options);
+}
+
+// ----- The manifest
+
+namespace {
+
+void read_layers(const Value& v, Manifest& m, SceneReader& r) {
+  if (!v.is_map()) {
+    r.error(v.loc, "\"layers\"", "expected {\"names\": [...], \"ignore_collisions\": [[a, b], ...]}, got " + v.describe());
+    return;
+  }
+  if (const Value* names = v.find("names")) {
+    if (!names->is_list() || names->items.size() > kLayerCount) {
+      r.error(names->loc, "\"layers\"", "\"names\": expected a list of at most 32 layer names, got " + names->describe());
+    } else {
+      for (const Value& n : names->items) {
+        if (!n.is_string()) r.error(n.loc, "\"layers\"", "\"names\": expected a layer name, got " + n.describe());
+        else if (std::find(m.layer_names.begin(), m.layer_names.end(), n.text) != m.layer_names.end() && !n.text.empty())
+          r.error(n.loc, "\"layers\"", "layer name " + q(n.text) + " is given twice");
+        m.layer_names.push_back(n.text);
+      }
+    }
+  }
+  auto layer_of = [&](const Value& x) -> int {
+    if (x.is_number() && x.integral && x.number >= 0 && x.number < kLayerCount) return static_cast<int>(x.number);
+    if (x.is_string())
+      for (size_t i = 0; i < m.layer_names.size(); ++i)
+        if (m.layer_names[i] == x.text && !x.text.empty()) return static_cast<int>(i);
+    r.error(x.loc, "\"layers\", \"ignore_collisions\"",
+            "expected a layer name of \"names\" or a number 0..31, got " + x.describe() +
+                (x.is_string() ? did_you_mean(x.text, m.layer_names) : ""));
+    return -1;
+  };
+  if (const Value* pairs = v.find("ignore_collisions")) {
+    if (!pairs->is_list()) {
+      r.error(pairs->loc, "\"layers\"", "\"ignore_collisions\": expected a list of layer pairs, got " + pairs->describe());
+    } else {
+      for (const Value& p : pairs->items) {
+        if (!p.is_list() || p.items.size() != 2) {
+          r.error(p.loc, "\"layers\", \"ignore_collisions\"", "expected a pair [layer, layer], got " + p.describe());
+          continue;
+        }
+        int a = layer_of(p.items[0]), b = layer_of(p.items[1]);
+        if (a >= 0 && b >= 0) m.ignored_layer_pairs.emplace_back(a, b);
+      }
+    }
+  }
+  for (const auto& [key, val] : v.members)
+    if (std::find(kLayerKeys.begin(), kLayerKeys.end(), key) == kLayerKeys.end())
+      r.error(val.loc, "\"layers\"", "unknown key " + q(key) + did_you_mean(key, kLayerKeys));
+}
+
+}  // namespace
+
+LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
+  auto m = std::make_shared<Manifest>();
+  m->dir = game_dir;
+  std::filesystem::path file = game_dir / "manifest.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {m, {}};
+  std::string text, error;
+  if (!read_text(file, text, error)) return failed<Manifest>({error});
+  auto root = parse_json(text, file.string(), error);
+  if (!root) return failed<Manifest>({error});
+  std::vector<std::string> errors;
+  SceneReadOptions none;
+  SceneReader r(none, errors);
+  if (!root->is_map()) {
+    r.error(root->loc, "", "expected a manifest {\"scenes\": [...], \"start\": ...}, got " + root->describe());
+    return failed<Manifest>(std::move(errors));
+  }
+  const Value* start = nullptr;
+  for (const auto& [key, val] : root->members) {
+    if (key == "scenes") {
+      if (!val.is_list()) {
+        r.error(val.loc, "", "\"scenes\": expected the build list, a list of scene names, got " + val.describe());
+        continue;
+      }
+      for (const Value& s : val.items) {
+        if (!s.is_string() || !valid_resource_name(s.text))
+          r.error(s.loc, "\"scenes\"", "expected a scene name (a file of scenes/ without \".json\"), got " + s.describe());
+        else if (m->index_of(s.text) >= 0)
+          r.error(s.loc, "\"scenes\"", "scene " + q(s.text) + " is listed twice");
+        else
+          m->scenes.push_back(s.text);
+      }
+    } else if (key == "start") {
+      if (val.is_string()) start = &val, m->start = val.text;
+      else r.error(val.loc, "", "\"start\": expected a scene name, got " + val.describe());
+    } else if (key == "settings") {
+      if (!val.is_map()) {
+        r.error(val.loc, "", "\"settings\": expected an object of named settings, got " + val.describe());
+        continue;
+      }
+      for (const auto& [sk, sv] : val.members) {
+        if (sv.is_string()) m->settings[sk] = sv.text;
+        else r.error(sv.loc, "\"settings\"", "setting " + q(sk) + ": expected a string, got " + sv.describe());
+      }
+    } else if (key == "layers") {
+      read_layers(val, *m, r);
+    } else {
+      r.error(val.loc, "", "unknown key " + q(key) + " of the manifest" + did_you_mean(key, kManifestKeys));
+    }
+  }
+  if (start && !m->scenes.empty() && m->index_of(m->start) < 0)
+    r.error(start->loc, "\"start\"", "scene " + q(m->start) + " is not in the build list" + did_you_mean(m->start, m->scenes));
+  if (!errors.empty()) return failed<Manifest>(std::move(errors));
+  return {m, {}};
 }
 
 }  // namespace sg

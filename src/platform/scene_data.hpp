@@ -102,6 +102,13 @@ struct LoadResult {
 /// Finds templates by resource name (game/templates/NAME.json) for references in scene data.
 using TemplateLoader = std::function<TemplateRef(std::string_view name, std::string& error)>;
 
+/// What reading scene data may consult besides the text itself.
+struct SceneReadOptions {
+  TemplateLoader templates;             ///< finds templates not defined in the file itself
+  std::filesystem::path game_dir;       ///< asset files are looked for under game_dir/assets ("" = names only)
+  const std::vector<std::string>* layer_names = nullptr;  ///< lets "layer" name a layer of the manifest
+};
+
 /// Parses and checks scene text. Errors name file, line and column, object path, component and
 /// field, and what was expected; with any error, nothing is returned.
 LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const TemplateLoader& loader);
@@ -113,7 +120,26 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
 /// Reads and parses a template file.
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
                                         const TemplateLoader& loader);
-/// Reads the manifest of a game folder.
+/// Parses and checks scene text with everything `options` offers.
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options);
+/// Reads and parses a scene file with everything `options` offers.
+LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options);
+/// Parses and checks a template with everything `options` offers.
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
+                                    const SceneReadOptions& options);
+/// Reads and parses a template file with everything `options` offers.
+LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
+                                        const SceneReadOptions& options);
+
+/// Checks that an asset reference can be served: "builtin:..." names are the presentation layer's
+/// own; any other name must be a valid resource name of an existing file under game_dir/assets
+/// (no way out of that folder, symbolic links included). Returns "" or what is wrong.
+std::string check_asset(const std::filesystem::path& game_dir, std::string_view kind, std::string_view name);
+
+/// Whether `file` lies inside `dir` once both are resolved (symbolic links and "..").
+bool inside_folder(const std::filesystem::path& dir, const std::filesystem::path& file);
+
+/// Reads the manifest of a game folder. A folder without manifest.json gives an empty manifest.
 LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir);
 
 /// Whether `name` is a safe resource name: relative, '/'-separated segments of letters, digits,
