@@ -134,7 +134,11 @@ class SyntaxLocator {
     while (i_ < t_.size()) {
       unsigned char c = static_cast<unsigned char>(t_[i_]);
       if (c == '"') return ++i_, true;
-      if (c < 0x20) return fail(c == '\n' ? "line break inside a string (missing closing quote?)" : "control character inside a string");
+      if (c == '\n') {
+        i_ = start;  // the opening quote is where the fix goes
+        return fail("string not closed on its line (missing closing quote?)");
+      }
+      if (c < 0x20) return fail("control character inside a string (write it as an escape like \\n)");
       if (c == '\\') {
         ++i_;
         if (i_ >= t_.size()) break;

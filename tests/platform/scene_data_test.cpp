@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/game.hpp"
+#include "platform/json.hpp"
+#include "platform/scene_data.hpp"
+
+namespace sg {
+
+/// A sound reference as an asset-backed field type would declare it (the presentation layer has
+/// the real ones): it only records the asset for the loader's check.
+struct SceneTestSound {
+  std::string name;
+};
+template <>
+struct FieldCodec<SceneTestSound> {
+  static std::string type_name() { return "sound"; }
+  static std::optional<Resolver<SceneTestSound>> decode(const Value& v, DecodeContext& ctx, std::string& expected) {
+    const Value* a = v.is_map() ? v.find("asset") : nullptr;
+    if (!a || !a->is_string()) return expected = "{\"asset\": \"audio/NAME\"}", std::nullopt;
+    ctx.asset_refs.push_back({"audio", a->text, a->loc});
+    return detail::constant(SceneTestSound{a->text});
+  }
+  static Value encode(const SceneTestSound& s) { return Value::of(s.name); }
+};
+
+struct SceneTestTarget : Component {
+  int Hits = 0;
+  static void describe(ClassBuilder<SceneTestTarget>& c) { c.field("Hits", &SceneTestTarget::Hits); }
+};
+
+struct SceneTestGun : Component {
+  float FireRate = 0.5f;
+  int Bullets = 3;
+  Quat Turn;
+  Color Tint;
+  std::vector<float> Steps;
+  Handle<SceneObject> cam;
+  Handle<SceneTestTarget> target;
+  TemplateRef Bullet;
+  SceneTestSound shot;
+  static void describe(ClassBuilder<SceneTestGun>& c) {
+    c.field("FireRate", &SceneTestGun::FireRate)
+        .field("Bullets", &SceneTestGun::Bullets)
+        .field("Turn", &SceneTestGun::Turn)
+        .field("Tint", &SceneTestGun::Tint)
+        .field("Steps", &SceneTestGun::Steps)
+        .field("cam", &SceneTestGun::cam)
+        .field("target", &SceneTestGun::target)
+        .field("Bullet", &SceneTestGun::Bullet)
+        .field("shot", &SceneTestGun::shot);
+  }
+};
+
+SG_COMPONENT(SceneTestTarget);
+SG_COMPONENT(SceneTestGun);
+
+namespace {
+
+/// A game folder of its own under the temporary directory, removed afterwards.
+struct TempGame {
+  std::filesystem::path dir;
+  explicit TempGame(const std::string& name) {
+    dir = std::filesystem::temp_directory_path() / ("sg_scene_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "templates");
+    std::filesystem::create_directories(dir / "assets" / "audio");
+  }
+  ~TempGame() { std::filesystem::remove_all(dir); }
+  void write(const std::string& rel, const std::string& text) const {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << text;
+  }
+};
+
+std::string joined(const std::vector<std::string>& errors) {
+  std::string s;
+  for (auto& e : errors) s += e + "\n";
+  return s;
+}
+
+const char* kGoodScene = R"({
+  "objects": [
+    { "name": "Player", "tag": "Player", "layer": 3, "position": [1, 2, 3], "rotation": [0, 90, 0],
+      "children": [ { "name": "Camera", "active": false } ] },
+    { "name": "Range", "components": [
+        { "class": "SceneTestGun", "enabled": false, "fields": {
+            "FireRate": 0.25, "Bullets": 7, "Turn": {"quat": [0, 0, 0, 1]}, "Tint": "#FF000080",
+            "Steps": [1, 2.5], "cam": {"ref": "Player/Camera"}, "target": {"ref": "Range/Board"},
+            "Bullet": {"template": "Shell"}, "shot": {"asset": "builtin:click"} } } ],
+      "children": [ { "name": "Board", "components": [ { "class": "SceneTestTarget" } ] } ] }
+  ],
+  "templates": {
+    "Shell": { "name": "Shell", "components": [ { "class": "SceneTestGun", "fields": {
+        "target": {"ref": "."}, "cam": {"ref": "Tip"} } }, { "class": "SceneTestTarget" } ],
+      "children": [ { "name": "Tip" } ] }
+  }
+})";
+
+TEST(SceneData, GoodSceneBuildsWithFieldsAndReferences) {
+  auto r = parse_scene(kGoodScene, "good.json", TemplateLoader{});
+  ASSERT_TRUE(r) << joined(r.errors);
+  Game g;
+  g.activate_scene(*r.value);
+  SceneObject* player = g.find("Player");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->tag_text(), "Player");
+  EXPECT_EQ(player->layer(), 3);
+  EXPECT_NEAR(player->transform().euler_angles().y, 90, 1e-3);
+  auto* gun = g.find("Range")->get<SceneTestGun>();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_FALSE(gun->enabled());
+  EXPECT_EQ(gun->FireRate, 0.25f);
+  EXPECT_EQ(gun->Bullets, 7);
+  EXPECT_NEAR(gun->Tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(gun->Steps, (std::vector<float>{1, 2.5f}));
+  ASSERT_TRUE(gun->cam);  // an inactive object can still be referenced
+  EXPECT_EQ(gun->cam->path(), "Player/Camera");
+  EXPECT_EQ(gun->target.get(), g.find("Range/Board")->get<SceneTestTarget>());
+  ASSERT_TRUE(gun->Bullet);
+
+  // A spawned template resolves its references inside the copy: "." is the copy's root.
+  SceneObject* a = g.spawn(gun->Bullet, {}, {});
+  SceneObject* b = g.spawn(gun->Bullet, {}, {});
+  auto* sa = a->get<SceneTestGun>();
+  EXPECT_EQ(sa->target.get(), a->get<SceneTestTarget>());
+  EXPECT_EQ(sa->cam.get(), &a->transform().child(0).object());
+  EXPECT_NE(sa->target.get(), b->get<SceneTestTarget>());
+}
+
+struct BrokenCase {
+  const char* what;
+  std::string text;
+  std::vector<const char*> expected;  // substrings of the errors, in order of appearance
+};
+
+class BrokenScene : public testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenScene, IsRefusedWithALocatedMessage) {
+  const BrokenCase& c = GetParam();
+  TemplateLoader none = [](std::string_view n, std::string& e) -> TemplateRef {
+    e = "no template \"" + std::string(n) + "\"";
+    return nullptr;
+  };
+  auto r = parse_scene(c.text, "s.json", none);
+  ASSERT_FALSE(r) << c.what;
+  std::string all = joined(r.errors);
+  size_t at = 0;
+  for (const char* e : c.expected) {
+    size_t found = all.find(e, at);
+    EXPECT_NE(found, std::string::npos) << c.what << ": expected \"" << e << "\" in:\n" << all;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+std::string scene_with(const std::string& object) { return "{\"objects\": [\n" + object + "\n]}"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenScene,
+    testing::Values(
+        BrokenCase{"missing comma", "{\"objects\": [\n  {\"name\": \"A\"\n   \"tag\": \"B\"}]}",
+                   {"s.json:3:4: bad JSON: expected ',' or '}'"}},
+        BrokenCase{"unterminated string", "{\"objects\": [{\"name\": \"A}]}\n", {"s.json:1:23: bad JSON: string not closed on its line"}},
+        BrokenCase{"trailing comma", "{\"objects\": [\n {\"name\": \"A\"},\n]}", {"s.json:3:1: bad JSON: trailing comma before ']'"}},
+        BrokenCase{"text after the end", "{\"objects\": []} x", {"s.json:1:17: bad JSON: unexpected text"}},
+        BrokenCase{"empty file", "", {"s.json", "empty"}},
+        BrokenCase{"duplicate key", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
+                   {"s.json:2:10: the key \"name\" appears twice in one object (first at line 1)"}},
+        BrokenCase{"unknown top-level key", "{\"object\": []}",
+                   {"s.json:1:12: unknown key \"object\" at the top of a scene (did you mean objects?)"}},
+        BrokenCase{"unknown object key", scene_with("{\"name\": \"A\", \"positon\": [0, 0, 0]}"),
+                   {"s.json:2:26: object \"A\": unknown key \"positon\" of an object (did you mean position"}},
+        BrokenCase{"unknown class",
+                   scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [{\"class\": \"SceneTestGunn\"}]}]}"),
+                   {"s.json:2:67: object \"A/B\": unknown component class \"SceneTestGunn\" (did you mean SceneTestGun"}},
+        BrokenCase{"unknown field",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"FireRat\": 1}}]}"),
+                   {"object \"A\", component SceneTestGun: unknown field \"FireRat\" of SceneTestGun (did you mean FireRate"}},
+        BrokenCase{"wrong field type",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"FireRate\": \"fast\"}}]}"),
+                   {"s.json:2:79: object \"A\", component SceneTestGun, field \"FireRate\": expected a number, got the string \"fast\""}},
+        BrokenCase{"fraction for a whole number",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullets\": 1.5}}]}"),
+                   {"field \"Bullets\": expected a whole number, got the number 1.5"}},
+        BrokenCase{"bad list item",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Steps\": [1, \"x\"]}}]}"),
+                   {"field \"Steps\": expected item 1: a number"}},
+        BrokenCase{"bad rotation", scene_with("{\"name\": \"A\", \"rotation\": [0, 90]}"),
+                   {"object \"A\": \"rotation\": expected Euler angles [x, y, z] in degrees or {\"quat\": [x, y, z, w]}, got a list of 2"}},
+        BrokenCase{"layer out of range", scene_with("{\"name\": \"A\", \"layer\": 32}"),
+                   {"object \"A\": \"layer\": expected a layer number 0..31"}},
+        BrokenCase{"name with a slash", scene_with("{\"name\": \"A/B\"}"), {"expected a non-empty name without '/'"}},
+        BrokenCase{"dangling reference",
+                   scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"Cam\"}], \"components\": [{\"class\": \"SceneTestGun\", "
+                              "\"fields\": {\"cam\": {\"ref\": \"A/Camm\"}}}]}"),
+                   {"field \"cam\": reference \"A/Camm\" finds no object in the scene", "(did you mean A/Cam?)"}},
+        BrokenCase{"reference to an object without the class",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"target\": {\"ref\": \"A\"}}}]}"),
+                   {"reference \"A\": that object has no SceneTestTarget component (it has SceneTestGun)"}},
+        BrokenCase{"missing template",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"Nope\"}}}]}"),
+                   {"field \"Bullet\": no template \"Nope\""}},
+        BrokenCase{"template name leaving the folder",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"../x\"}}}]}"),
+                   {"template name \"../x\" is not a valid resource name"}},
+        BrokenCase{"templates in a cycle",
+                   "{\"templates\": {\n"
+                   " \"A\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"B\"}}}]},\n"
+                   " \"B\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"A\"}}}]}}}",
+                   {"template \"A\": templates refer to each other in a cycle: A -> B -> A"}},
+        BrokenCase{"template reference outside its template",
+                   "{\"templates\": {\"T\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"cam\": {\"ref\": \"Other\"}}}]}},"
+                   " \"objects\": [{\"name\": \"Other\"}]}",
+                   {"template \"T\", object \"Object\", component SceneTestGun, field \"cam\": reference \"Other\" finds no object in the template"}},
+        BrokenCase{"every error is reported",
+                   scene_with("{\"name\": \"A\", \"tag\": 5},\n{\"name\": \"B\", \"active\": 1}"),
+                   {"s.json:2:22: object \"A\": \"tag\": expected a non-empty string, got the number 5",
+                    "s.json:3:25: object \"B\": \"active\": expected true or false"}}),
+    [](const testing::TestParamInfo<BrokenCase>& i) {
+      std::string n = i.param.what;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST(SceneData, BrokenSceneLeavesTheRunningGameAlone) {
+  TempGame t("keep");
+  t.write("manifest.json", R"({"scenes": ["Good", "Bad"], "start": "Good"})");
+  t.write("scenes/Good.json", R"({"objects": [{"name": "Keeper"}]})");
+  t.write("scenes/Bad.json", R"({"objects": [{"name": "X", "components": [{"class": "NoSuchClass"}]}]})");
+  Game::Options o;
+  o.game_dir = t.dir;
+  Game g(o);
+  ASSERT_TRUE(g.open_scene("Good"));
+  EXPECT_FALSE(g.load_scene("Bad"));
+  EXPECT_FALSE(g.load_scene("Missing"));
+  g.step(1 / 60.0f);
+  EXPECT_EQ(g.scene_name(), "Good");
+  EXPECT_NE(g.find("Keeper"), nullptr);
+  EXPECT_EQ(g.find("X"), nullptr);
+  std::string log = joined(g.log().lines());
+  EXPECT_NE(log.find("Bad.json:1:53: object \"X\": unknown component class \"NoSuchClass\""), std::string::npos) << log;
+  EXPECT_NE(log.find("scene \"Missing\" is not in the game's build list"), std::string::npos) << log;
+}
+
+TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
+  TempGame t("files");
+  t.write("manifest.json", R"({"scenes": ["S"], "start": "S", "layers": {"names": ["Default", "Shots"]}})");
+  t.write("assets/audio/shot.wav", "RIFF");
+  t.write("templates/Shell.json", R"({"name": "Shell", "layer": "Shots", "components": [{"class": "SceneTestGun",
+      "fields": {"shot": {"asset": "audio/shot.wav"}, "Bullet": {"template": "fx/Spark"}}}]})");
+  t.write("templates/fx/Spark.json", R"({"name": "Spark"})");
+  t.write("templates/Loop.json", R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Loop"}}}]})");
+  std::filesystem::create_symlink("/etc/hostname", t.dir / "assets" / "audio" / "escape.wav");
+  Game::Options o;
+  o.game_dir = t.dir;
+  Game g(o);
+
+  std::string error;
+  TemplateRef shell = g.find_template("Shell", error);
+  ASSERT_TRUE(shell) << error;
+  SceneObject* s = g.spawn(shell, {}, {});
+  EXPECT_EQ(s->layer(), 1);
+  auto* gun = s->get<SceneTestGun>();
+  ASSERT_TRUE(gun->Bullet);
+  EXPECT_EQ(gun->Bullet->root.name, "Spark");
+
+  EXPECT_FALSE(g.find_template("Loop", error));
+  EXPECT_NE(error.find("template \"Loop\" refers back to itself"), std::string::npos) << error;
+
+  struct AssetCase {
+    const char* name;
+    const char* expected;  // "" = accepted
+  };
+  for (const AssetCase& c : {AssetCase{"audio/shot.wav", ""}, AssetCase{"builtin:beep", ""},
+                             AssetCase{"audio/none.wav", "not found"}, AssetCase{"../manifest.json", "not a valid asset name"},
+                             AssetCase{"audio/escape.wav", "outside the game's assets folder"}}) {
+    std::string e = check_asset(t.dir, "audio", c.name);
+    if (*c.expected == 0) EXPECT_EQ(e, "") << c.name;
+    else EXPECT_NE(e.find(c.expected), std::string::npos) << c.name << ": " << e;
+  }
+}
+
+TEST(SceneData, ManifestReadsAndChecksItsParts) {
+  TempGame t("manifest");
+  t.write("manifest.json", R"({"scenes": ["Menu", "Level1"], "start": "Level1",
+      "settings": {"clock_url": "https://time.example/now"},
+      "layers": {"names": ["Default", "Bullet", "Target"], "ignore_collisions": [["Bullet", "Bullet"], [0, "Target"]]}})");
+  auto m = load_manifest(t.dir);
+  ASSERT_TRUE(m) << joined(m.errors);
+  EXPECT_EQ(m.value->index_of("Level1"), 1);
+  EXPECT_EQ(m.value->setting("clock_url"), "https://time.example/now");
+  EXPECT_EQ(m.value->setting("missing", "x"), "x");
+  EXPECT_EQ(m.value->ignored_layer_pairs, (std::vector<std::pair<int, int>>{{1, 1}, {0, 2}}));
+
+  t.write("manifest.json", R"({"scenes": ["Menu", "Menu"], "start": "Lvl",
+      "layers": {"names": ["Bullet"], "ignore_collisions": [["Bulet", 0]]}, "setting": {}})");
+  m = load_manifest(t.dir);
+  ASSERT_FALSE(m);
+  std::string all = joined(m.errors);
+  for (const char* e : {"scene \"Menu\" is listed twice", "expected a layer name of \"names\" or a number 0..31, got the string \"Bulet\" (did you mean Bullet?)",
+                        "unknown key \"setting\" of the manifest (did you mean settings?)", "scene \"Lvl\" is not in the build list"})
+    EXPECT_NE(all.find(e), std::string::npos) << e << " in:\n" << all;
+}
+
+TEST(Json, WritesStableShortestNumbersAndEscapes) {
+  Value v = Value::map({{"f", Value::of(0.1f)}, {"d", Value::of(0.1)}, {"i", Value::of(3)}, {"neg0", Value::of(-0.0f)},
+                        {"s", Value::of("a\"b\n")}, {"v", Value::list({Value::of(1.5f), Value::of(2)})}});
+  EXPECT_EQ(write_json(v, -1), R"({"f":0.1,"d":0.1,"i":3,"neg0":0,"s":"a\"b\n","v":[1.5, 2]})");
+  std::string error;
+  auto back = parse_json(write_json(v), "x.json", error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(write_json(*back), write_json(v));
+  EXPECT_EQ(back->find("v")->loc.line, 7u);
+}
+
+}  // namespace
+}  // namespace sg
