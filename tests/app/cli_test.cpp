@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/cli.hpp"
+
+namespace sg {
+namespace {
+
+const std::filesystem::path kGame = std::filesystem::path(SG_SOURCE_DIR) / "game";
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int code = run_cli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+/// A scratch folder for one test, removed afterwards.
+struct Scratch {
+  std::filesystem::path dir;
+  explicit Scratch(const std::string& name) {
+    dir = std::filesystem::temp_directory_path() / ("sg_cli_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  std::string write(const std::string& rel, const std::string& text) const {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel, std::ios::binary) << text;
+    return (dir / rel).string();
+  }
+  std::string read(const std::string& rel) const {
+    std::ifstream in(dir / rel, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST(Cli, ListsComponentsAndHelps) {
+  Result r = cli({"list-components"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("DemoLogger\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Spinner\n"), std::string::npos);
+  for (const char* cmd : {"run", "play", "check", "list-components"}) {
+    r = cli({cmd, "--help"});
+    EXPECT_EQ(r.code, 0) << cmd;
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << cmd;
+  }
+}
+
+TEST(Cli, BadOptionsExitNonZeroWithAMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  for (const Case& c : {Case{{}, "subcommand"}, Case{{"run", "--frames", "3", "--seconds", "1"}, "excludes"},
+                        Case{{"run", "--frames", "x"}, "--frames"}, Case{{"run", "--game", "/no/such/dir"}, "no game folder"},
+                        Case{{"run", "--game", kGame.string(), "--dt", "0"}, "--dt"},
+                        Case{{"run", "--game", kGame.string(), "--scene", "Nope"}, "scene \"Nope\""}}) {
+    Result r = cli(c.args);
+    EXPECT_NE(r.code, 0) << c.expected;
+    EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << c.expected << " in: " << r.out << r.err;
+  }
+}
+
+TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
+  Result r = cli({"check", "--game", kGame.string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("no errors"), std::string::npos);
+
+  Scratch s("check");
+  s.write("manifest.json", R"({"scenes": ["A", "Gone"], "start": "A"})");
+  s.write("scenes/A.json", R"({"objects": [{"name": "X", "components": [{"class": "Spiner"}]}]})");
+  s.write("templates/T.json", R"({"name": "T", "components": [{"class": "Spinner", "fields": {"Axis": [1, 0]}}]})");
+  r = cli({"check", "--game", s.dir.string()});
+  EXPECT_EQ(r.code, 1);
+  for (const char* e : {"scene \"Gone\" of the build list has no file", "A.json:1:53: object \"X\": unknown component class \"Spiner\" (did you mean Spinner",
+                        "T.json:1:70: template \"T\", object \"T\", component Spinner, field \"Axis\": expected a list of 3 numbers",
+                        "check: 3 error(s)"})
+    EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
+}
+
+TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
+  Scratch s("run");
+  std::string input = (kGame / "input" / "demo.json").string();
+  std::vector<std::string> args = {"run", "--game", kGame.string(), "--frames", "60", "--seed", "7", "--input", input};
+  auto with_dump = [&](const std::string& name) {
+    auto a = args;
+    a.insert(a.end(), {"--dump", (s.dir / name).string()});
+    return a;
+  };
+  Result first = cli(with_dump("one.json"));
+  ASSERT_EQ(first.code, 0) << first.err;
+  Result second = cli(with_dump("two.json"));
+  ASSERT_EQ(second.code, 0) << second.err;
+  std::string dump = s.read("one.json");
+  EXPECT_EQ(dump, s.read("two.json"));
+  EXPECT_EQ(first.out, "Demo range ready\nRange: key Space\nRange: click at 960,540\nPlayer: ready to fire\n");
+
+  // The dump shows the clock, the scene and the fields as they ended: the timeline reversed the beacon.
+  for (const char* e : {"\"frame\": 60,", "\"scene\": \"Demo\",", "\"path\": \"Range/Target\"", "\"layer\": 9,",
+                        "\"DegreesPerSecond\": 30", "\"log\": [", "\"Player: ready to fire\""})
+    EXPECT_NE(dump.find(e), std::string::npos) << e;
+}
+
+TEST(Cli, TimelineProblems) {
+  Scratch s("timeline");
+  std::string bad = s.write("bad.json", "{\"events\": [\n  {\"frame\": 0, \"key_down\": \"Space\"}]}");
+  Result r = cli({"run", "--game", kGame.string(), "--input", bad});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("bad.json:2:13: \"frame\": expected a frame number from 1"), std::string::npos) << r.err;
+
+  std::string typo = s.write("typo.json", "{\"events\": [{\"frame\": 1, \"key_dwn\": \"Space\"}]}");
+  r = cli({"run", "--game", kGame.string(), "--input", typo});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("unknown key \"key_dwn\" of an event (did you mean key_down?)"), std::string::npos) << r.err;
+
+  // Calls that find nothing are logged and the run goes on.
+  std::string misses = s.write("misses.json", R"({"events": [
+    {"frame": 1, "call": {"object": "Nobody", "class": "Spinner", "action": "Reverse"}},
+    {"frame": 2, "call": {"object": "Beacon", "class": "DemoLogger", "action": "Say"}},
+    {"frame": 3, "call": {"object": "Beacon", "class": "Spinner", "action": "Fly"}},
+    {"frame": 4, "call": {"object": "Player", "class": "DemoLogger", "action": "Say", "arg": 3}}]})");
+  r = cli({"run", "--game", kGame.string(), "--frames", "5", "--input", misses});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const char* e : {"input: no active object \"Nobody\" for the call of Spinner.Reverse",
+                        "input: object \"Beacon\" has no DemoLogger for the call of Say", "input: Spinner has no action \"Fly\"",
+                        "input: DemoLogger.Say on \"Player\" takes a string, the timeline gave the number 3"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
+}
+
+TEST(Cli, PlayHeadlessPrintsTheLogAndASummary) {
+  Result r = cli({"play", "--game", kGame.string(), "--headless", "--frames", "3", "--store", ":memory:"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Demo range ready\n"), std::string::npos);
+  EXPECT_NE(r.out.find("played \"Demo\" headless: 3 frames"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace sg
