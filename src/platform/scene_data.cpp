@@ -220,51 +220,56 @@ class SceneReader {
       error(cls->loc, object_where(), "unknown component class " + q(cls->text) + did_you_mean(cls->text, class_names()));
       return false;
     }
-    std::string where = object_where() + ", component " + out.cls->name;
-    if (!out.cls->factory) error(cls->loc, where, "this class cannot be placed in scene data (it has no default constructor)");
+    // Built only when a message needs it: most components have nothing to say.
+    auto where = [&] { return object_where() + ", component " + out.cls->name; };
+    if (!out.cls->factory) error(cls->loc, where(), "this class cannot be placed in scene data (it has no default constructor)");
     bool ok = true;
     for (const auto& [key, val] : v.members) {
       if (key == "class") continue;
       if (key == "enabled") {
         if (val.kind == Value::Kind::Bool) out.enabled = val.boolean;
-        else error(val.loc, where, "\"enabled\": expected true or false, got " + val.describe()), ok = false;
+        else error(val.loc, where(), "\"enabled\": expected true or false, got " + val.describe()), ok = false;
       } else if (key == "fields") {
         if (!val.is_map()) {
-          error(val.loc, where, "\"fields\": expected an object of field values, got " + val.describe());
+          error(val.loc, where(), "\"fields\": expected an object of field values, got " + val.describe());
           ok = false;
           continue;
         }
         out.fields.reserve(val.members.size());
         for (const auto& [fname, fval] : val.members) ok = field(*out.cls, fname, fval, where, out, u) && ok;
       } else {
-        error(val.loc, where, "unknown key " + q(key) + " of a component" + did_you_mean(key, kComponentKeys));
+        error(val.loc, where(), "unknown key " + q(key) + " of a component" + did_you_mean(key, kComponentKeys));
         ok = false;
       }
     }
     return ok;
   }
 
-  bool field(const ClassInfo& cls, const std::string& name, const Value& val, const std::string& where,
+  template <class Where>
+  bool field(const ClassInfo& cls, const std::string& name, const Value& val, const Where& where,
              ComponentDesc& out, Unit& u) {
     const FieldInfo* f = cls.field(name);
     if (!f) {
       std::vector<std::string> names;
       for (auto& fi : cls.fields) names.push_back(fi.name);
-      error(val.loc, where, "unknown field " + q(name) + " of " + cls.name +
+      error(val.loc, where(), "unknown field " + q(name) + " of " + cls.name +
                                 (names.empty() ? " (it has no configured fields)" : did_you_mean(name, names)));
       return false;
     }
     std::string expected;
     auto applier = f->decode(val, u.ctx, expected);
     if (!applier) {
-      error(val.loc, where + ", field " + q(name), "expected " + expected + ", got " + val.describe());
+      error(val.loc, where() + ", field " + q(name), "expected " + expected + ", got " + val.describe());
       return false;
     }
     out.fields.push_back(std::move(*applier));
-    std::string field_where = where + ", field " + q(name);
-    u.ref_where.resize(u.ctx.object_refs.size(), field_where);
-    u.template_where.resize(u.ctx.template_refs.size(), field_where);
-    u.asset_where.resize(u.ctx.asset_refs.size(), field_where);
+    if (u.ref_where.size() < u.ctx.object_refs.size() || u.template_where.size() < u.ctx.template_refs.size() ||
+        u.asset_where.size() < u.ctx.asset_refs.size()) {
+      std::string field_where = where() + ", field " + q(name);
+      u.ref_where.resize(u.ctx.object_refs.size(), field_where);
+      u.template_where.resize(u.ctx.template_refs.size(), field_where);
+      u.asset_where.resize(u.ctx.asset_refs.size(), field_where);
+    }
     return true;
   }
 
