@@ -134,6 +134,7 @@ struct BrokenCase {
   const char* what;
   std::string text;
   std::vector<const char*> expected;  // substrings of the errors, in order of appearance
+  friend void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class BrokenScene : public testing::TestWithParam<BrokenCase> {};
