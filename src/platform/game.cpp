@@ -86,10 +86,28 @@ void Game::component_live(Component& c, bool live) {
 
 void Game::run_list(std::vector<Component*>& list, void (*Moments::*moment)(Component&)) {
   // Components that join during the pass wait for the next frame; the list may grow (and move)
-  // while it runs, so it is read by index.
+  // while it runs, so it is read by index. One that has not had its first frame yet waits too.
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i)
-    if (Component* c = list[i]) (c->info_->moments.*moment)(*c);
+    if (Component* c = list[i]; c && c->started_) (c->info_->moments.*moment)(*c);
+}
+
+void Game::run_first_frames() {
+  // A first frame may make more components live: theirs run in the same pass (bounded against a
+  // component that spawns itself on its first frame).
+  constexpr int kMaxRounds = 16;
+  for (int round = 0; round < kMaxRounds && !start_pending_.empty(); ++round) {
+    std::vector<Handle<Component>> pending = std::move(start_pending_);
+    start_pending_.clear();
+    for (auto& h : pending) {
+      Component* c = h.get();
+      if (!c || !c->start_pending_) continue;
+      c->start_pending_ = false;
+      if (!c->live_enabled_ || c->started_) continue;  // queued again when it next becomes live
+      c->started_ = true;
+      c->info_->moments.first_frame(*c);
+    }
+  }
 }
 
 void Game::compact(std::vector<Component*>& list, int32_t Component::*slot) {
@@ -589,7 +607,9 @@ void Game::step(float dt) {
   input_.begin_frame();
   if (input_source) input_source(*this);
 
-  // 2. Physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
+  // 2. First frames of the components that became live since the last frame: no other moment of a
+  // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
+  run_first_frames();
   double target = time_.time;
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
   while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
@@ -603,19 +623,8 @@ void Game::step(float dt) {
   }
   if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
 
-  // 3. First frames of the components that became live since the last frame.
-  if (!start_pending_.empty()) {
-    std::vector<Handle<Component>> pending = std::move(start_pending_);
-    start_pending_.clear();
-    for (auto& h : pending) {
-      Component* c = h.get();
-      if (!c || !c->start_pending_) continue;
-      c->start_pending_ = false;
-      if (!c->live_enabled_ || c->started_) continue;  // queued again when it next becomes live
-      c->started_ = true;
-      c->info_->moments.first_frame(*c);
-    }
-  }
+  // 3. First frames of what became live during the physics steps.
+  run_first_frames();
 
   // 4. Every-frame hooks.
   run_list(frame_list_, &Moments::frame);

@@ -209,6 +209,7 @@ class Game {
   static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, std::vector<std::pair<const ComponentDesc*, Component*>>& built,
                                 std::vector<SceneObject*>& made);
   void run_list(std::vector<Component*>& list, void (*Moments::*moment)(Component&));
+  void run_first_frames();
   void compact(std::vector<Component*>& list, int32_t Component::*slot);
   void destroy_now(SceneObject& o);
   void destroy_component_now(Component& c);
