@@ -136,22 +136,28 @@ void RoutineScheduler::run_list(std::vector<Entry>& list) {
   scratch_ = std::move(batch);
 }
 
+void RoutineScheduler::run_timed(TimedQueue& queue, double now) {
+  // Waits queued this frame are due next frame at the earliest; they are set aside rather than
+  // stopping the scan, since one may sort before an older wait that is due now.
+  deferred_.clear();
+  while (!queue.empty()) {
+    const Timed& t = queue.top();
+    if (t.due > now + kTimeSlack) break;
+    Timed due = t;
+    queue.pop();
+    if (due.frame >= frame_) {
+      deferred_.push_back(due);
+    } else {
+      resume(Entry{due.slot, due.gen});
+    }
+  }
+  for (const Timed& t : deferred_) queue.push(t);
+}
+
 void RoutineScheduler::run_due() {
   run_list(next_frame_);
-  while (!scaled_.empty()) {
-    const Timed& t = scaled_.top();
-    if (t.due > game_time_ + kTimeSlack || t.frame >= frame_) break;
-    Entry e{t.slot, t.gen};
-    scaled_.pop();
-    resume(e);
-  }
-  while (!real_.empty()) {
-    const Timed& t = real_.top();
-    if (t.due > real_time_ + kTimeSlack || t.frame >= frame_) break;
-    Entry e{t.slot, t.gen};
-    real_.pop();
-    resume(e);
-  }
+  run_timed(scaled_, game_time_);
+  run_timed(real_, real_time_);
   if (!conditions_.empty()) {
     std::vector<Condition> conds = std::move(conditions_);
     conditions_.clear();

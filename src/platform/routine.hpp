@@ -154,14 +154,18 @@ class RoutineScheduler {
     std::function<bool()> pred;
   };
 
+  using TimedQueue = std::priority_queue<Timed, std::vector<Timed>, std::greater<>>;
+
   Entry entry(uint32_t slot, std::coroutine_handle<> h);
+  void run_timed(TimedQueue& queue, double now);
   void resume(Entry e);
   void finish(uint32_t slot);
   void run_list(std::vector<Entry>& list);
 
   std::vector<Slot> slots_{Slot{}};  // slot 0 is never used, so an empty id stays empty
   std::vector<uint32_t> free_{0};
-  std::priority_queue<Timed, std::vector<Timed>, std::greater<>> scaled_, real_;
+  TimedQueue scaled_, real_;
+  std::vector<Timed> deferred_;  // scratch of run_timed
   std::vector<Entry> next_frame_, end_of_frame_, physics_, ready_;
   std::vector<Condition> conditions_;
   std::vector<Entry> scratch_;
