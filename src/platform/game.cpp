@@ -47,49 +47,53 @@ void Game::component_created(Component& c) {
   if (c.info_->moments.created) c.info_->moments.created(c);
 }
 
+void Game::join_lists(Component& c) {
+  const Moments& m = c.info_->moments;
+  if (m.frame) {
+    c.frame_slot_ = static_cast<int32_t>(frame_list_.size());
+    frame_list_.push_back({&c, m.frame});
+  }
+  if (m.physics_step) {
+    c.physics_slot_ = static_cast<int32_t>(physics_list_.size());
+    physics_list_.push_back({&c, m.physics_step});
+  }
+  if (m.gui) {
+    c.gui_slot_ = static_cast<int32_t>(gui_list_.size());
+    gui_list_.push_back({&c, m.gui});
+  }
+}
+
 void Game::component_live(Component& c, bool live) {
   const Moments& m = c.info_->moments;
   if (live) {
     if (c.live_enabled_ || c.destroy_pending_) return;
     c.live_enabled_ = true;
-    if (m.frame) {
-      c.frame_slot_ = static_cast<int32_t>(frame_list_.size());
-      frame_list_.push_back(&c);
-    }
-    if (m.physics_step) {
-      c.physics_slot_ = static_cast<int32_t>(physics_list_.size());
-      physics_list_.push_back(&c);
-    }
-    if (m.gui) {
-      c.gui_slot_ = static_cast<int32_t>(gui_list_.size());
-      gui_list_.push_back(&c);
-    }
-    if (!c.started_ && !c.start_pending_) {
-      if (m.first_frame) {
-        c.start_pending_ = true;
-        start_pending_.emplace_back(&c);
-      } else {
-        c.started_ = true;
-      }
+    if (!c.started_ && !m.first_frame) c.started_ = true;
+    if (c.started_) {
+      join_lists(c);
+    } else if (!c.start_pending_) {
+      // It joins the moment lists after its first frame: no other moment comes before that.
+      c.start_pending_ = true;
+      start_pending_.emplace_back(&c);
     }
     if (m.enabled) m.enabled(c);
   } else {
     if (!c.live_enabled_) return;
     c.live_enabled_ = false;
-    if (c.frame_slot_ >= 0) frame_list_[static_cast<size_t>(c.frame_slot_)] = nullptr, frame_dirty_ = true;
-    if (c.physics_slot_ >= 0) physics_list_[static_cast<size_t>(c.physics_slot_)] = nullptr, physics_dirty_ = true;
-    if (c.gui_slot_ >= 0) gui_list_[static_cast<size_t>(c.gui_slot_)] = nullptr, gui_dirty_ = true;
+    if (c.frame_slot_ >= 0) frame_list_[static_cast<size_t>(c.frame_slot_)].c = nullptr, frame_dirty_ = true;
+    if (c.physics_slot_ >= 0) physics_list_[static_cast<size_t>(c.physics_slot_)].c = nullptr, physics_dirty_ = true;
+    if (c.gui_slot_ >= 0) gui_list_[static_cast<size_t>(c.gui_slot_)].c = nullptr, gui_dirty_ = true;
     c.frame_slot_ = c.physics_slot_ = c.gui_slot_ = -1;
     if (m.disabled) m.disabled(c);
   }
 }
 
-void Game::run_list(std::vector<Component*>& list, void (*Moments::*moment)(Component&)) {
+void Game::run_list(std::vector<MomentEntry>& list) {
   // Components that join during the pass wait for the next frame; the list may grow (and move)
-  // while it runs, so it is read by index. One that has not had its first frame yet waits too.
+  // while it runs, so it is read by index.
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i)
-    if (Component* c = list[i]; c && c->started_) (c->info_->moments.*moment)(*c);
+    if (MomentEntry e = list[i]; e.c) e.fn(*e.c);
 }
 
 void Game::run_first_frames() {
@@ -106,16 +110,19 @@ void Game::run_first_frames() {
       if (!c->live_enabled_ || c->started_) continue;  // queued again when it next becomes live
       c->started_ = true;
       c->info_->moments.first_frame(*c);
+      if (Component* still = h.get(); still && still->live_enabled_ && still->frame_slot_ < 0 &&
+                                      still->physics_slot_ < 0 && still->gui_slot_ < 0)
+        join_lists(*still);
     }
   }
 }
 
-void Game::compact(std::vector<Component*>& list, int32_t Component::*slot) {
+void Game::compact(std::vector<MomentEntry>& list, int32_t Component::*slot) {
   size_t w = 0;
   for (size_t r = 0; r < list.size(); ++r)
-    if (Component* c = list[r]) {
-      c->*slot = static_cast<int32_t>(w);
-      list[w++] = c;
+    if (MomentEntry e = list[r]; e.c) {
+      e.c->*slot = static_cast<int32_t>(w);
+      list[w++] = e;
     }
   list.resize(w);
 }
@@ -231,9 +238,15 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
   }
   for (SceneObject* r : new_roots)
     if (!parent) roots_.push_back(r);
-  for (SceneObject* r : new_roots) {
-    Handle<SceneObject> keep(r);
-    if (keep) r->refresh_active(parent ? parent->active_in_hierarchy() : true);
+  bool parent_active = parent ? parent->active_in_hierarchy() : true;
+  if (new_roots.size() == 1) {
+    new_roots[0]->refresh_active(parent_active);
+  } else {
+    // A root's moments may change the scene under the later roots: hold them by handle. (A single
+    // root needs no handle, so a bare object does not pay for one.)
+    std::vector<Handle<SceneObject>> held(new_roots.begin(), new_roots.end());
+    for (auto& h : held)
+      if (SceneObject* r = h.get()) r->refresh_active(parent_active);
   }
   return new_roots;
 }
@@ -614,7 +627,7 @@ void Game::step(float dt) {
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
   while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
     time_.in_physics_step = true;
-    run_list(physics_list_, &Moments::physics_step);
+    run_list(physics_list_);
     for (System* s : systems_) s->physics_simulate(time_.physics_step);
     for (System* s : systems_) s->physics_contacts();
     time_.in_physics_step = false;
@@ -627,7 +640,7 @@ void Game::step(float dt) {
   run_first_frames();
 
   // 4. Every-frame hooks.
-  run_list(frame_list_, &Moments::frame);
+  run_list(frame_list_);
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
 
   // 5. Routines that are due.
@@ -635,7 +648,7 @@ void Game::step(float dt) {
 
   // 6. Drawing, then the GUI pass over it.
   for (System* s : systems_) s->draw_scene();
-  run_list(gui_list_, &Moments::gui);
+  run_list(gui_list_);
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   for (System* s : systems_) s->present();
 

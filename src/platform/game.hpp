@@ -208,9 +208,16 @@ class Game {
  private:
   static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, std::vector<std::pair<const ComponentDesc*, Component*>>& built,
                                 std::vector<SceneObject*>& made);
-  void run_list(std::vector<Component*>& list, void (*Moments::*moment)(Component&));
+  // One entry of a moment list: the component and its class's function for that moment, so a
+  // pass reads neither the class information nor anything else of a component it does not call.
+  struct MomentEntry {
+    Component* c;
+    void (*fn)(Component&);
+  };
+  void run_list(std::vector<MomentEntry>& list);
+  void join_lists(Component& c);
   void run_first_frames();
-  void compact(std::vector<Component*>& list, int32_t Component::*slot);
+  void compact(std::vector<MomentEntry>& list, int32_t Component::*slot);
   void destroy_now(SceneObject& o);
   void destroy_component_now(Component& c);
   void process_destruction();
@@ -234,7 +241,7 @@ class Game {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::unordered_map<Name, std::vector<SceneObject*>> tagged_;
-  std::vector<Component*> frame_list_, physics_list_, gui_list_;
+  std::vector<MomentEntry> frame_list_, physics_list_, gui_list_;  // started, live components
   bool frame_dirty_ = false, physics_dirty_ = false, gui_dirty_ = false;
   std::vector<Handle<Component>> start_pending_;
   std::vector<Handle<SceneObject>> destroy_queue_;
