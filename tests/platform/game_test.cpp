@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "recorder.hpp"
+#include "temp_game.hpp"
 
 namespace sg {
 namespace {
 
-using testing::kFrame;
-using testing::Log;
-using testing::Recorder;
-using testing::recorder_template;
-using testing::vec_near;
+using testkit::kFrame;
+using testkit::Log;
+using testkit::Recorder;
+using testkit::recorder_template;
+using testkit::vec_near;
 
 // Records the engine's fixed points beside the components' moments.
 struct RecordingSystem : System {
@@ -382,14 +382,11 @@ TEST(Scenes, BadLoadsKeepTheGameRunning) {
 }
 
 TEST(Templates, ResourceNamesStayInsideTheGameFolder) {
-  namespace fs = std::filesystem;
-  fs::path root = fs::path(SG_BINARY_DIR) / "template_names_test";
-  fs::remove_all(root);
-  fs::create_directories(root / "game" / "templates");
-  std::ofstream(root / "secret.json") << "{}";
-  fs::create_symlink(root / "secret.json", root / "game" / "templates" / "link.json");
+  testkit::TempGame t("template_names");
+  t.write("secret.json", "{}");
+  std::filesystem::create_symlink(t.dir / "secret.json", t.dir / "templates" / "link.json");
   Game::Options opt;
-  opt.game_dir = root / "game";
+  opt.game_dir = t.dir;
   Game g(opt);
   for (const char* name : {"../secret", "/etc/passwd", "a/../../secret", "", "link"}) {
     SCOPED_TRACE(name);
@@ -402,7 +399,46 @@ TEST(Templates, ResourceNamesStayInsideTheGameFolder) {
   EXPECT_NE(error.find("outside"), std::string::npos) << error;
   EXPECT_EQ(g.load_template("Missing"), nullptr);
   EXPECT_NE(g.log().lines().back().find("Missing"), std::string::npos);
-  fs::remove_all(root);
+}
+
+TEST(Scenes, LoadByNameIndexAndInTheBackground) {
+  testkit::TempGame t("scene_loads");
+  t.write("manifest.json", R"({"scenes": ["Menu", "Level1"], "start": "Menu"})");
+  t.write("scenes/Menu.json", R"({"objects": [{"name": "MenuRoot"}]})");
+  t.write("scenes/Level1.json", R"({"objects": [{"name": "LevelRoot"}]})");
+  t.write("scenes/Extra.json", R"({"objects": [{"name": "ExtraRoot"}]})");
+  Game::Options opt;
+  opt.game_dir = t.dir;
+  Game g(opt);
+  ASSERT_TRUE(g.load_scene("Menu"));
+  EXPECT_EQ(g.scene_name(), "");  // takes effect at the end of the frame
+  g.step(kFrame);
+  EXPECT_EQ(g.scene_name(), "Menu");
+  EXPECT_EQ(g.scene_index(), 0);
+  ASSERT_TRUE(g.load_scene(1));
+  g.step(kFrame);
+  EXPECT_EQ(g.scene_name(), "Level1");
+  EXPECT_EQ(g.scene_index(), 1);
+  EXPECT_EQ(g.find("MenuRoot"), nullptr);
+  EXPECT_FALSE(g.load_scene("Extra"));  // not in the build list
+
+  auto load = g.load_scene_async("Menu");
+  load->allow_activation = false;
+  float last = 0;
+  for (int i = 0; i < 10; ++i) {
+    g.step(kFrame);
+    EXPECT_GE(load->progress, last);
+    last = load->progress;
+  }
+  EXPECT_FLOAT_EQ(load->progress, 0.9f);  // held
+  EXPECT_FALSE(load->done);
+  EXPECT_EQ(g.scene_name(), "Level1");
+  load->allow_activation = true;
+  g.step(kFrame);
+  EXPECT_TRUE(load->done);
+  EXPECT_FLOAT_EQ(load->progress, 1.0f);
+  EXPECT_EQ(g.scene_name(), "Menu");
+  EXPECT_NE(g.find("MenuRoot"), nullptr);
 }
 
 // ----- What the game owns

@@ -9,7 +9,7 @@
 
 #include "platform/game.hpp"
 
-namespace sg::testing {
+namespace sg::testkit {
 
 using Log = std::vector<std::string>;
 
@@ -46,4 +46,4 @@ inline bool vec_near(Vec3 a, Vec3 b, float tol = 1e-4f) { return distance(a, b) 
 /// The headless frame length, seconds.
 inline constexpr float kFrame = 1 / 60.0f;
 
-}  // namespace sg::testing
+}  // namespace sg::testkit

@@ -7,7 +7,7 @@
 namespace sg {
 namespace {
 
-using testing::kFrame;
+using testkit::kFrame;
 
 // Runs routines and counts how far they got.
 struct Runner : Component {

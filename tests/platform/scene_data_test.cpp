@@ -5,6 +5,7 @@
 #include "platform/game.hpp"
 #include "platform/json.hpp"
 #include "platform/scene_data.hpp"
+#include "temp_game.hpp"
 
 namespace sg {
 
@@ -59,21 +60,7 @@ SG_COMPONENT(SceneTestGun);
 namespace {
 
 /// A game folder of its own under the temporary directory, removed afterwards.
-struct TempGame {
-  std::filesystem::path dir;
-  explicit TempGame(const std::string& name) {
-    dir = std::filesystem::temp_directory_path() / ("sg_scene_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "scenes");
-    std::filesystem::create_directories(dir / "templates");
-    std::filesystem::create_directories(dir / "assets" / "audio");
-  }
-  ~TempGame() { std::filesystem::remove_all(dir); }
-  void write(const std::string& rel, const std::string& text) const {
-    std::filesystem::create_directories((dir / rel).parent_path());
-    std::ofstream(dir / rel, std::ios::binary) << text;
-  }
-};
+using testkit::TempGame;
 
 std::string joined(const std::vector<std::string>& errors) {
   std::string s;

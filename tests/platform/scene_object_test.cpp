@@ -7,8 +7,8 @@
 namespace sg {
 namespace {
 
-using testing::kFrame;
-using testing::vec_near;
+using testkit::kFrame;
+using testkit::vec_near;
 
 bool quat_near(Quat a, Quat b) { return angle(a, b) < 0.01f; }
 
@@ -124,10 +124,10 @@ TEST_F(Transforms, ChildOrderAndPaths) {
 
 TEST(SceneObjects, ActiveSelfAndInHierarchy) {
   Game g;
-  testing::Log log;
+  testkit::Log log;
   SceneObject& top = g.create_object("Top");
-  SceneObject& mid = g.spawn(testing::recorder_template("Mid", &log), {}, {}, &top);
-  SceneObject& low = g.spawn(testing::recorder_template("Low", &log), {}, {}, &mid);
+  SceneObject& mid = g.spawn(testkit::recorder_template("Mid", &log), {}, {}, &top);
+  SceneObject& low = g.spawn(testkit::recorder_template("Low", &log), {}, {}, &mid);
   log.clear();
   mid.set_active(false);
   EXPECT_FALSE(low.active_in_hierarchy());
@@ -139,7 +139,7 @@ TEST(SceneObjects, ActiveSelfAndInHierarchy) {
   top.set_active(true);
   EXPECT_TRUE(mid.active_in_hierarchy());
   EXPECT_FALSE(low.active_in_hierarchy());
-  EXPECT_EQ(log, (testing::Log{"Mid.disabled", "Low.disabled", "Mid.enabled"}));  // parents first
+  EXPECT_EQ(log, (testkit::Log{"Mid.disabled", "Low.disabled", "Mid.enabled"}));  // parents first
   // Moving under an inactive parent deactivates.
   low.set_active(true);
   low.transform().set_parent(nullptr);
