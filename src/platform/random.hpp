@@ -1,6 +1,7 @@
 // The game's seeded random generator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -20,7 +21,11 @@ class Random {
     return static_cast<int>(lo + static_cast<int64_t>(next() % span));
   }
   /// A float in [lo, hi]: both ends included.
-  float range(float lo, float hi) { return lo + (hi - lo) * value(); }
+  float range(float lo, float hi) {
+    float v = lo + (hi - lo) * value();
+    // Rounding can carry the top of the range just past `hi`.
+    return lo <= hi ? std::min(v, hi) : v;
+  }
   /// A float in [0, 1], both ends included.
   float value() { return static_cast<float>(next() >> 40) / static_cast<float>((1u << 24) - 1); }
   /// A point inside the unit sphere.

@@ -496,6 +496,9 @@ TEST(GameState, RandomRanges) {
     ASSERT_LE(f, 0.7f);
   }
   EXPECT_TRUE(low && high);
+  // Seed 3747935 draws the top of the range first; rounding must not carry it past the end.
+  Random top(3747935);
+  EXPECT_EQ(top.range(-5.0f, -1.6f), -1.6f);
   EXPECT_EQ(r.range(5, 5), 5);
   EXPECT_EQ(r.range(4.0f, 4.0f), 4.0f);
   Random a(9), b(9), c(10);
