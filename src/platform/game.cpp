@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -588,12 +589,18 @@ bool Game::open_url(std::string_view url) {
   std::string u(url);
   opened_urls_.push_back(u);
   if (options_.allow_open_url) {
-    // Handed to the desktop's opener as one argument: no shell ever sees it.
+    // Handed to the desktop's opener as one argument: no shell ever sees it. The opener runs as a
+    // grandchild so that it is reaped by the system, not left as a zombie of the game.
     const char* argv[] = {"xdg-open", u.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+    pid_t child = fork();
+    if (child == 0) {
+      pid_t pid;
+      int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+      _exit(rc == 0 ? 0 : 1);
+    }
+    if (child > 0) {
       int status;
-      waitpid(pid, &status, WNOHANG);
+      waitpid(child, &status, 0);
     }
   }
   return true;
