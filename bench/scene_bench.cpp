@@ -89,7 +89,7 @@ void BM_LoadAndBuildScene(benchmark::State& state) {
       state.SkipWithError(r.errors.front().c_str());
       break;
     }
-    game->activate_scene(*r.value);
+    game->activate_scene(r.value);
     benchmark::DoNotOptimize(game->object_count());
     state.PauseTiming();  // freeing the game is not part of loading
     game.reset();

@@ -422,10 +422,9 @@ size_t Game::count_with_tag(std::string_view tag) const {
 // ----- Templates
 
 TemplateRef Game::find_template(std::string_view name, std::string& error) {
+  // Only files: a scene's own templates are resolved by the scene reader, and the active scene's
+  // must not leak into a scene or template being read.
   if (auto it = template_cache_.find(name); it != template_cache_.end()) return it->second;
-  if (scene_desc_)
-    if (auto it = scene_desc_->templates.find(std::string(name)); it != scene_desc_->templates.end())
-      return it->second;
   if (!valid_resource_name(name)) {
     error = "template name \"" + std::string(name) + "\" is not a valid resource name";
     return nullptr;
@@ -502,7 +501,7 @@ bool Game::load_scene(std::string_view name) {
 bool Game::open_scene(std::string_view name) {
   auto desc = read_scene(name);
   if (!desc) return false;
-  activate_scene(*desc);
+  activate_scene(std::move(desc));
   return true;
 }
 
@@ -547,7 +546,7 @@ void Game::update_async_loads() {
   }
 }
 
-void Game::activate_scene(const SceneDesc& desc) {
+void Game::activate_scene(std::shared_ptr<SceneDesc> desc) {
   // The old scene goes, but for what was kept across loads.
   std::vector<SceneObject*> old;
   for (SceneObject* r : roots_)
@@ -555,11 +554,11 @@ void Game::activate_scene(const SceneDesc& desc) {
   std::vector<Handle<SceneObject>> handles(old.begin(), old.end());
   for (auto& h : handles)
     if (SceneObject* o = h.get()) destroy_now(*o);
-  auto keep = std::make_shared<SceneDesc>(desc);
-  scene_desc_ = keep;
-  scene_name_ = desc.name;
+  scene_desc_ = std::move(desc);
+  scene_name_ = scene_desc_->name;
   std::vector<const ObjectDesc*> descs;
-  for (const ObjectDesc& d : keep->roots) descs.push_back(&d);
+  descs.reserve(scene_desc_->roots.size());
+  for (const ObjectDesc& d : scene_desc_->roots) descs.push_back(&d);
   build_all(descs, nullptr, false, nullptr, nullptr);
 }
 
@@ -567,7 +566,7 @@ void Game::change_scene() {
   if (!next_scene_) return;
   std::shared_ptr<SceneDesc> next = std::move(next_scene_);
   next_scene_.reset();
-  activate_scene(*next);
+  activate_scene(std::move(next));
   if (pending_activation_) {
     pending_activation_->progress = 1;
     pending_activation_->done = true;

@@ -168,8 +168,10 @@ class Game {
   /// Reads, checks and builds a scene of the game now (the runner's first scene). False when it is
   /// unknown or has errors (logged); nothing changes then.
   bool open_scene(std::string_view name);
-  /// Builds a checked scene now (tests and the runner's first scene).
-  void activate_scene(const SceneDesc& desc);
+  /// Builds a checked scene now (tests and the runner's first scene); the game keeps `desc`.
+  void activate_scene(std::shared_ptr<SceneDesc> desc);
+  /// Builds a copy of a checked scene now.
+  void activate_scene(const SceneDesc& desc) { activate_scene(std::make_shared<SceneDesc>(desc)); }
   const std::string& scene_name() const { return scene_name_; }
   /// The active scene's build index, or -1 when it is not in the build list.
   int scene_index() const { return manifest_.index_of(scene_name_); }

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "platform/json_stream.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -196,8 +198,7 @@ class SyntaxLocator {
 
 class TreeReader {
  public:
-  TreeReader(std::string_view text, std::shared_ptr<const std::string> file)
-      : text_(text), lines_(text), file_(std::move(file)) {}
+  TreeReader(std::string_view text, const std::string* file) : text_(text), lines_(text), file_(file) {}
 
   /// Reads one value (and everything under it) into `out`; false on any error (`error_` says which).
   bool read(od::value v, Value& out, int depth) {
@@ -312,7 +313,7 @@ class TreeReader {
 
   std::string_view text_;
   LineCounter lines_;
-  std::shared_ptr<const std::string> file_;
+  const std::string* file_;
 };
 
 std::string syntax_error(std::string_view text, TreeReader& reader, const std::string& fallback) {
@@ -325,7 +326,7 @@ std::string syntax_error(std::string_view text, TreeReader& reader, const std::s
 }  // namespace
 
 std::optional<Value> parse_json(std::string_view text, const std::string& file_name, std::string& error) {
-  auto file = std::make_shared<const std::string>(file_name);
+  const std::string* file = intern_file_name(file_name);
   TreeReader reader(text, file);
   simdjson::padded_string padded(text);
   od::parser parser;
@@ -354,6 +355,39 @@ std::optional<Value> parse_json(std::string_view text, const std::string& file_n
     return std::nullopt;
   }
   return root;
+}
+
+// ----- Streaming
+
+struct JsonStream::Impl {
+  simdjson::padded_string padded;
+  od::parser parser;
+  od::document doc;
+  TreeReader tree;
+  Impl(std::string_view text, const std::string* file)
+      : padded(text), tree(std::string_view(padded.data(), text.size()), file) {}
+};
+
+JsonStream::JsonStream(std::string_view text, const std::string& file_name)
+    : impl_(std::make_unique<Impl>(text, intern_file_name(file_name))) {}
+JsonStream::~JsonStream() = default;
+
+bool JsonStream::start(od::value& top) {
+  return !impl_->parser.iterate(impl_->padded).get(impl_->doc) && !impl_->doc.get_value().get(top);
+}
+
+bool JsonStream::read(od::value v, Value& out, int depth) { return impl_->tree.read(v, out, depth); }
+
+bool JsonStream::locate(od::value& v, SourceLoc& loc) {
+  const char* p = nullptr;
+  if (v.current_location().get(p)) return false;
+  impl_->tree.locate(p, loc);
+  return true;
+}
+
+bool JsonStream::at_end() {
+  const char* rest = nullptr;
+  return impl_->doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
 // ----- Writing

@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "platform/component.hpp"
 #include "platform/scene_data.hpp"
 #include "platform/scene_object.hpp"
 
 namespace sg {
+
+const std::string* intern_file_name(std::string_view name) {
+  // Node-based, so the strings never move; guarded because files may be read off the main thread.
+  static std::mutex m;
+  static std::set<std::string, std::less<>> names;
+  std::lock_guard lock(m);
+  auto it = names.find(name);
+  if (it == names.end()) it = names.emplace(name).first;
+  return &*it;
+}
 
 std::string SourceLoc::str() const {
   std::string s = file ? *file : std::string("<scene>");
@@ -34,12 +46,13 @@ std::string Value::describe() const {
 
 namespace detail {
 
-std::optional<std::vector<float>> numbers(const Value& v, size_t min_n, size_t max_n) {
-  if (!v.is_list() || v.items.size() < min_n || v.items.size() > max_n) return std::nullopt;
-  std::vector<float> out;
+std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n) {
+  constexpr size_t kMax = sizeof(Numbers::v) / sizeof(float);
+  if (!v.is_list() || v.items.size() < min_n || v.items.size() > std::min(max_n, kMax)) return std::nullopt;
+  Numbers out;
   for (const Value& i : v.items) {
     if (!i.is_number()) return std::nullopt;
-    out.push_back(static_cast<float>(i.number));
+    out.v[out.n++] = static_cast<float>(i.number);
   }
   return out;
 }

@@ -73,7 +73,15 @@ template <class F>
 Resolver<F> constant(F v) {
   return [v = std::move(v)](const BuildContext&) { return v; };
 }
-std::optional<std::vector<float>> numbers(const Value& v, size_t min_n, size_t max_n);
+/// Up to four numbers of a short list, held without allocation.
+struct Numbers {
+  float v[4] = {};
+  size_t n = 0;
+  float operator[](size_t i) const { return v[i]; }
+  size_t size() const { return n; }
+};
+/// The numbers of a list of `min_n`..`max_n` (at most 4) numbers, or nothing.
+std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n);
 Value number_list(std::initializer_list<float> xs);
 std::string object_path(const SceneObject* o);
 Handle<SceneObject> object_handle(SceneObject* o);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/json.hpp"
+#include "platform/json_stream.hpp"
 
 namespace sg {
 
@@ -98,6 +99,21 @@ const std::vector<std::string> kManifestKeys = {"scenes", "start", "settings", "
 const std::vector<std::string> kLayerKeys = {"names", "ignore_collisions"};
 constexpr int kLayerCount = 32;  // layers 0..31, as physics masks are 32 bits
 
+/// A layer given by number or by a name of the manifest's layers; false when it is neither.
+bool known_layer(const Value& val, const std::vector<std::string>* names, int& layer) {
+  if (val.is_number() && val.integral && val.number >= 0 && val.number < kLayerCount) {
+    layer = static_cast<int>(val.number);
+    return true;
+  }
+  if (val.is_string() && names)
+    for (size_t i = 0; i < names->size(); ++i)
+      if ((*names)[i] == val.text) {
+        layer = static_cast<int>(i);
+        return true;
+      }
+  return false;
+}
+
 /// An object's place in the file while it is read: its path is built only when an error needs it.
 struct PathNode {
   const PathNode* parent;
@@ -109,6 +125,19 @@ struct PathNode {
 struct Unit {
   DecodeContext ctx;
   std::vector<std::string> ref_where, template_where, asset_where;  // who made each reference
+
+  size_t ref_count() const { return ctx.object_refs.size() + ctx.template_refs.size() + ctx.asset_refs.size(); }
+  /// Names the field that made the references added since the last call (built only if there are any).
+  template <class Where>
+  void note_where(const Where& field_where) {
+    if (ref_where.size() < ctx.object_refs.size() || template_where.size() < ctx.template_refs.size() ||
+        asset_where.size() < ctx.asset_refs.size()) {
+      std::string w = field_where();
+      ref_where.resize(ctx.object_refs.size(), w);
+      template_where.resize(ctx.template_refs.size(), w);
+      asset_where.resize(ctx.asset_refs.size(), w);
+    }
+  }
 };
 
 class SceneReader {
@@ -182,17 +211,9 @@ class SceneReader {
  private:
   template <class Where>
   void layer(const Value& val, ObjectDesc& out, const Where& where) {
-    if (val.is_number() && val.integral && val.number >= 0 && val.number < kLayerCount) {
-      out.layer = static_cast<int>(val.number);
-      return;
-    }
+    if (known_layer(val, options_.layer_names, out.layer)) return;
     if (val.is_string() && options_.layer_names) {
       auto& names = *options_.layer_names;
-      for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == val.text) {
-          out.layer = static_cast<int>(i);
-          return;
-        }
       error(val.loc, where(), "\"layer\": unknown layer " + q(val.text) + did_you_mean(val.text, names));
       return;
     }
@@ -263,13 +284,7 @@ class SceneReader {
       return false;
     }
     out.fields.push_back(std::move(*applier));
-    if (u.ref_where.size() < u.ctx.object_refs.size() || u.template_where.size() < u.ctx.template_refs.size() ||
-        u.asset_where.size() < u.ctx.asset_refs.size()) {
-      std::string field_where = where() + ", field " + q(name);
-      u.ref_where.resize(u.ctx.object_refs.size(), field_where);
-      u.template_where.resize(u.ctx.template_refs.size(), field_where);
-      u.asset_where.resize(u.ctx.asset_refs.size(), field_where);
-    }
+    u.note_where([&] { return where() + ", field " + q(name); });
     return true;
   }
 
@@ -282,6 +297,185 @@ class SceneReader {
   const SceneReadOptions& options_;
   std::vector<std::string>& errors_;
   std::vector<std::string> class_names_;
+};
+
+namespace od = simdjson::ondemand;
+
+/// The index of `key` in `keys`, or -1.
+int key_index(std::string_view key, const std::vector<std::string>& keys) {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return static_cast<int>(i);
+  return -1;
+}
+
+/// Reads sound scene data straight from the parser, building Values only for component fields and
+/// other values that need one. It gives up at the first thing that is not as expected (a fault,
+/// an unusual form, a key written twice); the careful SceneReader then reads the file again and
+/// reports every fault with its place. Both must give the same result for a sound file.
+class FastReader {
+ public:
+  FastReader(JsonStream& stream, const SceneReadOptions& options) : s_(stream), options_(options) {}
+
+  bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u, int depth) {
+    // Deep files go to the careful reader, which knows the nesting limit and its message.
+    constexpr int kFastDepth = 64;
+    if (depth > kFastDepth || !s_.locate(v, out.loc)) return false;
+    od::object obj;
+    if (v.get_object().get(obj)) return false;
+    PathNode node{parent, out.name};
+    auto where = [&] { return prefix + "object " + q(node.str()); };
+    const size_t refs_before = u.ref_count();
+    unsigned seen = 0;
+    for (auto member : obj) {
+      od::field f;
+      std::string_view key;
+      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      int k = key_index(key, kObjectKeys);
+      if (k < 0 || (seen & (1u << k))) return false;
+      seen |= 1u << k;
+      od::value val = f.value();
+      switch (k) {
+        case 0: {  // name: references made before it would have been named with the default
+          std::string_view n;
+          if (u.ref_count() != refs_before || val.get_string().get(n) || n.empty() || n.find('/') != n.npos) return false;
+          out.name.assign(n);
+          node.name = out.name;
+          break;
+        }
+        case 1: {
+          std::string_view t;
+          if (val.get_string().get(t) || t.empty()) return false;
+          out.tag.assign(t);
+          break;
+        }
+        case 2: {
+          Value x;
+          if (!s_.read(val, x, depth + 1) || !known_layer(x, options_.layer_names, out.layer)) return false;
+          break;
+        }
+        case 3:
+          if (val.get_bool().get(out.active)) return false;
+          break;
+        case 4:
+          if (!vec3(val, out.position)) return false;
+          break;
+        case 5:
+          if (!rotation(val, out.rotation, u, depth + 1)) return false;
+          break;
+        case 6:
+          if (!vec3(val, out.scale)) return false;
+          break;
+        case 7: {
+          od::array list;
+          if (val.get_array().get(list)) return false;
+          for (auto item : list) {
+            od::value cv;
+            if (std::move(item).get(cv)) return false;
+            out.components.emplace_back();
+            if (!component(cv, where, out.components.back(), u, depth + 2)) return false;
+          }
+          break;
+        }
+        case 8: {
+          od::array list;
+          if (val.get_array().get(list)) return false;
+          for (auto item : list) {
+            od::value ov;
+            if (std::move(item).get(ov)) return false;
+            out.children.emplace_back();
+            if (!object(ov, &node, prefix, out.children.back(), u, depth + 2)) return false;
+          }
+          break;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool vec3(od::value v, Vec3& out) {
+    od::array list;
+    if (v.get_array().get(list)) return false;
+    float xyz[3];
+    size_t n = 0;
+    for (auto item : list) {
+      double d = 0;
+      if (n == 3 || item.get_double().get(d)) return false;
+      xyz[n++] = static_cast<float>(d);
+    }
+    if (n != 3) return false;
+    out = Vec3{xyz[0], xyz[1], xyz[2]};
+    return true;
+  }
+
+  bool rotation(od::value v, Quat& out, Unit& u, int depth) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    if (type == od::json_type::array) {
+      Vec3 e;
+      if (!vec3(v, e)) return false;
+      out = Quat::euler(e.x, e.y, e.z);
+      return true;
+    }
+    Value x;
+    std::string expected;
+    if (!s_.read(v, x, depth)) return false;
+    auto r = FieldCodec<Quat>::decode(x, u.ctx, expected);
+    if (!r) return false;
+    out = (*r)({});
+    return true;
+  }
+
+  template <class Where>
+  bool component(od::value v, const Where& object_where, ComponentDesc& out, Unit& u, int depth) {
+    if (!s_.locate(v, out.loc)) return false;
+    od::object obj;
+    if (v.get_object().get(obj)) return false;
+    auto where = [&] { return object_where() + ", component " + out.cls->name; };
+    unsigned seen = 0;
+    for (auto member : obj) {
+      od::field f;
+      std::string_view key;
+      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      int k = key_index(key, kComponentKeys);
+      // The class comes first here: fields are decoded by it.
+      if (k < 0 || (seen & (1u << k)) || (k != 0 && !out.cls)) return false;
+      seen |= 1u << k;
+      od::value val = f.value();
+      if (k == 0) {
+        std::string_view name;
+        if (val.get_string().get(name)) return false;
+        out.cls = Registry::find(name);
+        if (!out.cls || !out.cls->factory) return false;
+      } else if (k == 1) {
+        if (val.get_bool().get(out.enabled)) return false;
+      } else {
+        od::object fields;
+        if (val.get_object().get(fields)) return false;
+        field_names_.clear();
+        for (auto fm : fields) {
+          od::field ff;
+          std::string_view fname;
+          if (std::move(fm).get(ff) || ff.unescaped_key().get(fname)) return false;
+          if (std::find(field_names_.begin(), field_names_.end(), fname) != field_names_.end()) return false;
+          field_names_.emplace_back(fname);
+          const FieldInfo* fi = out.cls->field(fname);
+          Value x;
+          std::string expected;
+          if (!fi || !s_.read(ff.value(), x, depth + 2)) return false;
+          auto applier = fi->decode(x, u.ctx, expected);
+          if (!applier) return false;
+          out.fields.push_back(std::move(*applier));
+          u.note_where([&] { return where() + ", field " + q(fname); });
+        }
+      }
+    }
+    return out.cls != nullptr;
+  }
+
+  JsonStream& s_;
+  const SceneReadOptions& options_;
+  std::vector<std::string> field_names_;  // of the component being read
 };
 
 /// Finds `path` among `roots` as the built game will: from the first path segment's root, or (for a
@@ -435,21 +629,75 @@ LoadResult<T> failed(std::vector<std::string> errors) {
 
 }  // namespace
 
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options) {
-  std::string syntax;
-  auto root = parse_json(text, file_name, syntax);
-  if (!root) return failed<SceneDesc>({syntax});
-  std::vector<std::string> errors;
-  SceneReader reader(options, errors);
-  if (!root->is_map()) {
-    reader.error(root->loc, "", "expected a scene {\"objects\": [...], \"templates\": {...}}, got " + root->describe());
-    return failed<SceneDesc>(std::move(errors));
-  }
-  auto desc = std::make_shared<SceneDesc>();
-  desc->file = file_name;
+namespace {
 
+/// What reading a scene's text gives before its references are checked.
+struct SceneParts {
+  std::shared_ptr<SceneDesc> desc = std::make_shared<SceneDesc>();
   LocalTemplates local;
   std::vector<std::pair<std::string, Unit>> template_units;
+  Unit scene_unit;
+};
+
+/// Reads a sound scene in one pass over the parser; false when the careful reader must look.
+bool read_scene_fast(std::string_view text, const std::string& file_name, const SceneReadOptions& options,
+                     SceneParts& p) {
+  JsonStream stream(text, file_name);
+  FastReader fast(stream, options);
+  od::value top;
+  od::object root;
+  if (!stream.start(top) || top.get_object().get(root)) return false;
+  unsigned seen = 0;
+  for (auto member : root) {
+    od::field f;
+    std::string_view key;
+    if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+    int k = key_index(key, kSceneKeys);
+    if (k < 0 || (seen & (1u << k))) return false;
+    seen |= 1u << k;
+    if (k == 0) {
+      od::array list;
+      if (f.value().get_array().get(list)) return false;
+      for (auto item : list) {
+        od::value ov;
+        if (std::move(item).get(ov)) return false;
+        p.desc->roots.emplace_back();
+        if (!fast.object(ov, nullptr, "", p.desc->roots.back(), p.scene_unit, 2)) return false;
+      }
+    } else {
+      od::object templates;
+      if (f.value().get_object().get(templates)) return false;
+      for (auto tm : templates) {
+        od::field tf;
+        std::string_view tname;
+        if (std::move(tm).get(tf) || tf.unescaped_key().get(tname)) return false;
+        std::string name(tname);
+        if (!valid_resource_name(name) || p.local.count(name)) return false;
+        auto t = std::make_shared<Template>();
+        t->name = name;
+        p.template_units.emplace_back(name, Unit());
+        if (!fast.object(tf.value(), nullptr, "template " + q(name) + ", ", t->root, p.template_units.back().second, 2))
+          return false;
+        p.local.emplace(name, std::move(t));
+      }
+    }
+  }
+  return stream.at_end();
+}
+
+/// Reads a scene's text with a full Value tree, reporting every fault; false when there were any.
+bool read_scene_careful(std::string_view text, const std::string& file_name, SceneReader& reader,
+                        std::vector<std::string>& errors, SceneParts& p) {
+  std::string syntax;
+  auto root = parse_json(text, file_name, syntax);
+  if (!root) {
+    errors.push_back(syntax);
+    return false;
+  }
+  if (!root->is_map()) {
+    reader.error(root->loc, "", "expected a scene {\"objects\": [...], \"templates\": {...}}, got " + root->describe());
+    return false;
+  }
   const Value* objects = nullptr;
   for (const auto& [key, val] : root->members) {
     if (key == "objects") {
@@ -467,38 +715,52 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
         }
         auto t = std::make_shared<Template>();
         t->name = name;
-        template_units.emplace_back(name, Unit());
-        reader.object(tv, nullptr, "template " + q(name) + ", ", t->root, template_units.back().second);
-        local.emplace(name, std::move(t));
+        p.template_units.emplace_back(name, Unit());
+        reader.object(tv, nullptr, "template " + q(name) + ", ", t->root, p.template_units.back().second);
+        p.local.emplace(name, std::move(t));
       }
     } else {
       reader.error(val.loc, "", "unknown key " + q(key) + " at the top of a scene" + did_you_mean(key, kSceneKeys));
     }
   }
-
-  Unit scene_unit;
   if (objects) {
-    desc->roots.resize(objects->items.size());
-    for (size_t i = 0; i < objects->items.size(); ++i) reader.object(objects->items[i], nullptr, "", desc->roots[i], scene_unit);
+    p.desc->roots.resize(objects->items.size());
+    for (size_t i = 0; i < objects->items.size(); ++i)
+      reader.object(objects->items[i], nullptr, "", p.desc->roots[i], p.scene_unit);
   }
-  if (!errors.empty()) return failed<SceneDesc>(std::move(errors));  // references of broken objects mislead
+  return errors.empty();
+}
+
+}  // namespace
+
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options) {
+  std::vector<std::string> errors;
+  SceneReader reader(options, errors);
+  SceneParts parts;
+  if (!read_scene_fast(text, file_name, options, parts)) {
+    parts = SceneParts();
+    // References of broken objects mislead: the faults of the text come alone.
+    if (!read_scene_careful(text, file_name, reader, errors, parts)) return failed<SceneDesc>(std::move(errors));
+  }
+  auto& desc = parts.desc;
+  desc->file = file_name;
 
   std::vector<PendingSlot> pending;
-  check_object_refs(reader, scene_unit, desc->roots, false);
-  check_assets(reader, scene_unit, options);
-  resolve_templates(reader, scene_unit, &local, options, pending, nullptr);
+  check_object_refs(reader, parts.scene_unit, desc->roots, false);
+  check_assets(reader, parts.scene_unit, options);
+  resolve_templates(reader, parts.scene_unit, &parts.local, options, pending, nullptr);
   std::map<std::string, std::vector<std::string>> edges;
-  for (auto& [name, u] : template_units) {
-    const Template& t = *local.at(name);
+  for (auto& [name, u] : parts.template_units) {
+    const Template& t = *parts.local.at(name);
     check_object_refs(reader, u, std::span<const ObjectDesc>(&t.root, 1), true);
     check_assets(reader, u, options);
-    resolve_templates(reader, u, &local, options, pending, &edges[name]);
+    resolve_templates(reader, u, &parts.local, options, pending, &edges[name]);
   }
-  check_template_cycles(reader, local, edges);
+  check_template_cycles(reader, parts.local, edges);
   if (!errors.empty()) return failed<SceneDesc>(std::move(errors));
 
   for (auto& p : pending) *p.slot = p.target;
-  for (auto& [name, t] : local) desc->templates.emplace(name, t);
+  for (auto& [name, t] : parts.local) desc->templates.emplace(name, t);
   return {desc, {}};
 }
 
@@ -522,16 +784,28 @@ LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const T
 
 LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
                                     const SceneReadOptions& options) {
-  std::string syntax;
-  auto root = parse_json(text, file_name, syntax);
-  if (!root) return failed<Template>({syntax});
   std::vector<std::string> errors;
   SceneReader reader(options, errors);
   auto t = std::make_shared<Template>();
   t->name = name;
   Unit u;
-  reader.object(*root, nullptr, "template " + q(name) + ", ", t->root, u);
-  if (!errors.empty()) return failed<Template>(std::move(errors));
+  const std::string prefix = "template " + q(name) + ", ";
+  bool fast = false;
+  {
+    JsonStream stream(text, file_name);
+    FastReader r(stream, options);
+    od::value top;
+    fast = stream.start(top) && r.object(top, nullptr, prefix, t->root, u, 0) && stream.at_end();
+  }
+  if (!fast) {
+    t->root = ObjectDesc();
+    u = Unit();
+    std::string syntax;
+    auto root = parse_json(text, file_name, syntax);
+    if (!root) return failed<Template>({syntax});
+    reader.object(*root, nullptr, prefix, t->root, u);
+    if (!errors.empty()) return failed<Template>(std::move(errors));
+  }
   std::vector<PendingSlot> pending;
   check_object_refs(reader, u, std::span<const ObjectDesc>(&t->root, 1), true);
   check_assets(reader, u, options);

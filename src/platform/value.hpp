@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,12 +11,16 @@ namespace sg {
 
 /// Where a value stood in its source text (line and column count from 1; 0 = unknown).
 struct SourceLoc {
-  std::shared_ptr<const std::string> file;
+  const std::string* file = nullptr;  // from intern_file_name: lives as long as the program
   uint32_t line = 0;
   uint32_t column = 0;
   /// "file:line:column" (or what is known of it).
   std::string str() const;
 };
+
+/// A lasting copy of a file name for source locations; each distinct name is stored once, so a
+/// location costs a pointer instead of a shared name per value.
+const std::string* intern_file_name(std::string_view name);
 
 /// A scene-data value: null, bool, number, string, list or map, with its source location.
 struct Value {

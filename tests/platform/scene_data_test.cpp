@@ -5,6 +5,7 @@
 #include "platform/game.hpp"
 #include "platform/json.hpp"
 #include "platform/scene_data.hpp"
+#include "platform/state_dump.hpp"
 #include "temp_game.hpp"
 
 namespace sg {
@@ -115,6 +116,33 @@ TEST(SceneData, GoodSceneBuildsWithFieldsAndReferences) {
   EXPECT_EQ(sa->target.get(), a->get<SceneTestTarget>());
   EXPECT_EQ(sa->cam.get(), &a->transform().child(0).object());
   EXPECT_NE(sa->target.get(), b->get<SceneTestTarget>());
+}
+
+TEST(SceneData, KeyOrderDoesNotChangeTheBuiltScene) {
+  // Naming an object after its references, or a class after its fields, takes the reader's
+  // careful path; the game built must be the same as from the usual order.
+  std::string reordered = kGoodScene;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    size_t at = reordered.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    reordered.replace(at, from.size(), to);
+  };
+  replace(R"({ "name": "Range", "components")", R"({ "components")");
+  replace(R"("children": [ { "name": "Board")", R"("name": "Range", "children": [ { "name": "Board")");
+  replace(R"({ "class": "SceneTestGun", "enabled": false,)", R"({ "enabled": false,)");
+  replace(R"("builtin:click"} } } ])", R"("builtin:click"} }, "class": "SceneTestGun" } ])");
+  ASSERT_NE(reordered, kGoodScene);
+  auto dump = [](const std::string& text) {
+    auto r = parse_scene(text, "good.json", TemplateLoader{});
+    EXPECT_TRUE(r) << joined(r.errors);
+    if (!r) return std::string();
+    Game g;
+    g.activate_scene(r.value);
+    return write_json(dump_state(g));
+  };
+  std::string usual = dump(kGoodScene);
+  EXPECT_NE(usual.find("Player/Camera"), std::string::npos);
+  EXPECT_EQ(dump(reordered), usual);
 }
 
 struct BrokenCase {
@@ -254,6 +282,13 @@ TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
   auto* gun = s->get<SceneTestGun>();
   ASSERT_TRUE(gun->Bullet);
   EXPECT_EQ(gun->Bullet->root.name, "Spark");
+
+  // A file template sees only files, not the templates of the scene that happens to be active.
+  t.write("templates/UsesSceneOnly.json", R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Local"}}}]})");
+  t.write("scenes/S.json", R"({"objects": [], "templates": {"Local": {"name": "Local"}}})");
+  ASSERT_TRUE(g.open_scene("S"));
+  EXPECT_FALSE(g.find_template("UsesSceneOnly", error));
+  EXPECT_NE(error.find("no template \"Local\""), std::string::npos) << error;
 
   EXPECT_FALSE(g.find_template("Loop", error));
   EXPECT_NE(error.find("template \"Loop\" refers back to itself"), std::string::npos) << error;
