@@ -3,7 +3,7 @@ file(GLOB SG_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform
 add_library(sg_platform STATIC ${SG_PLATFORM_SOURCES})
 target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(sg_platform PUBLIC SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json
-                                         fmt::fmt PkgConfig::BULLET)
+                                         fmt::fmt PkgConfig::BULLET TinyGLTF::TinyGLTF)
 
 # The game's components register themselves from their own files, so they are linked as an object
 # library: nothing can be dropped by the linker.

@@ -155,6 +155,9 @@ class Game {
   /// Calls `f` for every live object, depth first, parents before children.
   void visit(const std::function<void(SceneObject&)>& f) const;
   size_t object_count() const { return objects_.size(); }
+  /// Counts changes to any transform's local pose or parent (physics re-reads poses only when it moved).
+  uint64_t transform_version() const { return transform_version_; }
+  void note_transform_change() { ++transform_version_; }
 
   // ----- Scenes
   /// The game's manifest (empty when the game folder has none).
@@ -264,6 +267,7 @@ class Game {
   bool quit_requested_ = false;
   size_t store_notices_seen_ = 0;
   bool in_destruction_ = false;
+  uint64_t transform_version_ = 0;
 };
 
 }  // namespace sg

@@ -34,16 +34,19 @@ void Transform::set_local_position(Vec3 p) {
   local_pos_ = p;
   dirty_ = false;
   mark_dirty();
+  owner_->game().note_transform_change();
 }
 void Transform::set_local_rotation(Quat q) {
   local_rot_ = q.normalized();
   dirty_ = false;
   mark_dirty();
+  owner_->game().note_transform_change();
 }
 void Transform::set_local_scale(Vec3 s) {
   local_scale_ = s;
   dirty_ = false;
   mark_dirty();
+  owner_->game().note_transform_change();
 }
 
 Vec3 Transform::position() const {
@@ -172,6 +175,7 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
   }
   dirty_ = false;
   mark_dirty();
+  owner_->game().note_transform_change();
   owner_->refresh_active(parent_ ? parent_->object().active_in_hierarchy() : true);
 }
 
