@@ -49,17 +49,6 @@ void Collider::refresh() {
   on_enabled();
 }
 
-Bounds Collider::bounds() const {
-  if (shape_ && (object_ || body_)) {
-    btVector3 lo, hi;
-    shape_->getAabb(shape_pose(*this), lo, hi);
-    return {from_bt(lo), from_bt(hi)};
-  }
-  // Not in the world (disabled): the configured shape's box at the object's pose.
-  Vec3 p = world_center();
-  return {p, p};
-}
-
 void Collider::warn(const std::string& what) const { game().log().log(what); }
 
 void BoxCollider::on_created() {

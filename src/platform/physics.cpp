@@ -173,6 +173,38 @@ void detail::BulletDeleter::operator()(btRigidBody* p) const { delete p; }
 
 // ----- Bounds
 
+Bounds Collider::bounds() const {
+  Vec3 s = transform().lossy_scale();
+  DRot R(world_rotation());
+  D3 c = d3(world_center());
+  D3 ext;
+  if (kind_ == Kind::Mesh) {
+    auto* data = static_cast<MeshData*>(static_cast<const MeshCollider&>(*this).bullet_mesh_.get());
+    if (!data) return {f3(c), f3(c)};
+    // The mesh's own box, turned and scaled into the world.
+    Bounds lb = data->local_bounds;
+    D3 lc = d3(scale(lb.center(), s)), le = d3(scale(lb.extents(), abs3(s)));
+    c = d3(transform().position()) + R.apply(lc);
+    for (int i = 0; i < 3; ++i) {
+      double e = 0;
+      for (int k = 0; k < 3; ++k) e += std::fabs(R.m[i][k]) * le[k];
+      (i == 0 ? ext.x : i == 1 ? ext.y : ext.z) = e;
+    }
+  } else {
+    Geometry g = geometry(*this, s);
+    for (int i = 0; i < 3; ++i) {
+      double e = 0;
+      if (g.kind == Kind::Box) {
+        for (int k = 0; k < 3; ++k) e += std::fabs(R.m[i][k]) * g.half[k];
+      } else {
+        e = g.radius + std::fabs(R.m[i][g.axis]) * g.half_seg;
+      }
+      (i == 0 ? ext.x : i == 1 ? ext.y : ext.z) = e;
+    }
+  }
+  return {f3(c - ext), f3(c + ext)};
+}
+
 bool Bounds::contains(Vec3 p) const {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
 }
@@ -188,11 +220,16 @@ Vec3 Collider::world_center() const {
 }
 Quat Collider::world_rotation() const { return controller_ ? Quat::identity() : transform().rotation(); }
 
+namespace {
+// Bullet flags kinematic bodies static too (they have no mass): "fixed" means truly static here.
+bool fixed(const btCollisionObject* o) { return o->isStaticObject() && !o->isKinematicObject(); }
+}  // namespace
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
   auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
   auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
   // Statics never meet statics; kinematic and static things only meet through a trigger.
-  if (oa->isStaticObject() && ob->isStaticObject()) return false;
+  if (fixed(oa) && fixed(ob)) return false;
   if (oa->isStaticOrKinematicObject() && ob->isStaticOrKinematicObject() && !is_trigger_object(oa) &&
       !is_trigger_object(ob))
     return false;

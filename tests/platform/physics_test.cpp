@@ -279,5 +279,139 @@ TEST(PhysicsRaycast, LongRaysMatchAnExactReference) {
   EXPECT_GT(hits, rays / 5);  // a good share of the rays hit something
 }
 
+// ----- Masks, triggers, enabled flags, moved colliders
+
+TEST(PhysicsRaycast, MasksTriggersAndDisabledColliders) {
+  Game g;
+  Physics& ph = physics_of(g);
+  BoxCollider& near = box(g, {0, 0, 10}, {2, 2, 2});
+  near.object().set_layer(3);
+  BoxCollider& far = box(g, {0, 0, 20}, {2, 2, 2});
+  BoxCollider& zone = spawn<BoxCollider>(g, {0, 0, 5}, [](BoxCollider& c) { c.is_trigger = true; });
+  auto first = [&](uint32_t mask = kAllLayers, bool triggers = false) {
+    auto h = ph.raycast({0, 0, 0}, {0, 0, 1}, 100, QueryOptions{mask, triggers});
+    return h ? h->collider : nullptr;
+  };
+  EXPECT_EQ(first(), &near);                  // the trigger in front is not hit by default
+  EXPECT_EQ(first(kAllLayers, true), &zone);  // unless asked
+  EXPECT_EQ(first(~(1u << 3)), &far);         // layer 3 masked out
+  EXPECT_EQ(first(0), nullptr);
+
+  near.set_enabled(false);  // a disabled collider lets the bullet through
+  EXPECT_EQ(first(), &far);
+  near.set_enabled(true);
+  EXPECT_EQ(first(), &near);
+  near.object().set_active(false);
+  EXPECT_EQ(first(), &far);
+  near.object().set_active(true);
+  EXPECT_EQ(first(), &near);
+
+  // Game code moves a static collider: the next query sees it.
+  near.transform().set_position({0, 0, 30});
+  EXPECT_EQ(first(), &far);
+  EXPECT_EQ(ph.raycast({0, 5, 30}, {0, -1, 0}, 10)->collider, &near);
+
+  auto all = ph.raycast_all({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].collider, &far);
+  EXPECT_EQ(all[1].collider, &near);
+  EXPECT_LT(all[0].distance, all[1].distance);
+
+  // Destroyed: gone at the end of the frame.
+  g.destroy(far.object());
+  g.step(1 / 60.0f);
+  EXPECT_EQ(first(), &near);
+}
+
+TEST(PhysicsRaycast, HitReportsTheRigidBodyOfAChildCollider) {
+  Game g;
+  Template t;
+  t.root.with<RigidBody>([](RigidBody& b) { b.use_gravity = false; });
+  t.root.child("Part").with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
+  t.root.children[0].position = {0, 2, 0};
+  SceneObject& o = g.spawn(t, {0, 0, 10}, {});
+  auto hit = physics_of(g).raycast({0, 2, 0}, {0, 0, 1}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->rigidbody, o.get<RigidBody>());
+  EXPECT_EQ(hit->transform, &o.transform().child(0));
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
+}
+
+TEST(PhysicsOverlap, SphereFindsTouchingCollidersOnly) {
+  Game g;
+  Physics& ph = physics_of(g);
+  BoxCollider& b = box(g, {3, 0, 0}, {2, 2, 2});          // face at x = 2
+  SphereCollider& s = sphere(g, {0, 0, 3.5f}, 1);          // surface at z = 2.5
+  CapsuleCollider& c = capsule(g, {-4, 0, 0}, 0.5f, 4);    // surface at x = -3.5
+  MeshCollider& m = mesh(g, {0, -2.5f, 0}, "builtin:plane");  // y = -2.5
+  BoxCollider& corner = box(g, {2.5f, 2.5f, 0}, {1, 1, 1}, Quat::euler(0, 0, 45));
+  struct Case {
+    float radius;
+    std::vector<Collider*> expected;
+  };
+  for (const Case& k : {Case{1.9f, {}}, Case{2.1f, {&b}}, Case{2.6f, {&b, &s, &m}},
+                        Case{3.6f, {&b, &s, &c, &m}}}) {
+    SCOPED_TRACE(k.radius);
+    auto got = ph.overlap_sphere({0, 0, 0}, k.radius);
+    std::erase(got, &corner);  // checked below
+    std::sort(got.begin(), got.end());
+    auto want = k.expected;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  // The turned box's bounds reach the sphere but the box itself does not.
+  auto got = ph.overlap_sphere({1.2f, 1.2f, 0}, 0.6f);
+  EXPECT_EQ(std::count(got.begin(), got.end(), &corner), 0);
+  b.object().set_layer(5);
+  got = ph.overlap_sphere({0, 0, 0}, 2.1f, 1u << 5);
+  EXPECT_EQ(got, std::vector<Collider*>{&b});
+  EXPECT_TRUE(ph.overlap_sphere({0, 0, 0}, 2.1f, ~(1u << 5)).empty());
+}
+
+TEST(PhysicsColliders, BoundsAndClosestPoint) {
+  Game g;
+  BoxCollider& b = box(g, {10, 0, 0}, {2, 4, 6});
+  Bounds bb = b.bounds();
+  EXPECT_NEAR(bb.min.x, 9, 0.05f);
+  EXPECT_NEAR(bb.max.y, 2, 0.05f);
+  EXPECT_NEAR(bb.max.z, 3, 0.05f);
+  Vec3 p = b.closest_point_on_bounds({0, 0, 0});
+  EXPECT_NEAR(p.x, bb.min.x, 1e-5f);
+  EXPECT_EQ(b.closest_point_on_bounds(bb.center()), bb.center());
+}
+
+TEST(PhysicsColliders, BadConfigurationIsLoggedAndSafe) {
+  Game g;
+  struct Case {
+    std::function<void(Game&)> build;
+    const char* log_part;
+  };
+  const Case cases[] = {
+      {[](Game& gg) { box(gg, {}, {0, 1, -2}); }, "BoxCollider on \"Object\": size (0, 1, -2) must be positive"},
+      {[](Game& gg) { sphere(gg, {}, -1); }, "SphereCollider on \"Object\": radius -1 must be positive"},
+      {[](Game& gg) { capsule(gg, {}, 0.5f, 2, 7); }, "direction 7 is not 0 (X), 1 (Y) or 2 (Z); using 1"},
+      {[](Game& gg) { mesh(gg, {}, "walls/none.glb"); }, "is missing; the collider is left out of the world"},
+      {[](Game& gg) { mesh(gg, {}, "../secret.glb"); }, "is not a valid asset name"},
+      {[](Game& gg) { mesh(gg, {}, "builtin:teapot"); }, "unknown built-in mesh"},
+      {[](Game& gg) { mesh(gg, {}, ""); }, "no mesh is set"},
+      {[](Game& gg) { spawn<RigidBody>(gg, {}, [](RigidBody& b) { b.mass = 0; }); }, "mass 0 must be positive; using 1"},
+  };
+  for (const Case& k : cases) {
+    Game gg;
+    k.build(gg);
+    ASSERT_FALSE(gg.log().lines().empty()) << k.log_part;
+    EXPECT_NE(gg.log().lines().back().find(k.log_part), std::string::npos) << gg.log().lines().back();
+    // Whatever was built, queries and steps go on.
+    physics_of(gg).raycast({0, 10, 0}, {0, -1, 0}, 100);
+    physics_of(gg).overlap_sphere({}, 3);
+    gg.step(0.05f);
+  }
+  // The zero-size box is still a (thin) box where it stands.
+  box(g, {0, 0, 10}, {2, 0, 2});
+  auto hit = physics_of(g).raycast({0, 5, 10}, {0, -1, 0}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, 5, 1e-3f);
+}
+
 }  // namespace
 }  // namespace sg
