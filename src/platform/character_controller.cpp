@@ -30,7 +30,8 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
     btVector3 n = normal_in_world ? r.m_hitNormalLocal
                                   : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (n.dot(motion) > 0) return 1;  // moving away from it
+    // Moving away from it or along it (sliding on a wall, walking over a floor): not blocking.
+    if (n.dot(motion) > -1e-3f * motion.length()) return 1;
     return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
   }
 };
@@ -156,8 +157,9 @@ uint32_t CharacterController::move(Vec3 displacement) {
       c += rest;
       break;
     }
-    c += dir * std::max(0.0f, fraction * len - skin_width);
-    rest = dir * (len * (1 - fraction));
+    float travel = std::max(0.0f, fraction * len - skin_width);
+    c += dir * travel;
+    rest = dir * (len - travel);
     Vec3 plane = normal;
     if (normal.y < walkable) {
       // A wall (or too steep to walk): slide along it horizontally only.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -411,6 +413,64 @@ TEST(PhysicsColliders, BadConfigurationIsLoggedAndSafe) {
   auto hit = physics_of(g).raycast({0, 5, 10}, {0, -1, 0}, 10);
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->distance, 5, 1e-3f);
+}
+
+TEST(PhysicsColliders, SceneDataNamesAndFields) {
+  // Scene files reach the components by these names; a class dropped by the linker would vanish here.
+  const std::pair<const char*, std::vector<const char*>> classes[] = {
+      {"BoxCollider", {"center", "is_trigger", "size"}},
+      {"SphereCollider", {"center", "is_trigger", "radius"}},
+      {"CapsuleCollider", {"center", "is_trigger", "radius", "height", "direction"}},
+      {"MeshCollider", {"center", "is_trigger", "mesh"}},
+      {"RigidBody", {"mass", "is_kinematic", "use_gravity", "drag", "angular_drag"}},
+      {"CharacterController", {"center", "radius", "height", "step_offset", "slope_limit"}},
+      {"BoxCollider2D", {"offset", "sorting_order", "size"}},
+      {"CircleCollider2D", {"offset", "sorting_order", "radius"}},
+  };
+  for (const auto& [name, fields] : classes) {
+    const ClassInfo* info = Registry::find(name);
+    ASSERT_NE(info, nullptr) << name;
+    for (const char* f : fields) EXPECT_NE(info->field(f), nullptr) << name << "." << f;
+  }
+}
+
+TEST(PhysicsColliders, MeshFromAGltfFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(SG_BINARY_DIR) / "physics_gltf_test";
+  fs::create_directories(dir / "assets" / "walls");
+  // A 2 x 2 quad facing -Z, moved 5 along +Z by its node.
+  float pos[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+  uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+  {
+    std::ofstream bin(dir / "assets" / "walls" / "quad.bin", std::ios::binary);
+    bin.write(reinterpret_cast<const char*>(pos), sizeof pos);
+    bin.write(reinterpret_cast<const char*>(idx), sizeof idx);
+  }
+  std::ofstream(dir / "assets" / "walls" / "quad.gltf") << R"({
+    "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0, "translation": [0, 0, 5]}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+    "buffers": [{"uri": "quad.bin", "byteLength": 60}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 48}, {"buffer": 0, "byteOffset": 48, "byteLength": 12}],
+    "accessors": [
+      {"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3", "min": [-1, -1, 0], "max": [1, 1, 0]},
+      {"bufferView": 1, "componentType": 5123, "count": 6, "type": "SCALAR"}]})";
+  std::ofstream(dir / "assets" / "walls" / "broken.gltf") << "{ not json";
+  Game::Options opt;
+  opt.game_dir = dir;
+  Game g(opt);
+  MeshCollider& m = mesh(g, {0, 0, 10}, "walls/quad.gltf");
+  ASSERT_TRUE(m.triangles());
+  EXPECT_EQ(m.triangles()->indices.size(), 6u);
+  auto hit = physics_of(g).raycast({0.5f, 0.5f, 0}, {0, 0, 1}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, &m);
+  EXPECT_NEAR(hit->distance, 15, 1e-4f);
+  EXPECT_NEAR(hit->normal.z, -1, 1e-5f);
+  EXPECT_GE(hit->triangle_index, 0);
+  EXPECT_FALSE(physics_of(g).raycast({1.5f, 0, 0}, {0, 0, 1}, 100));  // beside the quad
+  mesh(g, {}, "walls/broken.gltf");
+  EXPECT_NE(g.log().lines().back().find("cannot read"), std::string::npos) << g.log().lines().back();
 }
 
 }  // namespace
