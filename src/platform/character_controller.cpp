@@ -1,7 +1,8 @@
 // The character controller: an upright capsule moved by sweeps through the world (lift by the step
 // height, slide along what blocks the way, settle back down onto the ground).
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "platform/physics_world.hpp"
 
@@ -21,15 +22,17 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback {
   const Physics* physics = nullptr;
   int layer = 0;
   btVector3 motion;
-  SweepResult(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to), motion(to - from) {}
+  SweepResult(const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), motion(to - from) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o == self || is_trigger_object(o)) return false;
     return physics->layers_collide(layer, layer_of(o));
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
-    btVector3 n = normal_in_world ? r.m_hitNormalLocal
-                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btVector3 n = normal_in_world
+                      ? r.m_hitNormalLocal
+                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     // Moving away from it or along it (sliding on a wall, walking over a floor): not blocking.
     if (n.dot(motion) > -1e-3f * motion.length()) return 1;
     return ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
@@ -63,8 +66,11 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 void CharacterController::on_created() {
-  auto bad = [&](const std::string& what) { warn(fmt::format("CharacterController on \"{}\": {}", object().path(), what)); };
-  if (!(radius > 0)) bad(fmt::format("radius {} must be positive; using its absolute value (at least 0.0001)", radius));
+  auto bad = [&](const std::string& what) {
+    warn(fmt::format("CharacterController on \"{}\": {}", object().path(), what));
+  };
+  if (!(radius > 0))
+    bad(fmt::format("radius {} must be positive; using its absolute value (at least 0.0001)", radius));
   if (!(height > 0)) bad(fmt::format("height {} must be positive; using its absolute value", height));
   if (!(step_offset >= 0)) {
     bad(fmt::format("step_offset {} must not be negative; using 0", step_offset));
@@ -80,7 +86,8 @@ void CharacterController::on_created() {
 void CharacterController::describe(ClassBuilder<CharacterController>& c) {
   c.field<Vec3>("center", &CharacterController::center);
   c.field("radius", &CharacterController::radius).field("height", &CharacterController::height);
-  c.field("step_offset", &CharacterController::step_offset).field("slope_limit", &CharacterController::slope_limit);
+  c.field("step_offset", &CharacterController::step_offset)
+      .field("slope_limit", &CharacterController::slope_limit);
   c.field("skin_width", &CharacterController::skin_width);
 }
 
@@ -89,7 +96,8 @@ uint32_t CharacterController::move(Vec3 displacement) {
   Vec3 start = transform().position();
   float dt = game().time().delta();
   if (!std::isfinite(displacement.x) || !std::isfinite(displacement.y) || !std::isfinite(displacement.z)) {
-    warn(fmt::format("CharacterController on \"{}\": move by a non-finite displacement ignored", object().path()));
+    warn(fmt::format("CharacterController on \"{}\": move by a non-finite displacement ignored",
+                     object().path()));
     return flags_;
   }
   if (!registered_ || !object_ || !shape_) {

@@ -1,10 +1,10 @@
 // Collider and rigid-body components: configuration checks, joining and leaving the world, forces;
 // and mesh loading (glTF files and built-in shapes).
+#include <fmt/format.h>
 #include <tiny_gltf.h>
 
 #include <cmath>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "platform/physics_world.hpp"
 
@@ -17,7 +17,9 @@ void describe_collider(ClassBuilder<T>& c) {
   c.template field<Vec3>("center", &T::center).template field<bool>("is_trigger", &T::is_trigger);
 }
 
-std::string where(const Component& c, const char* cls) { return fmt::format("{} on \"{}\"", cls, c.object().path()); }
+std::string where(const Component& c, const char* cls) {
+  return fmt::format("{} on \"{}\"", cls, c.object().path());
+}
 }  // namespace
 
 // ----- Collider
@@ -76,8 +78,8 @@ void CapsuleCollider::on_created() {
     warn(fmt::format("{}: radius {} and height {} must be positive; using their absolute values",
                      where(*this, "CapsuleCollider"), radius, height));
   if (direction < 0 || direction > 2) {
-    warn(fmt::format("{}: direction {} is not 0 (X), 1 (Y) or 2 (Z); using 1", where(*this, "CapsuleCollider"),
-                     direction));
+    warn(fmt::format("{}: direction {} is not 0 (X), 1 (Y) or 2 (Z); using 1",
+                     where(*this, "CapsuleCollider"), direction));
     direction = 1;
   }
 }
@@ -160,14 +162,17 @@ Mat4 node_matrix(const tinygltf::Node& n) {
   }
   Vec3 t, s = Vec3::one();
   Quat r;
-  if (n.translation.size() == 3) t = {float(n.translation[0]), float(n.translation[1]), float(n.translation[2])};
+  if (n.translation.size() == 3)
+    t = {float(n.translation[0]), float(n.translation[1]), float(n.translation[2])};
   if (n.scale.size() == 3) s = {float(n.scale[0]), float(n.scale[1]), float(n.scale[2])};
-  if (n.rotation.size() == 4) r = Quat{float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]), float(n.rotation[3])};
+  if (n.rotation.size() == 4)
+    r = Quat{float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]), float(n.rotation[3])};
   return Mat4::trs(t, r.normalized(), s);
 }
 
 /// Bytes of accessor `a`, checked against its buffer; null when they do not fit.
-const unsigned char* accessor_data(const tinygltf::Model& model, const tinygltf::Accessor& a, size_t elem, size_t& stride) {
+const unsigned char* accessor_data(const tinygltf::Model& model, const tinygltf::Accessor& a, size_t elem,
+                                   size_t& stride) {
   if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= model.bufferViews.size()) return nullptr;
   const auto& view = model.bufferViews[static_cast<size_t>(a.bufferView)];
   if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= model.buffers.size()) return nullptr;
@@ -184,9 +189,11 @@ const unsigned char* accessor_data(const tinygltf::Model& model, const tinygltf:
 
 bool append_primitive(const tinygltf::Model& model, const tinygltf::Primitive& prim, const Mat4& m,
                       MeshCollider::Triangles& t, std::string& error) {
-  if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1) return true;  // lines and points collide with nothing
+  if (prim.mode != TINYGLTF_MODE_TRIANGLES && prim.mode != -1)
+    return true;  // lines and points collide with nothing
   auto pos = prim.attributes.find("POSITION");
-  if (pos == prim.attributes.end() || pos->second < 0 || static_cast<size_t>(pos->second) >= model.accessors.size())
+  if (pos == prim.attributes.end() || pos->second < 0 ||
+      static_cast<size_t>(pos->second) >= model.accessors.size())
     return error = "a primitive has no positions", false;
   const auto& pa = model.accessors[static_cast<size_t>(pos->second)];
   if (pa.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || pa.type != TINYGLTF_TYPE_VEC3)
@@ -202,13 +209,15 @@ bool append_primitive(const tinygltf::Model& model, const tinygltf::Primitive& p
   }
   std::vector<uint32_t> idx;
   if (prim.indices >= 0) {
-    if (static_cast<size_t>(prim.indices) >= model.accessors.size()) return error = "bad index accessor", false;
+    if (static_cast<size_t>(prim.indices) >= model.accessors.size())
+      return error = "bad index accessor", false;
     const auto& ia = model.accessors[static_cast<size_t>(prim.indices)];
     size_t size = ia.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
                   : ia.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
                   : ia.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
                                                                                : 0;
-    if (size == 0 || ia.type != TINYGLTF_TYPE_SCALAR) return error = "indices are not unsigned integers", false;
+    if (size == 0 || ia.type != TINYGLTF_TYPE_SCALAR)
+      return error = "indices are not unsigned integers", false;
     const unsigned char* q = accessor_data(model, ia, size, stride);
     if (!q) return error = "indices lie outside their buffer", false;
     for (size_t i = 0; i < ia.count; ++i) {
@@ -230,8 +239,8 @@ bool append_primitive(const tinygltf::Model& model, const tinygltf::Primitive& p
 bool load_gltf(const std::filesystem::path& file, MeshCollider::Triangles& t, std::string& error) {
   tinygltf::TinyGLTF loader;
   // Colliders need no pictures.
-  loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int,
-                           void*) { return true; },
+  loader.SetImageLoader([](tinygltf::Image*, const int, std::string*, std::string*, int, int,
+                           const unsigned char*, int, void*) { return true; },
                         nullptr);
   tinygltf::Model model;
   std::string err, warn;
@@ -251,29 +260,34 @@ bool load_gltf(const std::filesystem::path& file, MeshCollider::Triangles& t, st
   };
   if (!model.scenes.empty()) {
     size_t s = model.defaultScene >= 0 && static_cast<size_t>(model.defaultScene) < model.scenes.size()
-                   ? static_cast<size_t>(model.defaultScene) : 0;
+                   ? static_cast<size_t>(model.defaultScene)
+                   : 0;
     for (int root : model.scenes[s].nodes)
       if (!visit(root, Mat4{})) return error = file.string() + ": " + error, false;
   } else {
     for (const auto& mesh : model.meshes)
       for (const auto& prim : mesh.primitives)
-        if (!append_primitive(model, prim, Mat4{}, t, error)) return error = file.string() + ": " + error, false;
+        if (!append_primitive(model, prim, Mat4{}, t, error))
+          return error = file.string() + ": " + error, false;
   }
   return true;
 }
 
 }  // namespace
 
-std::shared_ptr<const MeshCollider::Triangles> Physics::load_mesh(const std::string& name, std::string& error) {
+std::shared_ptr<const MeshCollider::Triangles> Physics::load_mesh(const std::string& name,
+                                                                  std::string& error) {
   if (auto it = w_->meshes.find(name); it != w_->meshes.end())
     return std::shared_ptr<const MeshCollider::Triangles>(it->second, &it->second->tris);
   auto data = std::make_shared<MeshData>();
   if (name.empty()) return error = "no mesh is set", nullptr;
   if (!builtin_mesh(name, data->tris)) {
     if (name.starts_with("builtin:")) return error = "unknown built-in mesh \"" + name + "\"", nullptr;
-    if (!valid_resource_name(name)) return error = "mesh name \"" + name + "\" is not a valid asset name", nullptr;
+    if (!valid_resource_name(name))
+      return error = "mesh name \"" + name + "\" is not a valid asset name", nullptr;
     std::filesystem::path file = game_.manifest().dir / "assets" / name;
-    if (!std::filesystem::is_regular_file(file)) return error = "mesh file " + file.string() + " is missing", nullptr;
+    if (!std::filesystem::is_regular_file(file))
+      return error = "mesh file " + file.string() + " is missing", nullptr;
     if (!load_gltf(file, data->tris, error)) return nullptr;
   }
   if (data->tris.indices.empty()) return error = "mesh \"" + name + "\" has no triangles", nullptr;
@@ -336,7 +350,9 @@ void RigidBody::set_velocity(Vec3 v) {
   body_->setLinearVelocity(to_bt(v));
   body_->activate(true);
 }
-Vec3 RigidBody::angular_velocity() const { return body_ ? from_bt(body_->getAngularVelocity()) : pending_angular_; }
+Vec3 RigidBody::angular_velocity() const {
+  return body_ ? from_bt(body_->getAngularVelocity()) : pending_angular_;
+}
 void RigidBody::set_angular_velocity(Vec3 w) {
   if (!body_) return void(pending_angular_ = w);
   body_->setAngularVelocity(to_bt(w));
@@ -356,10 +372,14 @@ struct Applied {
 };
 Applied applied(ForceMode mode, float mass) {
   switch (mode) {
-    case ForceMode::Force: return {false, 1};
-    case ForceMode::Acceleration: return {false, mass};
-    case ForceMode::Impulse: return {true, 1};
-    case ForceMode::VelocityChange: return {true, mass};
+    case ForceMode::Force:
+      return {false, 1};
+    case ForceMode::Acceleration:
+      return {false, mass};
+    case ForceMode::Impulse:
+      return {true, 1};
+    case ForceMode::VelocityChange:
+      return {true, mass};
   }
   return {false, 1};
 }
@@ -368,8 +388,10 @@ Applied applied(ForceMode mode, float mass) {
 void RigidBody::add_force(Vec3 force, ForceMode mode) {
   if (!body_ || is_kinematic) return;
   Applied a = applied(mode, mass);
-  if (a.impulse) body_->applyCentralImpulse(to_bt(force * a.factor));
-  else body_->applyCentralForce(to_bt(force * a.factor));
+  if (a.impulse)
+    body_->applyCentralImpulse(to_bt(force * a.factor));
+  else
+    body_->applyCentralForce(to_bt(force * a.factor));
   body_->activate(true);
 }
 
@@ -377,8 +399,10 @@ void RigidBody::add_force_at_position(Vec3 force, Vec3 position, ForceMode mode)
   if (!body_ || is_kinematic) return;
   Applied a = applied(mode, mass);
   btVector3 rel = to_bt(position) - body_->getCenterOfMassPosition();
-  if (a.impulse) body_->applyImpulse(to_bt(force * a.factor), rel);
-  else body_->applyForce(to_bt(force * a.factor), rel);
+  if (a.impulse)
+    body_->applyImpulse(to_bt(force * a.factor), rel);
+  else
+    body_->applyForce(to_bt(force * a.factor), rel);
   body_->activate(true);
 }
 
@@ -394,8 +418,10 @@ void RigidBody::add_torque(Vec3 torque, ForceMode mode) {
     for (int i = 0; i < 3; ++i) local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
     t = rot * local;
   }
-  if (a.impulse) body_->applyTorqueImpulse(t);
-  else body_->applyTorque(t);
+  if (a.impulse)
+    body_->applyTorqueImpulse(t);
+  else
+    body_->applyTorque(t);
   body_->activate(true);
 }
 
@@ -404,7 +430,8 @@ void RigidBody::add_explosion_force(float power, Vec3 position, float radius, fl
   Vec3 com = from_bt(body_->getCenterOfMassPosition());
   // Distance from the blast to the body: to the nearest point of its colliders' bounds.
   float dist = distance(position, com);
-  for (Collider* c : colliders_) dist = std::min(dist, distance(position, c->closest_point_on_bounds(position)));
+  for (Collider* c : colliders_)
+    dist = std::min(dist, distance(position, c->closest_point_on_bounds(position)));
   if (radius > 0 && dist >= radius) return;
   float falloff = radius > 0 ? 1.0f - dist / radius : 1.0f;
   // The push comes from a point `upwards` below the blast, so it tilts upward.

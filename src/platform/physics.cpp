@@ -84,12 +84,14 @@ Geometry geometry(const Collider& c, Vec3 s) {
       break;
     case Collider::Kind::Capsule: {
       float r, h;
-      if (auto* cc = dynamic_cast<const CharacterController*>(&c)) {
-        r = cc->radius * max_abs(s.x, s.z), h = cc->height * std::fabs(s.y), g.axis = 1;
+      if (c.is_controller()) {
+        auto& cc = static_cast<const CharacterController&>(c);
+        r = cc.radius * max_abs(s.x, s.z), h = cc.height * std::fabs(s.y), g.axis = 1;
       } else {
         auto& cap = static_cast<const CapsuleCollider&>(c);
         g.axis = std::clamp(cap.direction, 0, 2);
-        float sa = std::fabs(s[g.axis]), so = g.axis == 0 ? max_abs(s.y, s.z) : (g.axis == 1 ? max_abs(s.x, s.z) : max_abs(s.x, s.y));
+        float sa = std::fabs(s[g.axis]),
+              so = g.axis == 0 ? max_abs(s.y, s.z) : (g.axis == 1 ? max_abs(s.x, s.z) : max_abs(s.x, s.y));
         r = cap.radius * so, h = cap.height * sa;
       }
       g.radius = std::max(std::fabs(r), kMinExtent);
@@ -242,6 +244,8 @@ Physics::Physics(Game& game) : game_(game), w_(std::make_unique<World>()) {
   w_->filter.physics = this;
   w_->world.getPairCache()->setOverlapFilterCallback(&w_->filter);
   w_->world.setGravity(to_bt(gravity_));
+  // Boxes of statics are refreshed when they move (sync_transforms), not every step.
+  w_->world.setForceUpdateAllAabbs(false);
   for (uint32_t& m : collide_mask_) m = kAllLayers;
   for (auto [a, b] : game.manifest().ignored_layer_pairs)
     if (a >= 0 && a < kLayerCount && b >= 0 && b < kLayerCount) set_layers_collide(a, b, false);
@@ -282,7 +286,8 @@ Physics::Stats Physics::stats() const {
   Stats s;
   s.colliders = colliders_.size();
   s.bodies = bodies_.size();
-  s.broadphase_pairs = static_cast<size_t>(w_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+  s.broadphase_pairs =
+      static_cast<size_t>(w_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
   s.narrowphase_tests = narrow_tests_;
   return s;
 }
@@ -343,7 +348,8 @@ void Physics::home_collider(Collider& c) {
   int flags = c.controller_ ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
   if (c.is_trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
-  if (c.controller_) obj->setActivationState(DISABLE_DEACTIVATION);
+  // Statics rest (so a step skips them); controllers never do.
+  obj->setActivationState(c.controller_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   c.synced_pos_ = c.transform().position();
   c.synced_rot_ = c.transform().rotation();
   btTransform tr = shape_pose(c);
@@ -375,16 +381,19 @@ void Physics::build_shape(Collider& c) {
   switch (c.kind()) {
     case Collider::Kind::Box:
       c.shape_.reset(new btBoxShape(btVector3(static_cast<float>(g.half.x), static_cast<float>(g.half.y),
-                                                        static_cast<float>(g.half.z))));
+                                              static_cast<float>(g.half.z))));
       break;
     case Collider::Kind::Sphere:
       c.shape_.reset(new btSphereShape(static_cast<float>(g.radius)));
       break;
     case Collider::Kind::Capsule: {
       float r = static_cast<float>(g.radius), h = static_cast<float>(2 * g.half_seg);
-      if (g.axis == 0) c.shape_.reset(new btCapsuleShapeX(r, h));
-      else if (g.axis == 2) c.shape_.reset(new btCapsuleShapeZ(r, h));
-      else c.shape_.reset(new btCapsuleShape(r, h));
+      if (g.axis == 0)
+        c.shape_.reset(new btCapsuleShapeX(r, h));
+      else if (g.axis == 2)
+        c.shape_.reset(new btCapsuleShapeZ(r, h));
+      else
+        c.shape_.reset(new btCapsuleShape(r, h));
       break;
     }
     case Collider::Kind::Mesh: {
@@ -422,7 +431,8 @@ void Physics::add_body(RigidBody& b) {
     b.body_->setActivationState(DISABLE_DEACTIVATION);
   }
   // Drag is "per second" like the rest of the game; Bullet's damping is the fraction lost per second.
-  b.body_->setDamping(1.0f - std::exp(-std::max(0.0f, b.drag)), 1.0f - std::exp(-std::max(0.0f, b.angular_drag)));
+  b.body_->setDamping(1.0f - std::exp(-std::max(0.0f, b.drag)),
+                      1.0f - std::exp(-std::max(0.0f, b.angular_drag)));
   w_->world.addRigidBody(b.body_.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   b.body_->setGravity(b.use_gravity ? to_bt(gravity_) : btVector3(0, 0, 0));
   b.body_->setLinearVelocity(to_bt(b.pending_velocity_));
@@ -462,7 +472,8 @@ void Physics::remove_body(RigidBody& b) {
 void Physics::rebuild_body(RigidBody& b) {
   b.shape_dirty_ = false;
   auto* compound = static_cast<btCompoundShape*>(b.compound_.get());
-  while (compound->getNumChildShapes() > 0) compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
+  while (compound->getNumChildShapes() > 0)
+    compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
   Vec3 bp = b.transform().position();
   Quat bq = b.transform().rotation();
   Quat inv = bq.conjugate();
@@ -477,21 +488,25 @@ void Physics::rebuild_body(RigidBody& b) {
       // Moving triangle meshes are not simulated by Bullet: a dynamic body uses the mesh's box.
       Bounds lb = static_cast<MeshData*>(static_cast<MeshCollider*>(c)->bullet_mesh_.get())->local_bounds;
       Vec3 h = scale(abs3(lb.extents()), abs3(c->transform().lossy_scale()));
-      c->shape_.reset(new btBoxShape(to_bt(Vec3{std::max(h.x, kMinExtent), std::max(h.y, kMinExtent),
-                                                           std::max(h.z, kMinExtent)})));
+      c->shape_.reset(new btBoxShape(
+          to_bt(Vec3{std::max(h.x, kMinExtent), std::max(h.y, kMinExtent), std::max(h.z, kMinExtent)})));
       Vec3 wc = c->transform().transform_point(lb.center());
-      compound->addChildShape(btTransform(to_bt(inv * c->transform().rotation()), to_bt(inv * (wc - bp))), c->shape_.get());
+      compound->addChildShape(btTransform(to_bt(inv * c->transform().rotation()), to_bt(inv * (wc - bp))),
+                              c->shape_.get());
     } else {
       Vec3 wc = c->transform().transform_point(c->center);
-      compound->addChildShape(btTransform(to_bt(inv * c->transform().rotation()), to_bt(inv * (wc - bp))), c->shape_.get());
+      compound->addChildShape(btTransform(to_bt(inv * c->transform().rotation()), to_bt(inv * (wc - bp))),
+                              c->shape_.get());
     }
     c->child_index_ = index++;
   }
   if (b.body_) {
     float mass = b.is_kinematic ? 0.0f : b.mass;
     btVector3 inertia(0, 0, 0);
-    if (mass > 0 && compound->getNumChildShapes() > 0) compound->calculateLocalInertia(mass, inertia);
-    else if (mass > 0) inertia = btVector3(mass, mass, mass) * 0.4f * 0.25f;  // a 0.5-unit ball
+    if (mass > 0 && compound->getNumChildShapes() > 0)
+      compound->calculateLocalInertia(mass, inertia);
+    else if (mass > 0)
+      inertia = btVector3(mass, mass, mass) * 0.4f * 0.25f;  // a 0.5-unit ball
     b.body_->setMassProps(mass, inertia);
     b.body_->updateInertiaTensor();
     w_->world.updateSingleAabb(b.body_.get());
@@ -553,7 +568,8 @@ void Physics::each_candidate(Vec3 from, Vec3 to, F&& f) {
     F* fn;
     bool process(const btBroadphaseProxy* proxy) override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (Collider* c = collider_of(o)) (*fn)(*c);
+      if (Collider* c = collider_of(o))
+        (*fn)(*c);
       else if (RigidBody* b = body_of(o))
         for (Collider* c2 : b->colliders_) (*fn)(*c2);
       return true;
@@ -572,7 +588,8 @@ void Physics::each_candidate(Vec3 from, Vec3 to, F&& f) {
   w_->broadphase.rayTest(a, b, cb, -margin, margin);
 }
 
-bool Physics::exact_ray(const Collider& c, const double o_in[3], const double d_in[3], double max_t, RaycastHit& hit) {
+bool Physics::exact_ray(const Collider& c, const double o_in[3], const double d_in[3], double max_t,
+                        RaycastHit& hit) {
   ++narrow_tests_;
   D3 o{o_in[0], o_in[1], o_in[2]}, d{d_in[0], d_in[1], d_in[2]};
   const Transform& tr = c.transform();
@@ -593,7 +610,8 @@ bool Physics::exact_ray(const Collider& c, const double o_in[3], const double d_
     double t0 = 0, t1 = max_t;
     const Bounds& lb = data->local_bounds;
     constexpr double kPad = 1e-3;  // keeps triangles lying in a face of the box inside it
-    if (!clip_to_box(lo, ld, d3(lb.min) - D3{kPad, kPad, kPad}, d3(lb.max) + D3{kPad, kPad, kPad}, t0, t1)) return false;
+    if (!clip_to_box(lo, ld, d3(lb.min) - D3{kPad, kPad, kPad}, d3(lb.max) + D3{kPad, kPad, kPad}, t0, t1))
+      return false;
     TriangleRay cb;
     cb.mesh = data, cb.o = lo, cb.d = ld, cb.best_t = max_t;
     // The tree search runs in float on the clipped (short) piece, widened a little either way.
@@ -608,13 +626,15 @@ bool Physics::exact_ray(const Collider& c, const double o_in[3], const double d_
     Geometry g = geometry(c, s);
     // The centre in double from the float pose (as Bullet's shapes would place it).
     if (c.controller_) R = DRot(Quat::identity());  // controllers stand upright whatever the rotation
-    D3 off{c.center.x * static_cast<double>(s.x), c.center.y * static_cast<double>(s.y), c.center.z * static_cast<double>(s.z)};
+    D3 off{c.center.x * static_cast<double>(s.x), c.center.y * static_cast<double>(s.y),
+           c.center.z * static_cast<double>(s.z)};
     D3 cw = d3(tr.position()) + (c.controller_ ? off : R.apply(off));
     switch (g.kind) {
       case Collider::Kind::Box: {
         // Slab test in the box's frame.
         D3 lo = R.inverse(o - cw), ld = R.inverse(d);
-        double tmin = -std::numeric_limits<double>::infinity(), tmax = std::numeric_limits<double>::infinity();
+        double tmin = -std::numeric_limits<double>::infinity(),
+               tmax = std::numeric_limits<double>::infinity();
         int axis = -1;
         double sign = 0;
         for (int i = 0; i < 3; ++i) {
@@ -705,7 +725,8 @@ std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_di
   return raycast_all(origin, dir, max_distance, QueryOptions{layer_mask, false});
 }
 
-std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_distance, const QueryOptions& q) {
+std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_distance,
+                                             const QueryOptions& q) {
   std::vector<RaycastHit> out;
   D3 d = dnorm(d3(dir));
   if (ddot(d, d) == 0 || !(max_distance > 0) || !std::isfinite(max_distance)) return out;
@@ -717,11 +738,13 @@ std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_di
     RaycastHit h;
     if (exact_ray(c, o, dd, max_distance, h)) out.push_back(h);
   });
-  std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  std::sort(out.begin(), out.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   return out;
 }
 
-std::optional<RaycastHit> Physics::bullet_raycast(Vec3 origin, Vec3 dir, float max_distance, uint32_t layer_mask) {
+std::optional<RaycastHit> Physics::bullet_raycast(Vec3 origin, Vec3 dir, float max_distance,
+                                                  uint32_t layer_mask) {
   sync_if_moved();
   Vec3 to = origin + dir.normalized() * max_distance;
   struct Callback : btCollisionWorld::ClosestRayResultCallback {
@@ -740,7 +763,8 @@ std::optional<RaycastHit> Physics::bullet_raycast(Vec3 origin, Vec3 dir, float m
   h.normal = from_bt(cb.m_hitNormalWorld);
   h.distance = cb.m_closestHitFraction * max_distance;
   h.collider = collider_of(cb.m_collisionObject);
-  if (RigidBody* b = body_of(cb.m_collisionObject)) h.rigidbody = b, h.collider = b->colliders_.empty() ? nullptr : b->colliders_[0];
+  if (RigidBody* b = body_of(cb.m_collisionObject))
+    h.rigidbody = b, h.collider = b->colliders_.empty() ? nullptr : b->colliders_[0];
   if (h.collider) h.transform = &h.collider->transform();
   return h;
 }
@@ -806,7 +830,8 @@ std::vector<Collider*> Physics::overlap_sphere(Vec3 center, float radius, const 
     if (touching) out.push_back(&col);
   };
   for (const btCollisionObject* o : cb.hits) {
-    if (Collider* col = collider_of(o)) test(*col, o);
+    if (Collider* col = collider_of(o))
+      test(*col, o);
     else if (RigidBody* b = body_of(o))
       for (Collider* c2 : b->colliders_) test(*c2, o);
   }
@@ -817,7 +842,9 @@ std::vector<Collider*> Physics::overlap_sphere(Vec3 center, float radius, const 
 
 void Physics::physics_simulate(float dt) {
   if (!(dt > 0)) return;
-  sync_transforms();
+  sync_if_moved();
+  for (RigidBody* b : bodies_)
+    if (b->shape_dirty_) rebuild_body(*b);
   // Velocities before the solver changes them: collisions report the speed they met at.
   for (RigidBody* b : bodies_) {
     b->pending_velocity_ = from_bt(b->body_->getLinearVelocity());
@@ -911,12 +938,12 @@ void Physics::physics_contacts() {
     if (!self || !other || self->object().destroy_pending()) continue;
     SceneObject& target = self->object();
     if (e.trigger) {
-      auto moment = e.kind == ContactEvent::Enter ? &Moments::trigger_enter
+      auto moment = e.kind == ContactEvent::Enter  ? &Moments::trigger_enter
                     : e.kind == ContactEvent::Stay ? &Moments::trigger_stay
                                                    : &Moments::trigger_exit;
       game_.deliver_trigger(target, moment, *other);
     } else {
-      auto moment = e.kind == ContactEvent::Enter ? &Moments::collision_enter
+      auto moment = e.kind == ContactEvent::Enter  ? &Moments::collision_enter
                     : e.kind == ContactEvent::Stay ? &Moments::collision_stay
                                                    : &Moments::collision_exit;
       e.collision.collider = other;
@@ -930,7 +957,5 @@ void Physics::physics_contacts() {
     }
   }
 }
-
-void Physics::object_destroyed(SceneObject&) {}
 
 }  // namespace sg

@@ -63,6 +63,8 @@ class Collider : public Component {
 
   ~Collider() override;
   Kind kind() const { return kind_; }
+  /// Whether this is a CharacterController (an upright capsule moved by game code).
+  bool is_controller() const { return controller_; }
   /// The world-space box around the collider.
   Bounds bounds() const;
   /// The point on the collider's world bounds closest to `p`.
@@ -93,14 +95,14 @@ class Collider : public Component {
   friend class RigidBody;
   friend class CharacterController;
   Kind kind_;
-  RigidBody* body_ = nullptr;                 // owner body, or null for a static/kinematic collider
-  BulletPtr<btCollisionShape> shape_;   // built with the world scale baked in
+  RigidBody* body_ = nullptr;            // owner body, or null for a static/kinematic collider
+  BulletPtr<btCollisionShape> shape_;    // built with the world scale baked in
   BulletPtr<btCollisionObject> object_;  // own Bullet object (when not part of a body)
-  Vec3 built_scale_{0, 0, 0};                 // the scale `shape_` was built for
-  Vec3 synced_pos_;                           // pose last given to Bullet
+  Vec3 built_scale_{0, 0, 0};            // the scale `shape_` was built for
+  Vec3 synced_pos_;                      // pose last given to Bullet
   Quat synced_rot_;
-  int slot_ = -1;                             // place in the world's collider list
-  int child_index_ = -1;                      // place in the owner body's compound shape
+  int slot_ = -1;         // place in the world's collider list
+  int child_index_ = -1;  // place in the owner body's compound shape
   bool registered_ = false;
 
  protected:
@@ -171,7 +173,7 @@ class RigidBody : public Component {
   float mass = 1;             ///< kg
   bool is_kinematic = false;  ///< moved by game code only; pushes dynamic bodies
   bool use_gravity = true;
-  float drag = 0;             ///< linear drag, 1/s
+  float drag = 0;              ///< linear drag, 1/s
   float angular_drag = 0.05f;  ///< angular drag, 1/s
 
   ~RigidBody() override;
@@ -216,7 +218,12 @@ class RigidBody : public Component {
 };
 
 /// Which sides a character controller's move touched.
-enum CollisionFlags : uint32_t { kCollidedNone = 0, kCollidedSides = 1, kCollidedAbove = 2, kCollidedBelow = 4 };
+enum CollisionFlags : uint32_t {
+  kCollidedNone = 0,
+  kCollidedSides = 1,
+  kCollidedAbove = 2,
+  kCollidedBelow = 4
+};
 
 /// A vertical capsule moved by game code with collision: it slides along walls, climbs steps up to
 /// `step_offset`, stands on slopes up to `slope_limit` degrees and never passes through colliders.
@@ -250,8 +257,8 @@ class CharacterController : public Collider {
 /// One contact point of a collision.
 struct ContactPoint {
   Vec3 point;
-  Vec3 normal;             ///< from the other collider towards this one
-  float separation = 0;    ///< negative when penetrating, units
+  Vec3 normal;           ///< from the other collider towards this one
+  float separation = 0;  ///< negative when penetrating, units
 };
 
 /// What a collision moment receives: the other side of the contact.
@@ -291,10 +298,12 @@ class Physics : public System {
   // ----- Queries (triggers are skipped unless QueryOptions::hit_triggers is set)
   /// The nearest hit along a ray from `origin` in direction `dir` (normalised here; zero gives no
   /// hit) within `max_distance`, among colliders on layers in `layer_mask`.
-  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 dir, float max_distance, uint32_t layer_mask = kAllLayers);
+  std::optional<RaycastHit> raycast(Vec3 origin, Vec3 dir, float max_distance,
+                                    uint32_t layer_mask = kAllLayers);
   std::optional<RaycastHit> raycast(Vec3 origin, Vec3 dir, float max_distance, const QueryOptions& q);
   /// Every hit along the ray (one per collider), nearest first.
-  std::vector<RaycastHit> raycast_all(Vec3 origin, Vec3 dir, float max_distance, uint32_t layer_mask = kAllLayers);
+  std::vector<RaycastHit> raycast_all(Vec3 origin, Vec3 dir, float max_distance,
+                                      uint32_t layer_mask = kAllLayers);
   std::vector<RaycastHit> raycast_all(Vec3 origin, Vec3 dir, float max_distance, const QueryOptions& q);
   /// Every collider touching the sphere, in no particular order.
   std::vector<Collider*> overlap_sphere(Vec3 center, float radius, uint32_t layer_mask = kAllLayers);
@@ -312,19 +321,19 @@ class Physics : public System {
   // ----- System
   void physics_simulate(float dt) override;
   void physics_contacts() override;
-  void object_destroyed(SceneObject& o) override;
 
   // ----- Statistics for tests and benchmarks
   struct Stats {
-    size_t colliders = 0;           ///< live colliders
-    size_t bodies = 0;              ///< live rigid bodies
-    size_t broadphase_pairs = 0;    ///< pairs the broad phase kept after the last step
-    size_t narrowphase_tests = 0;   ///< exact collider tests made by queries so far
+    size_t colliders = 0;          ///< live colliders
+    size_t bodies = 0;             ///< live rigid bodies
+    size_t broadphase_pairs = 0;   ///< pairs the broad phase kept after the last step
+    size_t narrowphase_tests = 0;  ///< exact collider tests made by queries so far
   };
   Stats stats() const;
 
   /// Bullet's own closest-ray test (inexact on long rays); kept for comparison in benchmarks.
-  std::optional<RaycastHit> bullet_raycast(Vec3 origin, Vec3 dir, float max_distance, uint32_t layer_mask = kAllLayers);
+  std::optional<RaycastHit> bullet_raycast(Vec3 origin, Vec3 dir, float max_distance,
+                                           uint32_t layer_mask = kAllLayers);
 
   // ----- For the components
   void add_collider(Collider& c);

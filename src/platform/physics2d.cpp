@@ -1,7 +1,8 @@
 // The 2D point query for screen sprites: box and circle shapes in screen pixels.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/physics.hpp"
 
@@ -62,8 +63,9 @@ bool BoxCollider2D::overlaps_point(Vec2 p) const {
 }
 void BoxCollider2D::on_created() {
   if (!(size.x > 0) || !(size.y > 0))
-    game().log().log(fmt::format("BoxCollider2D on \"{}\": size ({}, {}) must be positive; using its absolute value",
-                                 object().path(), size.x, size.y));
+    game().log().log(
+        fmt::format("BoxCollider2D on \"{}\": size ({}, {}) must be positive; using its absolute value",
+                    object().path(), size.x, size.y));
 }
 void BoxCollider2D::describe(ClassBuilder<BoxCollider2D>& c) {
   c.field<Vec2>("offset", &BoxCollider2D::offset).field<int>("sorting_order", &BoxCollider2D::sorting_order);
@@ -80,11 +82,13 @@ bool CircleCollider2D::overlaps_point(Vec2 p) const {
 }
 void CircleCollider2D::on_created() {
   if (!(radius > 0))
-    game().log().log(fmt::format("CircleCollider2D on \"{}\": radius {} must be positive; using its absolute value",
-                                 object().path(), radius));
+    game().log().log(
+        fmt::format("CircleCollider2D on \"{}\": radius {} must be positive; using its absolute value",
+                    object().path(), radius));
 }
 void CircleCollider2D::describe(ClassBuilder<CircleCollider2D>& c) {
-  c.field<Vec2>("offset", &CircleCollider2D::offset).field<int>("sorting_order", &CircleCollider2D::sorting_order);
+  c.field<Vec2>("offset", &CircleCollider2D::offset)
+      .field<int>("sorting_order", &CircleCollider2D::sorting_order);
   c.field("radius", &CircleCollider2D::radius);
 }
 

@@ -62,8 +62,8 @@ struct Physics::World {
   PairFilter filter;
   std::map<std::string, std::shared_ptr<MeshData>, std::less<>> meshes;
   std::map<std::pair<Collider*, Collider*>, ContactPair> pairs;  // current contacts
-  std::vector<ContactPair> ended;   // pairs that lost a collider between steps
-  std::vector<ContactEvent> events;  // waiting for physics_contacts
+  std::vector<ContactPair> ended;                                // pairs that lost a collider between steps
+  std::vector<ContactEvent> events;                              // waiting for physics_contacts
 };
 
 /// The collider or body a Bullet object stands for.
@@ -82,6 +82,8 @@ inline int layer_of(const btCollisionObject* o) {
 /// Triggers are the objects Bullet detects contacts for but does not push.
 inline bool is_trigger_object(const btCollisionObject* o) { return !o->hasContactResponse(); }
 
-inline btTransform shape_pose(const Collider& c) { return btTransform(to_bt(c.world_rotation()), to_bt(c.world_center())); }
+inline btTransform shape_pose(const Collider& c) {
+  return btTransform(to_bt(c.world_rotation()), to_bt(c.world_center()));
+}
 
 }  // namespace sg

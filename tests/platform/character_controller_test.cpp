@@ -52,7 +52,7 @@ TEST(CharacterController, SlidesAlongAWall) {
   l.block({0, -0.5f, 0}, {100, 1, 100});
   l.block({2, 2, 0}, {1, 4, 40});  // a wall across +X, face at x = 1.5
   l.walker({0, 0, 0});
-  l.walk({3, 0, 3}, 60);  // into the wall at 45 degrees
+  l.walk({3, 0, 3}, 60);                // into the wall at 45 degrees
   EXPECT_LT(l.feet().x, 1.0f + 0.01f);  // stopped by the wall (radius 0.5 from its face)
   EXPECT_GT(l.feet().x, 0.9f);
   EXPECT_NEAR(l.feet().z, 3, 0.1f);  // slid along it at full sideways speed
@@ -76,8 +76,8 @@ TEST(CharacterController, FallsOffALedge) {
 TEST(CharacterController, ClimbsAStepButNotAHighOne) {
   Level l;
   l.block({0, -0.5f, 0}, {100, 1, 100});
-  l.block({3, 0.15f, 0}, {2, 0.3f, 40});   // step of 0.3 (below the 0.4 step height) from x = 2 to 4
-  l.block({8, 0.5f, 0}, {2, 1.0f, 40});    // a 1-unit block from x = 7 to 9
+  l.block({3, 0.15f, 0}, {2, 0.3f, 40});  // step of 0.3 (below the 0.4 step height) from x = 2 to 4
+  l.block({8, 0.5f, 0}, {2, 1.0f, 40});   // a 1-unit block from x = 7 to 9
   l.walker({0, 0, 0});
   l.walk({2, 0, 0}, 90);  // to x = 3: on the step
   EXPECT_NEAR(l.feet().y, 0.3f, 0.05f);

@@ -20,8 +20,11 @@ T& sprite(Game& g, const char* name, Vec2 pos, int order, std::function<void(T&)
 TEST(Physics2D, TopmostColliderAtAPoint) {
   Game g;
   auto& back = sprite<BoxCollider2D>(g, "Back", {100, 100}, 0, [](BoxCollider2D& c) { c.size = {200, 100}; });
-  auto& button = sprite<CircleCollider2D>(g, "Button", {150, 100}, 5, [](CircleCollider2D& c) { c.radius = 20; });
-  auto& same_order = sprite<BoxCollider2D>(g, "Later", {60, 100}, 0, [](BoxCollider2D& c) { c.size = {20, 20}; });
+  auto& button =
+      sprite<CircleCollider2D>(g, "Button", {150, 100}, 5, [](CircleCollider2D& c) { c.radius = 20; });
+  auto& same_order = sprite<BoxCollider2D>(g, "Later", {60, 100}, 0, [](BoxCollider2D& c) {
+    c.size = {20, 20};
+  });
   Physics2D& p = physics2d_of(g);
   struct Case {
     Vec2 at;

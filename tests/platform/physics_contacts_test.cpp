@@ -15,7 +15,9 @@ struct Listener : Component {
   std::vector<std::string>* log = nullptr;
   std::function<void(Listener&, Collider&)> on_enter;
   std::vector<Collision> collisions;
-  void note(const char* what, Collider& other) { log->push_back(object().name() + " " + what + " " + other.object().name()); }
+  void note(const char* what, Collider& other) {
+    log->push_back(object().name() + " " + what + " " + other.object().name());
+  }
   void on_trigger_enter(Collider& o) {
     note("enter", o);
     if (on_enter) on_enter(*this, o);
@@ -172,10 +174,13 @@ TEST(PhysicsContacts, CollisionEnterReportsTheVelocityItMetAt) {
 TEST(PhysicsBodies, ForcesAndImpulses) {
   Game g;
   auto body = [&](Vec3 pos) {
-    return spawn_with(g, "B", pos, [](ObjectDesc& d) {
-             d.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
-             d.with<RigidBody>([](RigidBody& b) { b.mass = 2, b.use_gravity = false, b.angular_drag = 0; });
-           }).get<RigidBody>();
+    return spawn_with(g, "B", pos,
+                      [](ObjectDesc& d) {
+                        d.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+                        d.with<RigidBody>(
+                            [](RigidBody& b) { b.mass = 2, b.use_gravity = false, b.angular_drag = 0; });
+                      })
+        .get<RigidBody>();
   };
   RigidBody* a = body({0, 0, 0});
   RigidBody* b = body({10, 0, 0});
@@ -205,13 +210,15 @@ TEST(PhysicsBodies, ForcesAndImpulses) {
 TEST(PhysicsBodies, ExplosionForceFallsOffAndLifts) {
   Game g;
   auto body = [&](Vec3 pos) {
-    return spawn_with(g, "B", pos, [](ObjectDesc& d) {
-             d.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
-             d.with<RigidBody>([](RigidBody& b) { b.mass = 1, b.use_gravity = false; });
-           }).get<RigidBody>();
+    return spawn_with(g, "B", pos,
+                      [](ObjectDesc& d) {
+                        d.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+                        d.with<RigidBody>([](RigidBody& b) { b.mass = 1, b.use_gravity = false; });
+                      })
+        .get<RigidBody>();
   };
   struct Case {
-    float x;           // body centre; its surface is 0.5 nearer
+    float x;  // body centre; its surface is 0.5 nearer
     float upwards;
     float expected_speed;
   };

@@ -16,7 +16,8 @@ namespace {
 
 /// Spawns an object with one component of class `T`, configured before it goes live.
 template <class T>
-T& spawn(Game& g, Vec3 pos, std::function<void(T&)> configure, Quat rot = {}, Vec3 scl = Vec3::one(), int layer = 0) {
+T& spawn(Game& g, Vec3 pos, std::function<void(T&)> configure, Quat rot = {}, Vec3 scl = Vec3::one(),
+         int layer = 0) {
   Template t;
   t.root.scale = scl;
   t.root.layer = layer;
@@ -25,17 +26,21 @@ T& spawn(Game& g, Vec3 pos, std::function<void(T&)> configure, Quat rot = {}, Ve
 }
 
 BoxCollider& box(Game& g, Vec3 pos, Vec3 size, Quat rot = {}, Vec3 scl = Vec3::one(), Vec3 center = {}) {
-  return spawn<BoxCollider>(g, pos, [&](BoxCollider& c) { c.size = size, c.center = center; }, rot, scl);
+  return spawn<BoxCollider>(
+      g, pos, [&](BoxCollider& c) { c.size = size, c.center = center; }, rot, scl);
 }
 SphereCollider& sphere(Game& g, Vec3 pos, float radius, Vec3 scl = Vec3::one(), Quat rot = {}) {
-  return spawn<SphereCollider>(g, pos, [&](SphereCollider& c) { c.radius = radius; }, rot, scl);
+  return spawn<SphereCollider>(
+      g, pos, [&](SphereCollider& c) { c.radius = radius; }, rot, scl);
 }
 CapsuleCollider& capsule(Game& g, Vec3 pos, float radius, float height, int direction = 1, Quat rot = {}) {
   return spawn<CapsuleCollider>(
-      g, pos, [&](CapsuleCollider& c) { c.radius = radius, c.height = height, c.direction = direction; }, rot);
+      g, pos, [&](CapsuleCollider& c) { c.radius = radius, c.height = height, c.direction = direction; },
+      rot);
 }
 MeshCollider& mesh(Game& g, Vec3 pos, std::string name, Vec3 scl = Vec3::one(), Quat rot = {}) {
-  return spawn<MeshCollider>(g, pos, [&](MeshCollider& c) { c.mesh = name; }, rot, scl);
+  return spawn<MeshCollider>(
+      g, pos, [&](MeshCollider& c) { c.mesh = name; }, rot, scl);
 }
 
 // ----- Table of single rays
@@ -52,43 +57,176 @@ struct RayCase {
 
 TEST(PhysicsRaycast, TableOfCases) {
   const RayCase cases[] = {
-      {"box face", [](Game& g) { box(g, {0, 0, 10}, {2, 2, 2}); }, {0, 0, 0}, {0, 0, 1}, 100, true, 9, {0, 0, -1}},
-      {"box turned 45 degrees", [](Game& g) { box(g, {0, 0, 10}, {2, 2, 2}, Quat::euler(0, 45, 0)); },
-       {0.3f, 0, 0}, {0, 0, 1}, 100, true, 10 + 0.3f - std::sqrt(2.0f), {0.7071f, 0, -0.7071f}},
-      {"scaled box", [](Game& g) { box(g, {0, 0, 10}, {1, 1, 1}, {}, {1, 1, 4}); }, {0, 0, 0}, {0, 0, 1}, 100, true, 8,
+      {"box face",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       9,
+       {0, 0, -1}},
+      {"box turned 45 degrees",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {2, 2, 2}, Quat::euler(0, 45, 0));
+       },
+       {0.3f, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       10 + 0.3f - std::sqrt(2.0f),
+       {0.7071f, 0, -0.7071f}},
+      {"scaled box",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {1, 1, 1}, {}, {1, 1, 4});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       8,
        {0, 0, -1}},
       {"box centre offset",
-       [](Game& g) { box(g, {0, 0, 10}, {1, 1, 1}, {}, Vec3::one(), {0, 0, -3}); }, {0, 0, 0}, {0, 0, 1}, 100, true, 6.5f,
+       [](Game& g) {
+         box(g, {0, 0, 10}, {1, 1, 1}, {}, Vec3::one(), {0, 0, -3});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       6.5f,
        {0, 0, -1}},
-      {"non-unit direction is normalised", [](Game& g) { box(g, {0, 0, 10}, {2, 2, 2}); }, {0, 0, 0}, {0, 0, 5}, 100,
-       true, 9, {0, 0, -1}},
-      {"too short", [](Game& g) { box(g, {0, 0, 10}, {2, 2, 2}); }, {0, 0, 0}, {0, 0, 1}, 8.9f, false, 0, {}},
-      {"zero direction", [](Game& g) { box(g, {0, 0, 10}, {2, 2, 2}); }, {0, 0, 0}, {0, 0, 0}, 100, false, 0, {}},
-      {"starts inside the box", [](Game& g) { box(g, {0, 0, 0}, {2, 2, 2}); }, {0, 0, 0}, {0, 0, 1}, 100, false, 0, {}},
-      {"sphere", [](Game& g) { sphere(g, {0, 3, 0}, 1); }, {0, 20, 0}, {0, -1, 0}, 100,
-       true, 16, {0, 1, 0}},
+      {"non-unit direction is normalised",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 5},
+       100,
+       true,
+       9,
+       {0, 0, -1}},
+      {"too short",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       8.9f,
+       false,
+       0,
+       {}},
+      {"zero direction",
+       [](Game& g) {
+         box(g, {0, 0, 10}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 0},
+       100,
+       false,
+       0,
+       {}},
+      {"starts inside the box",
+       [](Game& g) {
+         box(g, {0, 0, 0}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       0,
+       {}},
+      {"sphere",
+       [](Game& g) {
+         sphere(g, {0, 3, 0}, 1);
+       },
+       {0, 20, 0},
+       {0, -1, 0},
+       100,
+       true,
+       16,
+       {0, 1, 0}},
       {"sphere uses the largest scale",
-       [](Game& g) { sphere(g, {0, 3, 0}, 1, {1, 3, 2}); }, {0, 20, 0}, {0, -1, 0}, 100,
-       true, 14, {0, 1, 0}},
+       [](Game& g) {
+         sphere(g, {0, 3, 0}, 1, {1, 3, 2});
+       },
+       {0, 20, 0},
+       {0, -1, 0},
+       100,
+       true,
+       14,
+       {0, 1, 0}},
       {"capsule side",
-       [](Game& g) { capsule(g, {5, 0, 0}, 0.5f, 4); },
-       {0, 1, 0}, {1, 0, 0}, 100, true, 4.5f, {-1, 0, 0}},
+       [](Game& g) {
+         capsule(g, {5, 0, 0}, 0.5f, 4);
+       },
+       {0, 1, 0},
+       {1, 0, 0},
+       100,
+       true,
+       4.5f,
+       {-1, 0, 0}},
       {"capsule cap",
-       [](Game& g) { capsule(g, {0, 0, 0}, 0.5f, 4); },
-       {0, 10, 0}, {0, -1, 0}, 100, true, 8, {0, 1, 0}},
+       [](Game& g) {
+         capsule(g, {0, 0, 0}, 0.5f, 4);
+       },
+       {0, 10, 0},
+       {0, -1, 0},
+       100,
+       true,
+       8,
+       {0, 1, 0}},
       {"capsule along Z",
-       [](Game& g) { capsule(g, {0, 0, 0}, 1, 6, 2); },
-       {0, 0, -20}, {0, 0, 1}, 100, true, 17, {0, 0, -1}},
-      {"mesh cube", [](Game& g) { mesh(g, {0, 0, 10}, "builtin:cube", {2, 2, 2}); },
-       {0, 0, 0}, {0, 0, 1}, 100, true, 9, {0, 0, -1}},
+       [](Game& g) {
+         capsule(g, {0, 0, 0}, 1, 6, 2);
+       },
+       {0, 0, -20},
+       {0, 0, 1},
+       100,
+       true,
+       17,
+       {0, 0, -1}},
+      {"mesh cube",
+       [](Game& g) {
+         mesh(g, {0, 0, 10}, "builtin:cube", {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       9,
+       {0, 0, -1}},
       {"mesh plane from above",
-       [](Game& g) { mesh(g, {0, -1, 0}, "builtin:plane"); }, {1, 5, 1}, {0, -1, 0}, 100,
-       true, 6, {0, 1, 0}},
+       [](Game& g) {
+         mesh(g, {0, -1, 0}, "builtin:plane");
+       },
+       {1, 5, 1},
+       {0, -1, 0},
+       100,
+       true,
+       6,
+       {0, 1, 0}},
       {"mesh plane is not hit from below",
-       [](Game& g) { mesh(g, {0, -1, 0}, "builtin:plane"); }, {1, -5, 1}, {0, 1, 0}, 100,
-       false, 0, {}},
-      {"nearest of two", [](Game& g) { box(g, {0, 0, 30}, {2, 2, 2}), box(g, {0, 0, 10}, {2, 2, 2}); }, {0, 0, 0},
-       {0, 0, 1}, 100, true, 9, {0, 0, -1}},
+       [](Game& g) {
+         mesh(g, {0, -1, 0}, "builtin:plane");
+       },
+       {1, -5, 1},
+       {0, 1, 0},
+       100,
+       false,
+       0,
+       {}},
+      {"nearest of two",
+       [](Game& g) {
+         box(g, {0, 0, 30}, {2, 2, 2}), box(g, {0, 0, 10}, {2, 2, 2});
+       },
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       true,
+       9,
+       {0, 0, -1}},
   };
   for (const RayCase& rc : cases) {
     SCOPED_TRACE(rc.name);
@@ -119,7 +257,8 @@ struct RefShape {
 
   double dist(const double p[3]) const {
     double l[3];
-    for (int i = 0; i < 3; ++i) l[i] = rot[0][i] * (p[0] - c[0]) + rot[1][i] * (p[1] - c[1]) + rot[2][i] * (p[2] - c[2]);
+    for (int i = 0; i < 3; ++i)
+      l[i] = rot[0][i] * (p[0] - c[0]) + rot[1][i] * (p[1] - c[1]) + rot[2][i] * (p[2] - c[2]);
     if (kind == 0) {
       double s = 0;
       for (int i = 0; i < 3; ++i) {
@@ -142,8 +281,10 @@ struct RefShape {
     double lo = 0, hi = len;
     for (int i = 0; i < 120; ++i) {
       double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-      if (at(m1) <= at(m2)) hi = m2;
-      else lo = m1;
+      if (at(m1) <= at(m2))
+        hi = m2;
+      else
+        lo = m1;
     }
     double tmin = (lo + hi) / 2;
     if (at(tmin) > 1e-9) return std::nullopt;
@@ -205,7 +346,8 @@ TEST(PhysicsRaycast, LongRaysMatchAnExactReference) {
       case 2: {
         float radius = 0.1f + unit(rng);
         auto& c = capsule(g, p, radius, 2 * radius + 4 * unit(rng), i % 3, q);
-        r.kind = 2, r.radius = c.radius, r.half_seg = std::max(0.0, double(c.height) / 2 - c.radius), r.axis = c.direction;
+        r.kind = 2, r.radius = c.radius, r.half_seg = std::max(0.0, double(c.height) / 2 - c.radius),
+        r.axis = c.direction;
         fill_pose(r, c);
         refs.push_back(r);
         break;
@@ -217,7 +359,8 @@ TEST(PhysicsRaycast, LongRaysMatchAnExactReference) {
         const auto& m = *c.triangles();
         for (size_t k = 0; k + 2 < m.indices.size(); k += 3) {
           Tri tr{};
-          Vec3 v[3] = {t.transform_point(m.vertices[m.indices[k]]), t.transform_point(m.vertices[m.indices[k + 1]]),
+          Vec3 v[3] = {t.transform_point(m.vertices[m.indices[k]]),
+                       t.transform_point(m.vertices[m.indices[k + 1]]),
                        t.transform_point(m.vertices[m.indices[k + 2]])};
           for (int j = 0; j < 3; ++j) tr.a[j] = v[0][j], tr.b[j] = v[1][j], tr.c[j] = v[2][j];
           tr.collider = &c;
@@ -231,7 +374,8 @@ TEST(PhysicsRaycast, LongRaysMatchAnExactReference) {
   auto tri_hit = [](const Tri& t, const double o[3], const double d[3]) -> std::optional<double> {
     double e1[3], e2[3], n[3];
     for (int i = 0; i < 3; ++i) e1[i] = t.b[i] - t.a[i], e2[i] = t.c[i] - t.a[i];
-    n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2], n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1], n[1] = e1[2] * e2[0] - e1[0] * e2[2],
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
     double dn = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
     if (dn >= 0) return std::nullopt;
     double t0 = (n[0] * (t.a[0] - o[0]) + n[1] * (t.a[1] - o[1]) + n[2] * (t.a[2] - o[2])) / dn;
@@ -243,7 +387,8 @@ TEST(PhysicsRaycast, LongRaysMatchAnExactReference) {
       const double* a = v[k];
       const double* b = v[(k + 1) % 3];
       double ab[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, ap[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
-      double cr[3] = {ab[1] * ap[2] - ab[2] * ap[1], ab[2] * ap[0] - ab[0] * ap[2], ab[0] * ap[1] - ab[1] * ap[0]};
+      double cr[3] = {ab[1] * ap[2] - ab[2] * ap[1], ab[2] * ap[0] - ab[0] * ap[2],
+                      ab[0] * ap[1] - ab[1] * ap[0]};
       if (cr[0] * n[0] + cr[1] * n[1] + cr[2] * n[2] < 0) return std::nullopt;
     }
     return t0;
@@ -342,17 +487,17 @@ TEST(PhysicsRaycast, HitReportsTheRigidBodyOfAChildCollider) {
 TEST(PhysicsOverlap, SphereFindsTouchingCollidersOnly) {
   Game g;
   Physics& ph = physics_of(g);
-  BoxCollider& b = box(g, {3, 0, 0}, {2, 2, 2});          // face at x = 2
-  SphereCollider& s = sphere(g, {0, 0, 3.5f}, 1);          // surface at z = 2.5
-  CapsuleCollider& c = capsule(g, {-4, 0, 0}, 0.5f, 4);    // surface at x = -3.5
+  BoxCollider& b = box(g, {3, 0, 0}, {2, 2, 2});              // face at x = 2
+  SphereCollider& s = sphere(g, {0, 0, 3.5f}, 1);             // surface at z = 2.5
+  CapsuleCollider& c = capsule(g, {-4, 0, 0}, 0.5f, 4);       // surface at x = -3.5
   MeshCollider& m = mesh(g, {0, -2.5f, 0}, "builtin:plane");  // y = -2.5
   BoxCollider& corner = box(g, {2.5f, 2.5f, 0}, {1, 1, 1}, Quat::euler(0, 0, 45));
   struct Case {
     float radius;
     std::vector<Collider*> expected;
   };
-  for (const Case& k : {Case{1.9f, {}}, Case{2.1f, {&b}}, Case{2.6f, {&b, &s, &m}},
-                        Case{3.6f, {&b, &s, &c, &m}}}) {
+  for (const Case& k :
+       {Case{1.9f, {}}, Case{2.1f, {&b}}, Case{2.6f, {&b, &s, &m}}, Case{3.6f, {&b, &s, &c, &m}}}) {
     SCOPED_TRACE(k.radius);
     auto got = ph.overlap_sphere({0, 0, 0}, k.radius);
     std::erase(got, &corner);  // checked below
@@ -389,14 +534,18 @@ TEST(PhysicsColliders, BadConfigurationIsLoggedAndSafe) {
     const char* log_part;
   };
   const Case cases[] = {
-      {[](Game& gg) { box(gg, {}, {0, 1, -2}); }, "BoxCollider on \"Object\": size (0, 1, -2) must be positive"},
+      {[](Game& gg) {
+         box(gg, {}, {0, 1, -2});
+       },
+       "BoxCollider on \"Object\": size (0, 1, -2) must be positive"},
       {[](Game& gg) { sphere(gg, {}, -1); }, "SphereCollider on \"Object\": radius -1 must be positive"},
       {[](Game& gg) { capsule(gg, {}, 0.5f, 2, 7); }, "direction 7 is not 0 (X), 1 (Y) or 2 (Z); using 1"},
       {[](Game& gg) { mesh(gg, {}, "walls/none.glb"); }, "is missing; the collider is left out of the world"},
       {[](Game& gg) { mesh(gg, {}, "../secret.glb"); }, "is not a valid asset name"},
       {[](Game& gg) { mesh(gg, {}, "builtin:teapot"); }, "unknown built-in mesh"},
       {[](Game& gg) { mesh(gg, {}, ""); }, "no mesh is set"},
-      {[](Game& gg) { spawn<RigidBody>(gg, {}, [](RigidBody& b) { b.mass = 0; }); }, "mass 0 must be positive; using 1"},
+      {[](Game& gg) { spawn<RigidBody>(gg, {}, [](RigidBody& b) { b.mass = 0; }); },
+       "mass 0 must be positive; using 1"},
   };
   for (const Case& k : cases) {
     Game gg;

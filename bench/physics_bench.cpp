@@ -1,0 +1,151 @@
+// Physics speed: exact ray casts against Bullet's own ray test on the same scene, the cost of a step
+// with many statics, and overlap spheres in a large scene.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/physics.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kArea = 1500;       // side of the square the scene covers, units
+constexpr float kRayLength = 1500;  // a long sniper shot, units
+
+/// A game with `n` static colliders of mixed kinds (boxes, spheres, capsules, mesh cubes).
+std::unique_ptr<Game> scene(int n, float area = kArea) {
+  auto g = std::make_unique<Game>();
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> pos(-area / 2, area / 2), unit(0, 1), ang(0, 360);
+  for (int i = 0; i < n; ++i) {
+    Template t;
+    switch (i % 4) {
+      case 0:
+        t.root.with<BoxCollider>([&](BoxCollider& c) {
+          c.size = {1 + 4 * unit(rng), 1 + 3 * unit(rng), 0.2f + unit(rng)};
+        });
+        break;
+      case 1:
+        t.root.with<SphereCollider>([&](SphereCollider& c) { c.radius = 0.3f + 2 * unit(rng); });
+        break;
+      case 2:
+        t.root.with<CapsuleCollider>([&](CapsuleCollider& c) { c.radius = 0.4f, c.height = 1.8f; });
+        break;
+      case 3:
+        t.root.with<MeshCollider>([](MeshCollider& c) { c.mesh = "builtin:cube"; });
+        break;
+    }
+    g->spawn(t, {pos(rng), 3 * unit(rng), pos(rng)}, Quat::euler(0, ang(rng), 0));
+  }
+  physics_of(*g).sync_transforms();
+  return g;
+}
+
+struct Ray {
+  Vec3 origin, dir;
+};
+std::vector<Ray> rays(size_t count, float area = kArea) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-area / 2, area / 2), unit(0, 1);
+  std::vector<Ray> out;
+  for (size_t i = 0; i < count; ++i) {
+    Vec3 from{pos(rng), 1.5f, pos(rng)};
+    Vec3 dir = Vec3{unit(rng) - 0.5f, (unit(rng) - 0.5f) * 0.01f, unit(rng) - 0.5f}.normalized();
+    out.push_back({from, dir});
+  }
+  return out;
+}
+
+template <bool Exact>
+void ray_bench(benchmark::State& state) {
+  auto g = scene(static_cast<int>(state.range(0)));
+  Physics& ph = physics_of(*g);
+  auto rs = rays(4096);
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const Ray& r = rs[i++ & 4095];
+    auto h = Exact ? ph.raycast(r.origin, r.dir, kRayLength) : ph.bullet_raycast(r.origin, r.dir, kRayLength);
+    hits += h.has_value();
+    benchmark::DoNotOptimize(h);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+/// Exact rays (the game's query).
+void BM_ExactRaycast(benchmark::State& state) { ray_bench<true>(state); }
+/// Bullet's own closest-ray test on the same scene (the baseline; inexact on long rays).
+void BM_BulletRaycast(benchmark::State& state) { ray_bench<false>(state); }
+BENCHMARK(BM_ExactRaycast)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BulletRaycast)->Arg(1000)->Arg(10000);
+
+/// One physics step with `range(0)` statics and 100 dynamic bodies falling and bouncing among them.
+void BM_PhysicsStep(benchmark::State& state) {
+  auto g = scene(static_cast<int>(state.range(0)));
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(-50, 50), unit(0, 1);
+  Template ground;
+  ground.root.with<BoxCollider>([](BoxCollider& c) { c.size = {kArea, 1, kArea}; });
+  g->spawn(ground, {0, -0.5f, 0}, {});
+  for (int i = 0; i < 100; ++i) {
+    Template t;
+    if (i % 2)
+      t.root.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+    else
+      t.root.with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
+    t.root.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
+    g->spawn(t, {pos(rng), 1 + 10 * unit(rng), pos(rng)}, {});
+  }
+  Physics& ph = physics_of(*g);
+  for (int i = 0; i < 10; ++i) ph.physics_simulate(0.02f);
+  for (auto _ : state) {
+    ph.physics_simulate(0.02f);
+    // Keep the bodies awake and moving: a resting pile would measure nothing.
+    state.PauseTiming();
+    for (RigidBody* b : g->find_all_components<RigidBody>())
+      if (b->transform().position().y < 1) b->set_velocity({unit(rng) - 0.5f, 8, unit(rng) - 0.5f});
+    state.ResumeTiming();
+  }
+  state.counters["pairs"] = static_cast<double>(ph.stats().broadphase_pairs);
+}
+BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+/// An overlap sphere of radius 5 (an explosion) at random places, in a scene whose area grows with
+/// the number of colliders (the same density, so about as many found each time).
+void BM_OverlapSphere(benchmark::State& state) {
+  float area = kArea * std::sqrt(static_cast<float>(state.range(0)) / 10000.0f);
+  auto g = scene(static_cast<int>(state.range(0)), area);
+  Physics& ph = physics_of(*g);
+  auto rs = rays(4096, area);
+  size_t i = 0, found = 0;
+  for (auto _ : state) {
+    auto hits = ph.overlap_sphere(rs[i++ & 4095].origin, 5);
+    found += hits.size();
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OverlapSphere)->Arg(1000)->Arg(10000);
+
+/// The same query answered by testing every collider's bounds: what a linear cost looks like.
+void BM_OverlapSphereLinearScan(benchmark::State& state) {
+  float area = kArea * std::sqrt(static_cast<float>(state.range(0)) / 10000.0f);
+  auto g = scene(static_cast<int>(state.range(0)), area);
+  auto all = g->find_all_components<Collider>();
+  auto rs = rays(4096, area);
+  size_t i = 0;
+  for (auto _ : state) {
+    Vec3 c = rs[i++ & 4095].origin;
+    std::vector<Collider*> hits;
+    for (Collider* col : all)
+      if (distance(col->closest_point_on_bounds(c), c) <= 5) hits.push_back(col);
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_OverlapSphereLinearScan)->Arg(1000)->Arg(10000);
+
+}  // namespace
+}  // namespace sg
+
+BENCHMARK_MAIN();
