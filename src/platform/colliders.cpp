@@ -387,6 +387,7 @@ Applied applied(ForceMode mode, float mass) {
 
 void RigidBody::add_force(Vec3 force, ForceMode mode) {
   if (!body_ || is_kinematic) return;
+  physics_of(game()).ready(*this);
   Applied a = applied(mode, mass);
   if (a.impulse)
     body_->applyCentralImpulse(to_bt(force * a.factor));
@@ -397,6 +398,7 @@ void RigidBody::add_force(Vec3 force, ForceMode mode) {
 
 void RigidBody::add_force_at_position(Vec3 force, Vec3 position, ForceMode mode) {
   if (!body_ || is_kinematic) return;
+  physics_of(game()).ready(*this);
   Applied a = applied(mode, mass);
   btVector3 rel = to_bt(position) - body_->getCenterOfMassPosition();
   if (a.impulse)
@@ -408,6 +410,7 @@ void RigidBody::add_force_at_position(Vec3 force, Vec3 position, ForceMode mode)
 
 void RigidBody::add_torque(Vec3 torque, ForceMode mode) {
   if (!body_ || is_kinematic) return;
+  physics_of(game()).ready(*this);
   Applied a = applied(mode, mass);
   // A torque "per unit of mass" uses the inertia, as an angular acceleration does.
   btVector3 t = to_bt(torque);
@@ -427,6 +430,7 @@ void RigidBody::add_torque(Vec3 torque, ForceMode mode) {
 
 void RigidBody::add_explosion_force(float power, Vec3 position, float radius, float upwards, ForceMode mode) {
   if (!body_ || is_kinematic) return;
+  physics_of(game()).ready(*this);
   Vec3 com = from_bt(body_->getCenterOfMassPosition());
   // Distance from the blast to the body: to the nearest point of its colliders' bounds.
   float dist = distance(position, com);

@@ -14,6 +14,8 @@ namespace {
 
 /// Extra reach of the broad-phase boxes so a pose that moves a little between syncs is still found.
 constexpr float kQueryMargin = 0.01f;  // units
+/// Longest ray cast; an infinite length means this far.
+constexpr float kMaxRayDistance = 100000;  // units
 /// Smallest size a shape is built with (zero sizes are logged by the collider and clamped here).
 constexpr float kMinExtent = 1e-4f;  // units
 
@@ -417,7 +419,7 @@ void Physics::add_body(RigidBody& b) {
   b.registered_ = true;
   bodies_.push_back(&b);
   b.compound_.reset(new btCompoundShape());
-  btRigidBody::btRigidBodyConstructionInfo info(b.is_kinematic ? 0 : b.mass, nullptr, b.compound_.get());
+  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.compound_.get());
   b.body_.reset(new btRigidBody(info));
   b.body_->setUserPointer(&b);
   b.body_->setUserIndex(kOwnerBody);
@@ -426,15 +428,8 @@ void Physics::add_body(RigidBody& b) {
   btTransform tr(to_bt(b.written_rot_), to_bt(b.written_pos_));
   b.body_->setWorldTransform(tr);
   b.body_->setInterpolationWorldTransform(tr);
-  if (b.is_kinematic) {
-    b.body_->setCollisionFlags(b.body_->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    b.body_->setActivationState(DISABLE_DEACTIVATION);
-  }
-  // Drag is "per second" like the rest of the game; Bullet's damping is the fraction lost per second.
-  b.body_->setDamping(1.0f - std::exp(-std::max(0.0f, b.drag)),
-                      1.0f - std::exp(-std::max(0.0f, b.angular_drag)));
-  w_->world.addRigidBody(b.body_.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
-  b.body_->setGravity(b.use_gravity ? to_bt(gravity_) : btVector3(0, 0, 0));
+  b.applied_mass_ = -1;  // everything is applied below
+  apply_settings(b);
   b.body_->setLinearVelocity(to_bt(b.pending_velocity_));
   b.body_->setAngularVelocity(to_bt(b.pending_angular_));
   // Colliders already live on this object or below it (not owned by a nearer body) join it.
@@ -449,6 +444,35 @@ void Physics::add_body(RigidBody& b) {
   }
   b.shape_dirty_ = true;
   synced_version_ = ~0ull;
+}
+
+void Physics::apply_settings(RigidBody& b) {
+  bool fresh = b.applied_mass_ < 0;
+  if (!fresh && b.applied_kinematic_ == b.is_kinematic && b.applied_mass_ == b.mass &&
+      b.applied_drag_ == b.drag && b.applied_angular_drag_ == b.angular_drag &&
+      b.applied_gravity_ == b.use_gravity)
+    return;
+  btRigidBody& rb = *b.body_;
+  // The static/kinematic flags decide which broad-phase set the body sits in: re-add it to change them.
+  if (!fresh) w_->world.removeRigidBody(&rb);
+  int flags = rb.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.is_kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  rb.setCollisionFlags(flags);
+  rb.forceActivationState(b.is_kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  // Drag is "per second" like the rest of the game; Bullet's damping is the fraction lost per second.
+  rb.setDamping(1.0f - std::exp(-std::max(0.0f, b.drag)), 1.0f - std::exp(-std::max(0.0f, b.angular_drag)));
+  w_->world.addRigidBody(&rb, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  rb.setGravity(b.use_gravity ? to_bt(gravity_) : btVector3(0, 0, 0));
+  b.applied_kinematic_ = b.is_kinematic, b.applied_mass_ = b.mass, b.applied_drag_ = b.drag;
+  b.applied_angular_drag_ = b.angular_drag, b.applied_gravity_ = b.use_gravity;
+  b.shape_dirty_ = true;  // mass and inertia are set with the shape
+}
+
+void Physics::ready(RigidBody& b) {
+  if (!b.body_) return;
+  apply_settings(b);
+  if (b.shape_dirty_) rebuild_body(b);
 }
 
 void Physics::remove_body(RigidBody& b) {
@@ -706,8 +730,9 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 dir, float max_dist
 }
 
 std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 dir, float max_distance, const QueryOptions& q) {
+  max_distance = std::min(max_distance, kMaxRayDistance);
   D3 d = dnorm(d3(dir));
-  if (ddot(d, d) == 0 || !(max_distance > 0) || !std::isfinite(max_distance)) return std::nullopt;
+  if (ddot(d, d) == 0 || !(max_distance > 0)) return std::nullopt;
   sync_if_moved();
   double o[3] = {origin.x, origin.y, origin.z}, dd[3] = {d.x, d.y, d.z};
   std::optional<RaycastHit> best;
@@ -728,8 +753,9 @@ std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_di
 std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_distance,
                                              const QueryOptions& q) {
   std::vector<RaycastHit> out;
+  max_distance = std::min(max_distance, kMaxRayDistance);
   D3 d = dnorm(d3(dir));
-  if (ddot(d, d) == 0 || !(max_distance > 0) || !std::isfinite(max_distance)) return out;
+  if (ddot(d, d) == 0 || !(max_distance > 0)) return out;
   sync_if_moved();
   double o[3] = {origin.x, origin.y, origin.z}, dd[3] = {d.x, d.y, d.z};
   Vec3 to = f3(d3(origin) + d * max_distance);
@@ -843,8 +869,10 @@ std::vector<Collider*> Physics::overlap_sphere(Vec3 center, float radius, const 
 void Physics::physics_simulate(float dt) {
   if (!(dt > 0)) return;
   sync_if_moved();
-  for (RigidBody* b : bodies_)
+  for (RigidBody* b : bodies_) {
+    apply_settings(*b);
     if (b->shape_dirty_) rebuild_body(*b);
+  }
   // Velocities before the solver changes them: collisions report the speed they met at.
   for (RigidBody* b : bodies_) {
     b->pending_velocity_ = from_bt(b->body_->getLinearVelocity());

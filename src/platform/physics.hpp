@@ -215,6 +215,9 @@ class RigidBody : public Component {
   Vec3 pending_velocity_, pending_angular_;  // set before the body joined the world
   bool shape_dirty_ = true;
   bool registered_ = false;
+  // The settings Bullet was last given (changes made by game code are applied at the next step).
+  float applied_mass_ = -1, applied_drag_ = -1, applied_angular_drag_ = -1;
+  bool applied_kinematic_ = false, applied_gravity_ = true;
 };
 
 /// Which sides a character controller's move touched.
@@ -354,6 +357,9 @@ class Physics : public System {
   void leave_home(Collider& c);
   void build_shape(Collider& c);
   void rebuild_body(RigidBody& b);
+  void apply_settings(RigidBody& b);
+  /// Brings a body's settings and shape up to date before forces act on it.
+  void ready(RigidBody& b);
   template <class F>
   void each_candidate(Vec3 from, Vec3 to, F&& f);
   bool exact_ray(const Collider& c, const double o[3], const double d[3], double max_t, RaycastHit& hit);

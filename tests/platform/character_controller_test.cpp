@@ -103,19 +103,32 @@ TEST(CharacterController, NoTunnellingAtThirtyUnitsPerSecond) {
   EXPECT_TRUE(f.cc->is_grounded());
 }
 
+struct Entered : Component {
+  int enters = 0, exits = 0;
+  void on_trigger_enter(Collider&) { ++enters; }
+  void on_trigger_exit(Collider&) { ++exits; }
+};
+
 TEST(CharacterController, IsHitByRaysAndMeetsTriggers) {
   Level l;
   l.block({0, -0.5f, 0}, {100, 1, 100});
+  Template zone;
+  zone.root.with<BoxCollider>([](BoxCollider& c) { c.size = {2, 2, 2}, c.is_trigger = true; });
+  zone.root.with<Entered>();
+  Entered* seen = l.g.spawn(zone, {0, 1, 3}, {}).get<Entered>();
   l.walker({0, 0, 0});
   auto hit = physics_of(l.g).raycast({-10, 1, 0}, {1, 0, 0}, 100);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, l.cc);
   EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
   // Moved: the next ray sees it where it went.
-  l.walk({0, 0, 5}, 60);
+  l.walk({0, 0, 5}, 60);  // through the trigger zone, which does not block it
   hit = physics_of(l.g).raycast({-10, 1, 5}, {1, 0, 0}, 100);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, l.cc);
+  EXPECT_NEAR(l.feet().z, 5, 0.05f);
+  EXPECT_EQ(seen->enters, 1);
+  EXPECT_EQ(seen->exits, 1);
 }
 
 }  // namespace

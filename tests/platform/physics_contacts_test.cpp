@@ -241,6 +241,25 @@ TEST(PhysicsBodies, ExplosionForceFallsOffAndLifts) {
   }
 }
 
+TEST(PhysicsBodies, SettingsChangedAtRunTime) {
+  Game g;
+  SceneObject& o = spawn_with(g, "Ball", {0, 10, 0}, [](ObjectDesc& d) {
+    d.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+    d.with<RigidBody>([](RigidBody& b) { b.is_kinematic = true; });
+  });
+  RigidBody* b = o.get<RigidBody>();
+  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  EXPECT_EQ(o.transform().position().y, 10);  // kinematic: stays where game code puts it
+  b->is_kinematic = false;                    // released: it falls
+  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  EXPECT_LT(o.transform().position().y, 9.9f);
+  b->use_gravity = false;
+  b->set_velocity({});
+  float y = o.transform().position().y;
+  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  EXPECT_NEAR(o.transform().position().y, y, 1e-4f);
+}
+
 TEST(PhysicsWorld, LayerMatrixFromTheManifestAndStaticsNeverPair) {
   Game g;
   // The manifest is read when the world is made; set the same way here.
