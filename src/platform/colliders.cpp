@@ -96,13 +96,13 @@ void MeshCollider::load() {
   triangles_.reset();
   bullet_mesh_.reset();
   std::string error;
-  auto data = physics().load_mesh(mesh, error);
+  auto data = physics().load_mesh(mesh.name, error);
   if (!data) {
     warn(fmt::format("{}: {}; the collider is left out of the world", where(*this, "MeshCollider"), error));
     return;
   }
   triangles_ = data;
-  bullet_mesh_ = physics().world().meshes.find(mesh)->second;
+  bullet_mesh_ = physics().world().meshes.find(mesh.name)->second;
 }
 void MeshCollider::describe(ClassBuilder<MeshCollider>& c) {
   describe_collider(c);
@@ -110,6 +110,33 @@ void MeshCollider::describe(ClassBuilder<MeshCollider>& c) {
 }
 
 // ----- Mesh loading
+
+namespace {
+constexpr const char* kBuiltinMeshes[] = {"builtin:cube", "builtin:plane", "builtin:quad"};
+}  // namespace
+
+bool is_builtin_mesh(std::string_view name) {
+  for (const char* b : kBuiltinMeshes)
+    if (name == b) return true;
+  return false;
+}
+
+std::optional<Resolver<MeshAsset>> FieldCodec<MeshAsset>::decode(const Value& v, DecodeContext& ctx,
+                                                                 std::string& expected) {
+  if (v.is_string() && is_builtin_mesh(v.text)) return detail::constant(MeshAsset{v.text});
+  const Value* a = v.is_map() && v.members.size() == 1 ? v.find("asset") : nullptr;
+  if (!a || !a->is_string()) {
+    expected = R"(a mesh {"asset": "walls/house.glb"} or "builtin:cube", "builtin:plane", "builtin:quad")";
+    return std::nullopt;
+  }
+  ctx.asset_refs.push_back({"mesh", a->text, a->loc});
+  return detail::constant(MeshAsset{a->text});
+}
+
+Value FieldCodec<MeshAsset>::encode(const MeshAsset& m) {
+  if (is_builtin_mesh(m.name)) return Value::of(m.name);
+  return Value::map({{"asset", Value::of(m.name)}});
+}
 
 namespace {
 

@@ -139,11 +139,32 @@ class CapsuleCollider : public Collider {
   static void describe(ClassBuilder<CapsuleCollider>& c);
 };
 
+/// The mesh a MeshCollider uses: an asset name ("walls/house.glb", a glTF file under game/assets) or a
+/// built-in shape ("builtin:cube", "builtin:plane", "builtin:quad"). In scene data:
+/// {"asset": "walls/house.glb"} (checked when the file is read) or "builtin:cube".
+struct MeshAsset {
+  std::string name;
+  MeshAsset() = default;
+  MeshAsset(std::string n) : name(std::move(n)) {}  // NOLINT: implicit, a mesh is named by its text
+  MeshAsset(const char* n) : name(n) {}             // NOLINT
+  bool operator==(const MeshAsset&) const = default;
+};
+
+/// Whether `name` is one of the built-in meshes.
+bool is_builtin_mesh(std::string_view name);
+
+template <>
+struct FieldCodec<MeshAsset> {
+  static std::string type_name() { return "mesh"; }
+  static std::optional<Resolver<MeshAsset>> decode(const Value& v, DecodeContext& ctx, std::string& expected);
+  static Value encode(const MeshAsset& m);
+};
+
 /// A triangle mesh for static geometry: a glTF file under the game's assets folder
 /// ("walls/house.glb") or a built-in shape ("builtin:cube", "builtin:plane", "builtin:quad").
 class MeshCollider : public Collider {
  public:
-  std::string mesh;
+  MeshAsset mesh;
   MeshCollider() : Collider(Kind::Mesh) {}
   void on_created();
   static void describe(ClassBuilder<MeshCollider>& c);
@@ -161,7 +182,7 @@ class MeshCollider : public Collider {
   void load();
   std::shared_ptr<const Triangles> triangles_;
   std::shared_ptr<void> bullet_mesh_;  // the shared, unscaled Bullet mesh tree
-  std::string loaded_;                 // the mesh name `triangles_` came from
+  MeshAsset loaded_;                   // the mesh `triangles_` came from
 };
 
 /// How a force is applied: over the step (mass-dependent or not) or at once.

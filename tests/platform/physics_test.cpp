@@ -583,6 +583,45 @@ TEST(PhysicsColliders, SceneDataNamesAndFields) {
   }
 }
 
+TEST(PhysicsColliders, BuiltFromSceneData) {
+  const char* text = R"({"objects": [
+    {"name": "Wall", "position": [0, 0, 10], "layer": 2,
+     "components": [{"class": "BoxCollider", "fields": {"size": [4, 4, 1], "center": [0, 1, 0]}}]},
+    {"name": "Floor", "components": [{"class": "MeshCollider", "fields": {"mesh": "builtin:plane"}}]},
+    {"name": "Crate", "position": [2, 3, 0],
+     "components": [{"class": "BoxCollider"}, {"class": "RigidBody", "fields": {"mass": 4}}]}]})";
+  auto scene = parse_scene(text, "test.json", SceneReadOptions{});
+  ASSERT_TRUE(scene) << (scene.errors.empty() ? "" : scene.errors[0]);
+  Game g;
+  g.activate_scene(*scene.value);
+  Physics& ph = physics_of(g);
+  auto hit = ph.raycast({0, 2.5f, 0}, {0, 0, 1}, 100, 1u << 2);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider->object().name(), "Wall");
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
+  EXPECT_FALSE(ph.raycast({0, 2.5f, 0}, {0, 0, 1}, 100, 1u << 0));
+  EXPECT_EQ(ph.raycast({1, 5, 1}, {0, -1, 0}, 100)->collider->object().name(), "Floor");
+  for (int i = 0; i < 100; ++i) g.step(0.02f);
+  EXPECT_NEAR(g.find("Crate")->transform().position().y, 0.5f, 0.05f);  // fell onto the floor
+
+  // A mesh asset that is not there, and a mistyped built-in, are errors of the file.
+  SceneReadOptions in_build_dir{{}, std::filesystem::path(SG_BINARY_DIR), nullptr};
+  const std::pair<const char*, const char*> bad_cases[] = {
+      {R"({"mesh": {"asset": "walls/none.glb"}})", "mesh \"walls/none.glb\" not found"},
+      {R"({"mesh": "builtin:cub"})",
+       "or \"builtin:cube\", \"builtin:plane\", \"builtin:quad\", got the string"},
+  };
+  for (const auto& [fields, message] : bad_cases) {
+    std::string bad_text =
+        std::string(R"({"objects": [{"components": [{"class": "MeshCollider", "fields": )") + fields +
+        "}]}]}";
+    auto bad = parse_scene(bad_text, "bad.json", in_build_dir);
+    ASSERT_FALSE(bad);
+    ASSERT_EQ(bad.errors.size(), 1u);
+    EXPECT_NE(bad.errors[0].find(message), std::string::npos) << bad.errors[0];
+  }
+}
+
 TEST(PhysicsColliders, MeshFromAGltfFile) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(SG_BINARY_DIR) / "physics_gltf_test";
