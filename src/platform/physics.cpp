@@ -586,30 +586,65 @@ bool Physics::accepts(const Collider& c, const QueryOptions& q) const {
   return (q.layer_mask >> c.object().layer()) & 1u;
 }
 
-template <class F>
-void Physics::each_candidate(Vec3 from, Vec3 to, F&& f) {
-  struct Callback : btBroadphaseRayCallback {
-    F* fn;
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      if (Collider* c = collider_of(o))
-        (*fn)(*c);
-      else if (RigidBody* b = body_of(o))
-        for (Collider* c2 : b->colliders_) (*fn)(*c2);
-      return true;
-    }
-  } cb;
-  cb.fn = &f;
-  btVector3 a = to_bt(from), b = to_bt(to);
-  btVector3 dir = (b - a);
-  dir.normalize();
+namespace {
+/// Where a ray (inverse direction `inv`) enters a box widened by `pad`, if it does before `max_t`.
+bool ray_enters(const btDbvtVolume& v, const double o[3], const double inv[3], double max_t, double& t_in) {
+  double t0 = 0, t1 = max_t;
   for (int i = 0; i < 3; ++i) {
-    cb.m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-    cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
+    double lo = double(v.Mins()[i]) - kQueryMargin, hi = double(v.Maxs()[i]) + kQueryMargin;
+    if (std::isinf(inv[i])) {
+      if (o[i] < lo || o[i] > hi) return false;
+      continue;
+    }
+    double a = (lo - o[i]) * inv[i], b = (hi - o[i]) * inv[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a), t1 = std::min(t1, b);
+    if (t0 > t1) return false;
   }
-  cb.m_lambda_max = dir.dot(b - a);
-  btVector3 margin(kQueryMargin, kQueryMargin, kQueryMargin);
-  w_->broadphase.rayTest(a, b, cb, -margin, margin);
+  t_in = t0;
+  return true;
+}
+}  // namespace
+
+template <class F>
+void Physics::each_candidate(const double o[3], const double d[3], const double& max_t, F&& f) {
+  // Both trees of the broad phase (moving and resting objects), nearer children first, so that a
+  // nearest-hit query shrinks `max_t` early and skips what lies beyond its best hit.
+  double inv[3];
+  for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0 ? std::numeric_limits<double>::infinity() : 1.0 / d[i];
+  auto& stack = w_->ray_stack;
+  for (const btDbvt& tree : w_->broadphase.m_sets) {
+    if (!tree.m_root) continue;
+    stack.clear();
+    double t_root;
+    if (ray_enters(tree.m_root->volume, o, inv, max_t, t_root)) stack.push_back({tree.m_root, t_root});
+    while (!stack.empty()) {
+      auto [node, t_in] = stack.back();
+      stack.pop_back();
+      if (t_in > max_t) continue;
+      if (node->isleaf()) {
+        auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (Collider* c = collider_of(obj))
+          f(*c);
+        else if (RigidBody* b = body_of(obj))
+          for (Collider* c2 : b->colliders_) f(*c2);
+        continue;
+      }
+      double ta, tb;
+      bool ha = ray_enters(node->childs[0]->volume, o, inv, max_t, ta);
+      bool hb = ray_enters(node->childs[1]->volume, o, inv, max_t, tb);
+      if (ha && hb) {
+        bool a_first = ta <= tb;
+        stack.push_back({node->childs[a_first ? 1 : 0], a_first ? tb : ta});
+        stack.push_back({node->childs[a_first ? 0 : 1], a_first ? ta : tb});
+      } else if (ha) {
+        stack.push_back({node->childs[0], ta});
+      } else if (hb) {
+        stack.push_back({node->childs[1], tb});
+      }
+    }
+  }
 }
 
 bool Physics::exact_ray(const Collider& c, const double o_in[3], const double d_in[3], double max_t,
@@ -737,8 +772,7 @@ std::optional<RaycastHit> Physics::raycast(Vec3 origin, Vec3 dir, float max_dist
   double o[3] = {origin.x, origin.y, origin.z}, dd[3] = {d.x, d.y, d.z};
   std::optional<RaycastHit> best;
   double best_t = max_distance;
-  Vec3 to = f3(d3(origin) + d * max_distance);
-  each_candidate(origin, to, [&](Collider& c) {
+  each_candidate(o, dd, best_t, [&](Collider& c) {
     if (!accepts(c, q)) return;
     RaycastHit h;
     if (exact_ray(c, o, dd, best_t, h)) best_t = h.distance, best = h;
@@ -758,8 +792,8 @@ std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_di
   if (ddot(d, d) == 0 || !(max_distance > 0)) return out;
   sync_if_moved();
   double o[3] = {origin.x, origin.y, origin.z}, dd[3] = {d.x, d.y, d.z};
-  Vec3 to = f3(d3(origin) + d * max_distance);
-  each_candidate(origin, to, [&](Collider& c) {
+  double reach = max_distance;
+  each_candidate(o, dd, reach, [&](Collider& c) {
     if (!accepts(c, q)) return;
     RaycastHit h;
     if (exact_ray(c, o, dd, max_distance, h)) out.push_back(h);

@@ -382,7 +382,7 @@ class Physics : public System {
   /// Brings a body's settings and shape up to date before forces act on it.
   void ready(RigidBody& b);
   template <class F>
-  void each_candidate(Vec3 from, Vec3 to, F&& f);
+  void each_candidate(const double o[3], const double d[3], const double& max_t, F&& f);
   bool exact_ray(const Collider& c, const double o[3], const double d[3], double max_t, RaycastHit& hit);
   bool accepts(const Collider& c, const QueryOptions& q) const;
   void record_contacts();
