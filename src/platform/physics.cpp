@@ -587,41 +587,50 @@ bool Physics::accepts(const Collider& c, const QueryOptions& q) const {
 }
 
 namespace {
-/// Where a ray (inverse direction `inv`) enters a box widened by `pad`, if it does before `max_t`.
-bool ray_enters(const btDbvtVolume& v, const double o[3], const double inv[3], double max_t, double& t_in) {
-  double t0 = 0, t1 = max_t;
-  for (int i = 0; i < 3; ++i) {
-    double lo = double(v.Mins()[i]) - kQueryMargin, hi = double(v.Maxs()[i]) + kQueryMargin;
-    if (std::isinf(inv[i])) {
-      if (o[i] < lo || o[i] > hi) return false;
-      continue;
+/// A ray prepared for box tests in float (conservative: boxes are widened by kQueryMargin, which is
+/// far more than float rounding over the longest ray).
+struct BoxRay {
+  float o[3], inv[3];
+  int neg[3];
+  BoxRay(const double od[3], const double d[3]) {
+    for (int i = 0; i < 3; ++i) {
+      o[i] = static_cast<float>(od[i]);
+      // A huge finite inverse instead of infinity keeps 0 * inv out of NaN.
+      inv[i] = d[i] == 0 ? 1e30f : static_cast<float>(1.0 / d[i]);
+      neg[i] = inv[i] < 0;
     }
-    double a = (lo - o[i]) * inv[i], b = (hi - o[i]) * inv[i];
-    if (a > b) std::swap(a, b);
-    t0 = std::max(t0, a), t1 = std::min(t1, b);
-    if (t0 > t1) return false;
   }
-  t_in = t0;
-  return true;
-}
+  /// Where the ray enters the box, if it does within `max_t`.
+  bool enters(const btDbvtVolume& v, float max_t, float& t_in) const {
+    float t0 = 0, t1 = max_t;
+    for (int i = 0; i < 3; ++i) {
+      float lo = v.Mins()[i] - kQueryMargin, hi = v.Maxs()[i] + kQueryMargin;
+      float a = ((neg[i] ? hi : lo) - o[i]) * inv[i], b = ((neg[i] ? lo : hi) - o[i]) * inv[i];
+      t0 = std::max(t0, a), t1 = std::min(t1, b);
+    }
+    t_in = t0;
+    return t0 <= t1;
+  }
+};
 }  // namespace
 
 template <class F>
 void Physics::each_candidate(const double o[3], const double d[3], const double& max_t, F&& f) {
   // Both trees of the broad phase (moving and resting objects), nearer children first, so that a
   // nearest-hit query shrinks `max_t` early and skips what lies beyond its best hit.
-  double inv[3];
-  for (int i = 0; i < 3; ++i) inv[i] = d[i] == 0 ? std::numeric_limits<double>::infinity() : 1.0 / d[i];
+  BoxRay ray(o, d);
+  auto reach = [&] { return static_cast<float>(max_t) * (1 + 1e-6f) + kQueryMargin; };
   auto& stack = w_->ray_stack;
   for (const btDbvt& tree : w_->broadphase.m_sets) {
     if (!tree.m_root) continue;
     stack.clear();
-    double t_root;
-    if (ray_enters(tree.m_root->volume, o, inv, max_t, t_root)) stack.push_back({tree.m_root, t_root});
+    float t_root;
+    if (ray.enters(tree.m_root->volume, reach(), t_root)) stack.push_back({tree.m_root, t_root});
     while (!stack.empty()) {
       auto [node, t_in] = stack.back();
       stack.pop_back();
-      if (t_in > max_t) continue;
+      float limit = reach();
+      if (t_in > limit) continue;
       if (node->isleaf()) {
         auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
         auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -631,9 +640,9 @@ void Physics::each_candidate(const double o[3], const double d[3], const double&
           for (Collider* c2 : b->colliders_) f(*c2);
         continue;
       }
-      double ta, tb;
-      bool ha = ray_enters(node->childs[0]->volume, o, inv, max_t, ta);
-      bool hb = ray_enters(node->childs[1]->volume, o, inv, max_t, tb);
+      float ta, tb;
+      bool ha = ray.enters(node->childs[0]->volume, limit, ta);
+      bool hb = ray.enters(node->childs[1]->volume, limit, tb);
       if (ha && hb) {
         bool a_first = ta <= tb;
         stack.push_back({node->childs[a_first ? 1 : 0], a_first ? tb : ta});

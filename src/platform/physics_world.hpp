@@ -65,7 +65,7 @@ struct Physics::World {
   std::map<std::pair<Collider*, Collider*>, ContactPair> pairs;  // current contacts
   std::vector<ContactPair> ended;                                // pairs that lost a collider between steps
   std::vector<ContactEvent> events;                              // waiting for physics_contacts
-  std::vector<std::pair<const btDbvtNode*, double>> ray_stack;   // scratch for ray casts
+  std::vector<std::pair<const btDbvtNode*, float>> ray_stack;    // scratch for ray casts
 };
 
 /// The collider or body a Bullet object stands for.
