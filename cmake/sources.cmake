@@ -27,6 +27,4 @@ target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11)
 target_sources(sg_app INTERFACE $<TARGET_OBJECTS:sg_game>)
 add_dependencies(sg_app sg_game)
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
-# The object library is linked straight into each program: inside a static library its registration
-# lines would be dropped by the linker, as nothing refers to them.
-target_link_libraries(sniper PRIVATE sg_game sg_app)
+target_link_libraries(sniper PRIVATE sg_app)
