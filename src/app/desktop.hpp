@@ -11,6 +11,10 @@ struct DesktopOptions {
   int width = 1280, height = 720;  ///< window size, pixels
   std::string screenshot;          ///< save what the window shows to this PNG after `frames` frames
   int frames = 0;                  ///< stop after this many frames (0 = until closed)
+  bool gyro_mode = false;          ///< start with mouse movement tilting the phone (G toggles)
+  bool mute = false;               ///< no sound output
+  bool fixed_step = false;         ///< step the game by 1/target frame rate instead of the clock
+  bool hidden = false;             ///< no visible window (tests and screenshots); still draws
 };
 
 /// Whether a window can be opened here (a display, and the front end compiled in).

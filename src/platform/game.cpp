@@ -625,6 +625,7 @@ void Game::step(float dt) {
   // 1. Input.
   input_.begin_frame();
   if (input_source) input_source(*this);
+  for (System* s : systems_) s->input_received();
 
   // 2. First frames of the components that became live since the last frame: no other moment of a
   // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.

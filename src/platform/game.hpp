@@ -30,6 +30,8 @@ class PersistentStore;
 class System {
  public:
   virtual ~System() = default;
+  /// This frame's input has been fed (before physics and every-frame hooks): route it.
+  virtual void input_received() {}
   /// Simulates one physics step of `dt` seconds of game time.
   virtual void physics_simulate(float /*dt*/) {}
   /// Delivers the contacts of the step just simulated.
