@@ -26,5 +26,8 @@ target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11)
 # linker would drop them, since nothing refers to them by symbol (they register themselves).
 target_sources(sg_app INTERFACE $<TARGET_OBJECTS:sg_game>)
 add_dependencies(sg_app sg_game)
+# The desktop front end: window, GL, images, fonts and sound. Only sg_app sees them, so the engine
+# layer stays free of any windowing library.
+target_link_libraries(sg_app PRIVATE SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(sniper PRIVATE sg_app)

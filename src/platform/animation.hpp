@@ -120,6 +120,7 @@ class Animator : public Component {
   static void describe(ClassBuilder<Animator>& c);
   void on_created();
   void on_enabled();
+  void on_disabled();
 
   /// Enters state `name` at `normalized_time` (0..1). Unknown states log a line and are ignored.
   void play(std::string_view name, int layer = 0, float normalized_time = 0);

@@ -55,6 +55,8 @@ struct Mesh {
   /// Radius of the sphere around the bounds' centre that holds the mesh.
   float bounds_radius() const { return (bounds_max - bounds_min).length() * 0.5f; }
   Vec3 bounds_center() const { return (bounds_min + bounds_max) * 0.5f; }
+  /// Sets the bounds from the vertices.
+  void compute_bounds();
 };
 
 /// A TrueType font file (glyphs are rasterised by the desktop front end).
@@ -93,8 +95,18 @@ struct AnimClip {
 ///                           "keys": [[time, x, y, z], ...]}]}]}
 /// An animator's states live in the same file format under "states":
 ///   {"states": [{"name": "Idle", "length": 1, "loop": true, "clip": "Idle", "next": "Idle"}],
-///    "default": "Idle"}
+///    "default": "Idle",
+///    "transitions": [{"from": "Any" | "Idle", "to": "Shoot", "trigger": "Fire"},
+///                    {"from": "Any", "to": "Idle2", "int": "Idle", "equals": 2}]}
 struct AnimSet {
+  /// A change of state when a trigger is set or an integer parameter takes a value.
+  struct Transition {
+    std::string from;  ///< a state, or "Any"
+    std::string to;
+    std::string trigger;    ///< consumed when the transition is taken
+    std::string int_param;  ///< else: taken when this integer equals `equals` (and not already in `to`)
+    int equals = 0;
+  };
   struct State {
     std::string name;
     float length = 1;   ///< seconds at speed 1
@@ -105,6 +117,7 @@ struct AnimSet {
   std::string name;
   std::vector<AnimClip> clips;
   std::vector<State> states;
+  std::vector<Transition> transitions;
   std::string default_state;
   const AnimClip* clip(std::string_view n) const;
   const State* state(std::string_view n) const;

@@ -79,6 +79,7 @@ struct Voice {
   bool one_shot = false;
   bool positioned = false;
   Vec3 position;
+  bool published = false;  // handed to the mixer
 };
 
 /// The sound model (a game service and system).
@@ -102,7 +103,6 @@ class AudioSystem : public System {
 
   /// Advances the voices by the frame's real time × pitch and drops the finished ones.
   void present() override;
-  void object_destroyed(SceneObject& o) override;
 
   /// Mixes `frames` stereo frames at `rate` Hz into `out` (interleaved L R), for the desktop's audio
   /// thread. Reads a snapshot taken at the end of each frame, so it never touches live components.
@@ -112,6 +112,8 @@ class AudioSystem : public System {
   int start(const AudioSource* src, const AudioClipRef& clip, float pitch, float volume, bool loop, bool one_shot,
             Vec3 position);
   void stop_voice(int id);
+  /// Stops every voice of `src`.
+  void stop_source(const AudioSource* src);
   const Voice* voice(int id) const;
   void add(AudioListener* l);
   void remove(AudioListener* l);

@@ -30,6 +30,19 @@ Screen& screen_of(Game& game);
 struct ViewRect {
   float x = 0, y = 0, width = 1, height = 1;
   constexpr bool operator==(const ViewRect&) const = default;
+  constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+};
+
+/// A rectangle in scene data: [x, y, width, height].
+template <>
+struct FieldCodec<ViewRect> {
+  static std::string type_name() { return "rectangle"; }
+  static std::optional<Resolver<ViewRect>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    auto n = detail::numbers(v, 4, 4);
+    if (!n) return expected = "a list of 4 numbers [x, y, width, height]", std::nullopt;
+    return detail::constant(ViewRect{(*n)[0], (*n)[1], (*n)[2], (*n)[3]});
+  }
+  static Value encode(ViewRect r) { return detail::number_list({r.x, r.y, r.width, r.height}); }
 };
 
 /// A view into the scene. Cameras draw in increasing `depth`; the main camera is the first enabled

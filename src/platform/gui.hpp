@@ -25,6 +25,10 @@ struct Rect {
 enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
                                   LowerLeft, LowerCenter, LowerRight };
 
+/// Parses an alignment name ("upper_left" ... "lower_right"); false when unknown.
+bool parse_alignment(std::string_view name, TextAnchor& out);
+std::string alignment_name(TextAnchor a);
+
 /// How a label or button looks (a "skin" entry): font, size, colour, alignment, background.
 struct GuiStyle {
   FontRef font;                ///< empty = the default font
@@ -117,20 +121,24 @@ class Gui : public System {
 
   /// Pointer position in GUI pixels (from the top left).
   Vec2 pointer() const;
+  /// Notes where the pointer went down this frame.
+  void input_received() override;
   /// Clears the list at the start of the pass.
   void draw_scene() override;
 
  private:
-  Rect next_layout_rect(float width, float height);
-  Game& game_;
-  GuiSkin skin_;
-  std::vector<GuiDraw> list_;
   struct Area {
     Rect rect;
     float cursor = 0;
   };
+  Area& current_area();
+  Rect next_layout_rect(float width, float height);
+  Game& game_;
+  GuiSkin skin_;
+  std::vector<GuiDraw> list_;
   std::vector<Area> areas_;
   Vec2 press_point_{-1, -1};  // GUI point where the pointer went down (or -1)
+  Vec2 release_point_{-1, -1};  // GUI point where it went up this frame (or -1)
   bool pressed_ = false;
 };
 

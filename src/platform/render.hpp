@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,7 @@ class MeshRenderer : public Component {
   /// The configured material (shared with other renderers); a default one when none is set.
   Material& shared_material();
   /// Whether some camera saw this renderer in the last drawn frame.
-  bool is_visible() const { return visible_frame_ != 0 && visible_frame_ + 1 >= seen_check_frame(); }
+  bool is_visible() const { return visible_frame_ != 0 && visible_frame_ == seen_check_frame(); }
   /// World-space bounding sphere.
   void world_bounds(Vec3& center, float& radius) const;
 
@@ -138,7 +139,6 @@ class Presentation : public System {
 
   /// Runs before the GUI pass: animation, then the draw record.
   void draw_scene() override;
-  void object_destroyed(SceneObject& o) override;
 
   // Registration (the components call these when enabled and disabled).
   void add(Camera* c);
@@ -156,13 +156,14 @@ class Presentation : public System {
   /// The frame counter of the last draw record.
   uint64_t drawn_frame() const { return drawn_frame_; }
 
-  /// Hooks other models run at fixed points of the drawing (animation registers here).
+  /// Hooks other models run at the start of the drawing (animation registers here).
   std::vector<std::function<void()>> before_draw;
+  /// Materials named in scene data, shared by every renderer that names them.
+  std::map<std::string, MaterialRef, std::less<>> named_materials;
 
  private:
   Game& game_;
   std::vector<Camera*> cameras_;
-  bool cameras_sorted_ = true;
   std::vector<MeshRenderer*> meshes_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Light*> lights_;

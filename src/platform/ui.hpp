@@ -16,6 +16,8 @@
 
 namespace sg {
 
+struct UiDraw;
+
 /// Base of the UI components: where the element sits. The rectangle is `anchor_min`..`anchor_max`
 /// (fractions of the parent rectangle) grown by `offset_min`/`offset_max` pixels; when both anchors
 /// coincide, `size` and `pivot` place a fixed-size rectangle at `position` pixels from the anchor.
@@ -36,6 +38,8 @@ class UiElement : public Component {
   void on_enabled();
   void on_disabled();
 
+  /// Adds what the element shows this frame to the UI draw list.
+  virtual void draw(std::vector<UiDraw>& out) const = 0;
   /// Reacts to the pointer (only interactive elements override these).
   virtual bool interactive() const { return false; }
   virtual void pointer_down(Vec2) {}
@@ -69,6 +73,7 @@ class Label : public UiElement {
   static void describe(ClassBuilder<Label>& c);
   /// The text as shown (tags removed when rich).
   std::string shown_text() const;
+  void draw(std::vector<UiDraw>& out) const override;
 };
 
 /// A picture (or a plain colour when no sprite is set), optionally only partly filled.
@@ -80,6 +85,7 @@ class Image : public UiElement {
   float fill_amount = 1;             ///< 0..1 of the fill shown
 
   static void describe(ClassBuilder<Image>& c);
+  void draw(std::vector<UiDraw>& out) const override;
 };
 
 /// A clickable control. A click (press and release over it, pointer or touch) calls `action` on the
@@ -96,6 +102,7 @@ class Button : public UiElement {
   std::string text;                ///< caption drawn centred (a child Label works too)
 
   static void describe(ClassBuilder<Button>& c);
+  void draw(std::vector<UiDraw>& out) const override;
   /// Clicks so far.
   int clicks() const { return clicks_; }
   /// Clicks the button as the pointer would (nothing when not interactable).
@@ -121,6 +128,7 @@ class Slider : public UiElement {
   Color color = Color::white();
 
   static void describe(ClassBuilder<Slider>& c);
+  void draw(std::vector<UiDraw>& out) const override;
   /// Sets the value clamped to the range (and rounded when `whole_numbers`).
   void set_value(float v);
   /// The value's place in the range, 0..1.
@@ -157,29 +165,29 @@ class UiSystem : public System {
   void input_received() override;
   /// Records what the UI draws (before the GUI pass, which draws over it).
   void draw_scene() override;
-  void object_destroyed(SceneObject& o) override;
 
   /// The topmost raycast-target element at a screen point (from the bottom left), or null.
-  UiElement* hit_test(Vec2 p) const;
+  UiElement* hit_test(Vec2 p);
   /// Whether the pointer (or the first touch) is over an element that takes hits.
-  bool pointer_over_ui() const;
+  bool pointer_over_ui();
+  /// Re-sorts the drawing order (after moving UI objects in the hierarchy).
+  void hierarchy_changed() { order_dirty_ = true; }
   const std::vector<UiDraw>& draw_list() const { return list_; }
 
   void add(UiElement* e);
   void remove(UiElement* e);
 
  private:
-  std::vector<UiElement*> ordered() const;
+  const std::vector<UiElement*>& ordered();
   Game& game_;
   std::vector<UiElement*> elements_;
+  std::vector<UiElement*> ordered_;  // elements_ in hierarchy order (later = drawn on top)
+  bool order_dirty_ = true;
   Handle<UiElement> pressed_;
   std::vector<UiDraw> list_;
 };
 
 /// The game's UI (installed, and added as a system, on first use).
 UiSystem& ui_of(Game& game);
-
-/// Parses an alignment name ("upper_left" ... "lower_right"); middle_center when unknown.
-TextAnchor parse_alignment(std::string_view name);
 
 }  // namespace sg
