@@ -1,0 +1,590 @@
+#include "app/gl_renderer.hpp"
+
+#include <epoxy/gl.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <unordered_map>
+
+#include "platform/game.hpp"
+#include "platform/gui.hpp"
+#include "platform/render.hpp"
+#include "platform/ui.hpp"
+
+namespace sg {
+
+namespace {
+
+constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kMaxPointLights = 8;
+constexpr int kDefaultFontSize = 14;     // pixels, when a style gives none
+constexpr float kLineSpacing = 1.2f;     // line height over font size
+constexpr int kFirstGlyph = 32, kGlyphCount = 224;  // Latin-1: space .. ÿ
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_nrm;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_mvp;
+uniform mat4 u_model;
+out vec3 v_world;
+out vec3 v_nrm;
+out vec2 v_uv;
+void main() {
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_world = w.xyz;
+  v_nrm = mat3(u_model) * a_nrm;
+  v_uv = a_uv;
+  gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+precision mediump float;
+in vec3 v_world;
+in vec3 v_nrm;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform int u_lit;
+uniform vec3 u_sun_dir;
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient;
+uniform int u_point_count;
+uniform vec3 u_point_pos[8];
+uniform vec3 u_point_color[8];
+uniform float u_point_range[8];
+out vec4 o_color;
+void main() {
+  vec4 base = u_color * texture(u_tex, v_uv);
+  if (base.a < 0.01) discard;
+  if (u_lit == 0) { o_color = base; return; }
+  vec3 n = normalize(v_nrm);
+  vec3 light = u_ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
+  for (int i = 0; i < 8; ++i) {
+    if (i >= u_point_count) break;
+    vec3 d = u_point_pos[i] - v_world;
+    float dist = length(d);
+    float fall = clamp(1.0 - dist / u_point_range[i], 0.0, 1.0);
+    light += u_point_color[i] * max(dot(n, d / max(dist, 0.0001)), 0.0) * fall * fall;
+  }
+  o_color = vec4(base.rgb * light, base.a);
+}
+)";
+
+const char* kFlatVs = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec2 v_px;
+void main() {
+  v_uv = a_uv;
+  v_px = a_pos;
+  gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFlatFs = R"(#version 330 core
+precision mediump float;
+in vec2 v_uv;
+in vec2 v_px;
+uniform sampler2D u_tex;
+uniform vec4 u_color;
+uniform int u_alpha_only;
+uniform int u_radial;
+uniform vec2 u_center;
+uniform float u_fill;
+out vec4 o_color;
+void main() {
+  vec4 t = texture(u_tex, v_uv);
+  if (u_alpha_only == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+  if (u_radial == 1) {
+    // Filled clockwise from the top.
+    float a = atan(v_px.x - u_center.x, v_px.y - u_center.y);
+    if (a < 0.0) a += 6.2831853;
+    if (a / 6.2831853 > u_fill) discard;
+  }
+  o_color = t * u_color;
+}
+)";
+
+/// Whether a shader or program step succeeded; else appends its info log to `error`.
+template <class GetIv, class GetLog>
+bool gl_status(GLuint id, GLenum what, GetIv get_iv, GetLog get_log, const char* step, std::string& error) {
+  GLint ok = 0;
+  get_iv(id, what, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  get_log(id, sizeof log, nullptr, log);
+  error += std::string(step) + ": " + log;
+  return false;
+}
+
+GLuint compile(GLenum kind, const char* src, std::string& error) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  gl_status(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader", error);
+  return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+  GLuint v = compile(GL_VERTEX_SHADER, vs, error), f = compile(GL_FRAGMENT_SHADER, fs, error);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return gl_status(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, " link", error) ? p : 0;
+}
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+};
+
+struct FontAtlas {
+  GLuint texture = 0;
+  int size = 0, side = 0;
+  float ascent = 0;
+  std::vector<stbtt_bakedchar> glyphs;
+};
+
+/// How a 2D quad samples its texture.
+struct FlatOptions {
+  bool alpha_only = false;  // a font atlas: coverage in the red channel
+  bool radial = false;      // an image filled clockwise from the top up to `fill`
+  float fill = 1;
+};
+
+/// Decodes UTF-8 into Latin-1 code points (others become '?').
+std::vector<int> codepoints(std::string_view s) {
+  std::vector<int> out;
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int cp = '?';
+    size_t len = 1;
+    if (c < 0x80) cp = c;
+    else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), len = 2;
+    else if ((c & 0xF0) == 0xE0) len = 3;
+    else if ((c & 0xF8) == 0xF0) len = 4;
+    if (cp > 255) cp = '?';
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  GLuint mesh_prog = 0, flat_prog = 0;
+  GLuint quad_vao = 0, quad_vbo = 0;
+  GLuint fbo = 0, color_rb = 0, depth_rb = 0;
+  int fb_w = 0, fb_h = 0;
+  GLuint white = 0;
+  std::unordered_map<const Texture*, GLuint> textures;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::shared_ptr<Mesh> sprite_quad = make_builtin_mesh("quad");
+  std::map<std::pair<std::string, int>, FontAtlas> fonts;
+  std::map<std::string, std::vector<unsigned char>> font_files;
+  float screen_w = 1, screen_h = 1;
+
+  ~Impl() {
+    for (auto& [t, id] : textures) glDeleteTextures(1, &id);
+    for (auto& [m, g] : meshes) {
+      glDeleteBuffers(1, &g.vbo);
+      glDeleteBuffers(1, &g.ibo);
+      glDeleteVertexArrays(1, &g.vao);
+    }
+    for (auto& [k, f] : fonts) glDeleteTextures(1, &f.texture);
+    glDeleteTextures(1, &white);
+    glDeleteBuffers(1, &quad_vbo);
+    glDeleteVertexArrays(1, &quad_vao);
+    glDeleteRenderbuffers(1, &color_rb);
+    glDeleteRenderbuffers(1, &depth_rb);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteProgram(mesh_prog);
+    glDeleteProgram(flat_prog);
+  }
+
+  GLuint upload(int w, int h, const uint8_t* rgba) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return id;
+  }
+
+  GLuint texture(const Texture* t) {
+    if (!t) return white;
+    auto it = textures.find(t);
+    if (it != textures.end()) return it->second;
+    GLuint id = white;
+    if (!t->rgba.empty()) {
+      id = upload(t->width, t->height, t->rgba.data());
+    } else if (!t->file.empty()) {
+      int w = 0, h = 0, n = 0;
+      if (stbi_uc* px = stbi_load(t->file.string().c_str(), &w, &h, &n, 4)) {
+        id = upload(w, h, px);
+        stbi_image_free(px);
+      }
+    }
+    textures[t] = id;
+    return id;
+  }
+
+  GpuMesh& mesh(const Mesh* m) {
+    auto it = meshes.find(m);
+    if (it != meshes.end()) return it->second;
+    GpuMesh g;
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Mesh::Vertex)), m->vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
+                 GL_STATIC_DRAW);
+    auto stride = static_cast<GLsizei>(sizeof(Mesh::Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, uv)));
+    g.count = static_cast<GLsizei>(m->indices.size());
+    glBindVertexArray(0);
+    return meshes[m] = g;
+  }
+
+  FontAtlas* font(const Font* f, int size) {
+    std::string file = f && !f->file.empty() ? f->file.string() : kDefaultFontFile;
+    size = std::clamp(size, 4, 256);
+    auto key = std::make_pair(file, size);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.texture ? &it->second : nullptr;
+    FontAtlas& a = fonts[key];
+    auto& data = font_files[file];
+    if (data.empty()) {
+      std::ifstream in(file, std::ios::binary);
+      data.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    stbtt_fontinfo info;
+    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) return nullptr;
+    a.size = size;
+    a.side = size <= 40 ? 512 : (size <= 90 ? 1024 : 2048);
+    a.glyphs.resize(kGlyphCount);
+    std::vector<unsigned char> bitmap(static_cast<size_t>(a.side) * static_cast<size_t>(a.side));
+    stbtt_BakeFontBitmap(data.data(), 0, static_cast<float>(size), bitmap.data(), a.side, a.side, kFirstGlyph, kGlyphCount,
+                         a.glyphs.data());
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    a.ascent = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, static_cast<float>(size));
+    glGenTextures(1, &a.texture);
+    glBindTexture(GL_TEXTURE_2D, a.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.side, a.side, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return &a;
+  }
+
+  // ----- 2D drawing, in pixels from the bottom left.
+
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, GLuint tex, Color c,
+            const FlatOptions& o = {}) {
+    // v0 is the texture row at the quad's top edge (y1).
+    const float verts[] = {x0, y0, u0, v1, x1, y0, u1, v1, x1, y1, u1, v0, x0, y0, u0, v1, x1, y1, u1, v0, x0, y1, u0, v0};
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof verts, verts);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glUniform4f(glGetUniformLocation(flat_prog, "u_color"), c.r, c.g, c.b, c.a);
+    glUniform1i(glGetUniformLocation(flat_prog, "u_alpha_only"), o.alpha_only ? 1 : 0);
+    glUniform1i(glGetUniformLocation(flat_prog, "u_radial"), o.radial ? 1 : 0);
+    glUniform2f(glGetUniformLocation(flat_prog, "u_center"), (x0 + x1) / 2, (y0 + y1) / 2);
+    glUniform1f(glGetUniformLocation(flat_prog, "u_fill"), o.fill);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+  }
+
+  void rect(ViewRect r, GLuint tex, Color c) { quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, c); }
+
+  float text_width(FontAtlas& a, const std::vector<int>& cps) {
+    float w = 0;
+    for (int cp : cps)
+      if (cp >= kFirstGlyph && cp < kFirstGlyph + kGlyphCount) w += a.glyphs[static_cast<size_t>(cp - kFirstGlyph)].xadvance;
+    return w;
+  }
+
+  /// Draws text inside `r` (pixels from the bottom left) with an alignment; lines break at '\n'
+  /// and, with `wrap`, at spaces that would run past the right edge.
+  void text(ViewRect r, std::string_view s, const Font* f, int size, Color c, TextAnchor align, bool wrap) {
+    if (s.empty()) return;
+    FontAtlas* a = font(f, size > 0 ? size : kDefaultFontSize);
+    if (!a) return;
+    std::vector<std::vector<int>> lines(1);
+    for (int cp : codepoints(s)) {
+      if (cp == '\n') {
+        lines.emplace_back();
+        continue;
+      }
+      lines.back().push_back(cp);
+      if (wrap && cp != ' ' && text_width(*a, lines.back()) > r.width) {
+        auto& l = lines.back();
+        auto sp = std::find(l.rbegin(), l.rend(), ' ');
+        if (sp != l.rend()) {
+          std::vector<int> rest(sp.base(), l.end());
+          l.erase(sp.base() - 1, l.end());
+          lines.push_back(std::move(rest));
+        }
+      }
+    }
+    float line_h = static_cast<float>(a->size) * kLineSpacing;
+    float block_h = line_h * static_cast<float>(lines.size());
+    int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
+    float top = r.y + r.height;  // GL pixels, y up
+    if (row == 1) top = r.y + (r.height + block_h) / 2;
+    if (row == 2) top = r.y + block_h;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      float w = text_width(*a, lines[i]);
+      float x = r.x + (col == 0 ? 0 : (col == 1 ? (r.width - w) / 2 : r.width - w));
+      float baseline_down = a->ascent + line_h * static_cast<float>(i);
+      float px = x, py = 0;  // baked quads are in y-down space relative to the baseline
+      for (int cp : lines[i]) {
+        if (cp < kFirstGlyph || cp >= kFirstGlyph + kGlyphCount) continue;
+        stbtt_aligned_quad q;
+        stbtt_GetBakedQuad(a->glyphs.data(), a->side, a->side, cp - kFirstGlyph, &px, &py, &q, 1);
+        float y0 = top - baseline_down - q.y1, y1 = top - baseline_down - q.y0;
+        quad(q.x0, y0, q.x1, y1, q.s0, q.t0, q.s1, q.t1, a->texture, c, {true});
+      }
+    }
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::init(std::string& error) {
+  Impl& m = *impl_;
+  m.mesh_prog = link(kMeshVs, kMeshFs, error);
+  m.flat_prog = link(kFlatVs, kFlatFs, error);
+  if (!m.mesh_prog || !m.flat_prog) return false;
+  glGenVertexArrays(1, &m.quad_vao);
+  glBindVertexArray(m.quad_vao);
+  glGenBuffers(1, &m.quad_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.quad_vbo);
+  glBufferData(GL_ARRAY_BUFFER, 24 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glBindVertexArray(0);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  m.white = m.upload(1, 1, white);
+  return true;
+}
+
+void GlRenderer::draw(Game& game, int width, int height) {
+  Impl& m = *impl_;
+  if (width != m.fb_w || height != m.fb_h) {
+    if (!m.fbo) glGenFramebuffers(1, &m.fbo), glGenRenderbuffers(1, &m.color_rb), glGenRenderbuffers(1, &m.depth_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.color_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.depth_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.color_rb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m.depth_rb);
+    m.fb_w = width, m.fb_h = height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);  // the built-in meshes are two-sided: winding does not matter
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  // ----- 3D passes.
+  Presentation& pres = presentation_of(game);
+  const Screen& screen = screen_of(game);
+  float sx = static_cast<float>(width) / static_cast<float>(std::max(1, screen.width));
+  float sy = static_cast<float>(height) / static_cast<float>(std::max(1, screen.height));
+  glUseProgram(m.mesh_prog);
+  GLint u_mvp = glGetUniformLocation(m.mesh_prog, "u_mvp"), u_model = glGetUniformLocation(m.mesh_prog, "u_model");
+  GLint u_color = glGetUniformLocation(m.mesh_prog, "u_color"), u_lit = glGetUniformLocation(m.mesh_prog, "u_lit");
+  glUniform1i(glGetUniformLocation(m.mesh_prog, "u_tex"), 0);
+  // Lights: the first directional light (or a soft default sun), and point lights.
+  Vec3 sun_dir = Vec3{0.3f, -1, 0.5f}.normalized();
+  Color sun{0.85f, 0.85f, 0.8f, 1};
+  bool have_sun = false;
+  std::vector<float> ppos, pcol, prange;
+  for (const LightItem& l : pres.lights()) {
+    if (l.kind == Light::Kind::Directional) {
+      if (!have_sun) sun_dir = l.direction, sun = {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity, 1}, have_sun = true;
+    } else if (prange.size() < kMaxPointLights) {
+      ppos.insert(ppos.end(), {l.position.x, l.position.y, l.position.z});
+      pcol.insert(pcol.end(), {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity});
+      prange.push_back(std::max(0.01f, l.range));
+    }
+  }
+  glUniform3f(glGetUniformLocation(m.mesh_prog, "u_sun_dir"), sun_dir.x, sun_dir.y, sun_dir.z);
+  glUniform3f(glGetUniformLocation(m.mesh_prog, "u_sun_color"), sun.r, sun.g, sun.b);
+  glUniform3f(glGetUniformLocation(m.mesh_prog, "u_ambient"), 0.35f, 0.35f, 0.4f);
+  glUniform1i(glGetUniformLocation(m.mesh_prog, "u_point_count"), static_cast<GLint>(prange.size()));
+  if (!prange.empty()) {
+    auto n = static_cast<GLsizei>(prange.size());
+    glUniform3fv(glGetUniformLocation(m.mesh_prog, "u_point_pos"), n, ppos.data());
+    glUniform3fv(glGetUniformLocation(m.mesh_prog, "u_point_color"), n, pcol.data());
+    glUniform1fv(glGetUniformLocation(m.mesh_prog, "u_point_range"), n, prange.data());
+  }
+  glActiveTexture(GL_TEXTURE0);
+  for (const CameraPass& pass : pres.passes()) {
+    auto px = static_cast<GLint>(pass.pixels.x * sx), py = static_cast<GLint>(pass.pixels.y * sy);
+    auto pw = static_cast<GLsizei>(pass.pixels.width * sx), ph = static_cast<GLsizei>(pass.pixels.height * sy);
+    glViewport(px, py, pw, ph);
+    glScissor(px, py, pw, ph);
+    glEnable(GL_SCISSOR_TEST);
+    if (!pass.clear_depth_only) {
+      glClearColor(pass.background.r, pass.background.g, pass.background.b, pass.background.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    Mat4 vp = pass.projection * pass.view;
+    for (size_t i = pass.first_item; i < pass.first_item + pass.item_count; ++i) {
+      const DrawItem& it = pres.items()[i];
+      const Mesh* mesh = it.kind == DrawItem::Kind::Sprite ? m.sprite_quad.get() : it.mesh;
+      if (!mesh || mesh->indices.empty()) continue;
+      Mat4 mvp = vp * it.world;
+      glUniformMatrix4fv(u_mvp, 1, GL_FALSE, mvp.m);
+      glUniformMatrix4fv(u_model, 1, GL_FALSE, it.world.m);
+      glUniform4f(u_color, it.color.r, it.color.g, it.color.b, it.color.a);
+      glUniform1i(u_lit, it.unlit ? 0 : 1);
+      glBindTexture(GL_TEXTURE_2D, m.texture(it.texture));
+      GpuMesh& g = m.mesh(mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    }
+  }
+  glBindVertexArray(0);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+
+  // ----- UI, then the GUI pass over it: 2D in the screen's pixels, scaled to the framebuffer.
+  glViewport(0, 0, width, height);
+  glUseProgram(m.flat_prog);
+  glBindVertexArray(m.quad_vao);
+  glUniform2f(glGetUniformLocation(m.flat_prog, "u_screen"), static_cast<float>(screen.width), static_cast<float>(screen.height));
+  glUniform1i(glGetUniformLocation(m.flat_prog, "u_tex"), 0);
+  if (auto* ui = game.service<UiSystem>()) {
+    for (const UiDraw& d : ui->draw_list()) {
+      const ViewRect& r = d.rect;
+      switch (d.kind) {
+        case UiDraw::Kind::Image: {
+          GLuint tex = m.texture(d.texture);
+          float f = clamp01(d.fill);
+          if (d.fill_method == "horizontal") m.quad(r.x, r.y, r.x + r.width * f, r.y + r.height, 0, 0, f, 1, tex, d.color);
+          else if (d.fill_method == "vertical") m.quad(r.x, r.y, r.x + r.width, r.y + r.height * f, 0, 1 - f, 1, 1, tex, d.color);
+          else if (d.fill_method == "radial") m.quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, d.color, {false, true, f});
+          else m.rect(r, tex, d.color);
+          break;
+        }
+        case UiDraw::Kind::Label:
+          m.text(r, d.text, d.font, d.font_size, d.color, d.alignment, true);
+          break;
+        case UiDraw::Kind::Button:
+          m.rect(r, m.white, d.color);
+          m.text(r, d.text, nullptr, static_cast<int>(std::min(r.height * 0.5f, 32.0f)), Color{0.1f, 0.1f, 0.1f, 1},
+                 TextAnchor::MiddleCenter, false);
+          break;
+        case UiDraw::Kind::Slider: {
+          ViewRect bar{r.x, r.y + r.height * 0.3f, r.width, r.height * 0.4f};
+          m.rect(bar, m.white, Color{0.25f, 0.25f, 0.25f, 0.8f});
+          m.rect({bar.x, bar.y, bar.width * d.fill, bar.height}, m.white, d.color);
+          break;
+        }
+      }
+    }
+  }
+  if (auto* gui = game.service<Gui>()) {
+    auto h = static_cast<float>(screen.height);
+    auto to_gl = [h](Rect r) { return ViewRect{r.x, h - r.y - r.height, r.width, r.height}; };
+    auto tinted = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+    for (const GuiDraw* d : gui->sorted()) {
+      ViewRect r = to_gl(d->rect);
+      switch (d->kind) {
+        case GuiDraw::Kind::Texture:
+          m.rect(r, m.texture(d->texture), d->tint);
+          break;
+        case GuiDraw::Kind::Button:
+        case GuiDraw::Kind::Box:
+          if (d->texture) m.rect(r, m.texture(d->texture), d->tint);
+          else m.rect(r, m.white, tinted(d->pressed ? Color{0.5f, 0.5f, 0.5f, 0.8f} : Color{0.2f, 0.2f, 0.2f, 0.7f}, d->tint));
+          [[fallthrough]];
+        case GuiDraw::Kind::Label:
+          if (d->kind == GuiDraw::Kind::Label && d->texture) m.rect(r, m.texture(d->texture), d->tint);
+          m.text(r, d->text, d->style.font.get(), d->style.font_size, tinted(d->style.text_color, d->tint), d->style.alignment,
+                 d->style.word_wrap);
+          break;
+      }
+    }
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void GlRenderer::blit_to_window(int width, int height) {
+  Impl& m = *impl_;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, m.fb_w, m.fb_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::vector<uint8_t> GlRenderer::read_pixels(int& width, int& height) {
+  Impl& m = *impl_;
+  width = m.fb_w, height = m.fb_h;
+  std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  if (px.empty()) return px;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL's rows run bottom up; images run top down.
+  size_t row = static_cast<size_t>(width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* a = px.data() + static_cast<size_t>(y) * row;
+    uint8_t* b = px.data() + static_cast<size_t>(height - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row), std::memcpy(a, b, row), std::memcpy(b, tmp.data(), row);
+  }
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // the window is opaque
+  return px;
+}
+
+bool GlRenderer::save_png(const std::filesystem::path& file) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px = read_pixels(w, h);
+  if (px.empty()) return false;
+  return stbi_write_png(file.string().c_str(), w, h, 4, px.data(), w * 4) != 0;
+}
+
+}  // namespace sg
