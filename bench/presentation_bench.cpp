@@ -1,0 +1,99 @@
+// The presentation's share of a frame: 1,000 mesh renderers, 200 animated objects and 200 UI labels,
+// against the same objects stepped with no presentation components (the baseline). The desktop
+// case opens a hidden window (run under xvfb-run) and reports frames per second under llvmpipe.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/desktop.hpp"
+#include "platform/animation.hpp"
+#include "platform/game.hpp"
+#include "platform/presentation.hpp"
+#include "platform/render.hpp"
+#include "platform/ui.hpp"
+
+namespace sg {
+namespace {
+
+constexpr int kRenderers = 1000, kAnimated = 200, kLabels = 200;
+constexpr float kFrame = 1 / 60.0f;
+
+void build(Game& g, bool presentation) {
+  if (presentation) install_presentation(g);
+  SceneObject& cam = g.create_object("cam");
+  cam.set_tag("MainCamera");
+  if (presentation) cam.add<Camera>(), g.create_object("sun").add<Light>();
+  MeshRef cube = assets_of(g).ref<Mesh>("builtin:cube");
+  AnimClip sway;
+  sway.name = "Sway";
+  sway.length = 2;
+  sway.wrap = AnimClip::Wrap::Loop;
+  sway.curves.push_back({"", AnimCurve::Property::Position, {{0, {0, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 0}}}});
+  sway.curves.push_back({"", AnimCurve::Property::Rotation, {{0, {0, 0, 0}}, {2, {0, 360, 0}}}});
+  for (int i = 0; i < kRenderers; ++i) {
+    SceneObject& o = g.create_object("r");
+    // A grid in front of the camera, a quarter of it out of view.
+    o.transform().set_position({static_cast<float>(i % 40 - 20) * 1.5f, static_cast<float>(i / 40 % 25 - 12), 30.0f + static_cast<float>(i % 7)});
+    if (presentation) {
+      auto& r = o.add<MeshRenderer>();
+      r.mesh = cube;
+      r.shared_material().color = Color{0.5f, 0.6f, 0.7f, 1};
+    }
+    if (i < kAnimated && presentation) {
+      auto& p = o.add<ClipPlayer>();
+      p.animate_off_screen = true;
+      p.add_clip(sway);
+      p.play("Sway");
+    }
+  }
+  for (int i = 0; i < kLabels; ++i) {
+    SceneObject& o = g.create_object("label");
+    if (!presentation) continue;
+    Label& l = o.add<Label>();
+    l.text = "Score : " + std::to_string(i);
+    l.anchor_min = l.anchor_max = {static_cast<float>(i % 10) / 10, static_cast<float>(i / 10) / 20};
+  }
+}
+
+void BM_FrameBaseline(benchmark::State& state) {
+  Game g;
+  build(g, false);
+  for (auto _ : state) g.step(kFrame);
+}
+BENCHMARK(BM_FrameBaseline);
+
+void BM_FrameWithPresentation(benchmark::State& state) {
+  Game g;
+  build(g, true);
+  for (auto _ : state) g.step(kFrame);
+  state.counters["items"] = static_cast<double>(presentation_of(g).items().size());
+  state.counters["share_of_60fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameWithPresentation);
+
+void BM_DesktopFrame(benchmark::State& state) {
+  if (!desktop_available()) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  constexpr int kFrames = 120;
+  for (auto _ : state) {
+    Game g;
+    build(g, true);
+    DesktopOptions o;
+    o.frames = kFrames;
+    o.hidden = true;
+    o.mute = true;
+    auto t0 = std::chrono::steady_clock::now();
+    run_desktop(g, o);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["fps"] = kFrames / s;
+  }
+}
+BENCHMARK(BM_DesktopFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sg
+
+BENCHMARK_MAIN();
