@@ -8,6 +8,7 @@
 #include "app/desktop.hpp"
 #include "platform/game.hpp"
 #include "platform/input_timeline.hpp"
+#include "platform/presentation.hpp"
 #include "platform/state_dump.hpp"
 
 namespace sg {
@@ -67,6 +68,7 @@ std::unique_ptr<Game> start_game(const Game::Options& opt, std::string scene, st
     return nullptr;
   }
   auto game = std::make_unique<Game>(opt);
+  install_presentation(*game);  // its input and drawing hooks run from the first frame
   if (scene.empty()) scene = game->manifest().start;
   if (scene.empty()) {
     err << "error: no scene to run: give --scene NAME or set \"start\" in " << (opt.game_dir / "manifest.json").string()

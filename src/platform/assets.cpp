@@ -503,6 +503,8 @@ std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
     if (!made) error = "no built-in " + std::string(AssetKindOf<T>::kind) + " called \"" + std::string(base) + "\"";
   } else if (!valid_resource_name(name)) {
     error = "bad asset name \"" + std::string(name) + "\"";
+  } else if (!inside_folder(folder_, folder_ / std::string(name))) {
+    error = "\"" + std::string(name) + "\" lies outside the game's assets folder";
   } else {
     std::filesystem::path file = folder_ / std::string(name);
     if constexpr (std::is_same_v<T, AudioClip>) made = load_wav(file, error);
@@ -544,8 +546,9 @@ bool asset_exists(const Manifest& manifest, std::string_view kind, std::string_v
     return std::find(names.begin(), names.end(), name.substr(kBuiltin.size())) != names.end();
   }
   if (!valid_resource_name(name)) return false;
+  std::filesystem::path dir = manifest.dir / "assets", file = dir / std::string(name);
   std::error_code ec;
-  return std::filesystem::is_regular_file(manifest.dir / "assets" / std::string(name), ec);
+  return inside_folder(dir, file) && std::filesystem::is_regular_file(file, ec);
 }
 
 namespace detail {
