@@ -195,7 +195,11 @@ struct GlRenderer::Impl {
   std::shared_ptr<Mesh> sprite_quad = make_builtin_mesh("quad");
   std::map<std::pair<std::string, int>, FontAtlas> fonts;
   std::map<std::string, std::vector<unsigned char>> font_files;
-  float screen_w = 1, screen_h = 1;
+  GLsizeiptr quad_capacity = 0;       // bytes of quad_vbo
+  std::vector<float> scratch, glyphs;  // 2D vertices being assembled
+  struct {
+    GLint color = -1, alpha_only = -1, radial = -1, center = -1, fill = -1;
+  } flat_u;
 
   ~Impl() {
     for (auto& [t, id] : textures) glDeleteTextures(1, &id);
@@ -306,20 +310,38 @@ struct GlRenderer::Impl {
 
   // ----- 2D drawing, in pixels from the bottom left.
 
-  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, GLuint tex, Color c,
-            const FlatOptions& o = {}) {
-    // v0 is the texture row at the quad's top edge (y1).
-    const float verts[] = {x0, y0, u0, v1, x1, y0, u1, v1, x1, y1, u1, v0, x0, y0, u0, v1, x1, y1, u1, v0, x0, y1, u0, v0};
+  /// Appends one quad's two triangles (x, y, u, v per vertex); v0 is the texture row at the top edge (y1).
+  static void push_quad(std::vector<float>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                        float v1) {
+    out.insert(out.end(), {x0, y0, u0, v1, x1, y0, u1, v1, x1, y1, u1, v0, x0, y0, u0, v1, x1, y1, u1, v0, x0, y1, u0, v0});
+  }
+
+  /// Draws triangles of 2D vertices with one texture and colour.
+  void flat_draw(const std::vector<float>& verts, GLuint tex, Color c, const FlatOptions& o, Vec2 center) {
+    if (verts.empty()) return;
+    auto bytes = static_cast<GLsizeiptr>(verts.size() * sizeof(float));
     glBindBuffer(GL_ARRAY_BUFFER, quad_vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof verts, verts);
+    if (bytes > quad_capacity) {
+      glBufferData(GL_ARRAY_BUFFER, bytes, verts.data(), GL_DYNAMIC_DRAW);
+      quad_capacity = bytes;
+    } else {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glUniform4f(glGetUniformLocation(flat_prog, "u_color"), c.r, c.g, c.b, c.a);
-    glUniform1i(glGetUniformLocation(flat_prog, "u_alpha_only"), o.alpha_only ? 1 : 0);
-    glUniform1i(glGetUniformLocation(flat_prog, "u_radial"), o.radial ? 1 : 0);
-    glUniform2f(glGetUniformLocation(flat_prog, "u_center"), (x0 + x1) / 2, (y0 + y1) / 2);
-    glUniform1f(glGetUniformLocation(flat_prog, "u_fill"), o.fill);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glUniform4f(flat_u.color, c.r, c.g, c.b, c.a);
+    glUniform1i(flat_u.alpha_only, o.alpha_only ? 1 : 0);
+    glUniform1i(flat_u.radial, o.radial ? 1 : 0);
+    glUniform2f(flat_u.center, center.x, center.y);
+    glUniform1f(flat_u.fill, o.fill);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 4));
+  }
+
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, GLuint tex, Color c,
+            const FlatOptions& o = {}) {
+    scratch.clear();
+    push_quad(scratch, x0, y0, x1, y1, u0, v0, u1, v1);
+    flat_draw(scratch, tex, c, o, {(x0 + x1) / 2, (y0 + y1) / 2});
   }
 
   void rect(ViewRect r, GLuint tex, Color c) { quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, c); }
@@ -357,6 +379,7 @@ struct GlRenderer::Impl {
     float line_h = static_cast<float>(a->size) * kLineSpacing;
     float block_h = line_h * static_cast<float>(lines.size());
     int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
+    glyphs.clear();  // every glyph of the text goes out in one draw
     float top = r.y + r.height;  // GL pixels, y up
     if (row == 1) top = r.y + (r.height + block_h) / 2;
     if (row == 2) top = r.y + block_h;
@@ -370,9 +393,10 @@ struct GlRenderer::Impl {
         stbtt_aligned_quad q;
         stbtt_GetBakedQuad(a->glyphs.data(), a->side, a->side, cp - kFirstGlyph, &px, &py, &q, 1);
         float y0 = top - baseline_down - q.y1, y1 = top - baseline_down - q.y0;
-        quad(q.x0, y0, q.x1, y1, q.s0, q.t0, q.s1, q.t1, a->texture, c, {true});
+        push_quad(glyphs, q.x0, y0, q.x1, y1, q.s0, q.t0, q.s1, q.t1);
       }
     }
+    flat_draw(glyphs, a->texture, c, {true}, {});
   }
 };
 
@@ -388,7 +412,11 @@ bool GlRenderer::init(std::string& error) {
   glBindVertexArray(m.quad_vao);
   glGenBuffers(1, &m.quad_vbo);
   glBindBuffer(GL_ARRAY_BUFFER, m.quad_vbo);
-  glBufferData(GL_ARRAY_BUFFER, 24 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  m.quad_capacity = 24 * sizeof(float);
+  glBufferData(GL_ARRAY_BUFFER, m.quad_capacity, nullptr, GL_DYNAMIC_DRAW);
+  m.flat_u = {glGetUniformLocation(m.flat_prog, "u_color"), glGetUniformLocation(m.flat_prog, "u_alpha_only"),
+              glGetUniformLocation(m.flat_prog, "u_radial"), glGetUniformLocation(m.flat_prog, "u_center"),
+              glGetUniformLocation(m.flat_prog, "u_fill")};
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
