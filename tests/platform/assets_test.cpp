@@ -62,6 +62,25 @@ TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
   EXPECT_NE(g.log().lines()[0].find("audio/none.wav"), std::string::npos);
 }
 
+TEST_F(AssetDir, ReadsGltfMeshes) {
+  // One triangle with 16-bit indices, its buffer inline.
+  std::ofstream(dir / "assets" / "tri.gltf") << R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 44,
+    "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAEAAAAAAAAABAAIAAAA="}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 2, 0]},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}]})";
+  std::string err;
+  auto m = load_gltf_mesh(dir / "assets" / "tri.gltf", err);
+  ASSERT_TRUE(m) << err;
+  EXPECT_EQ(m->indices, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(m->vertices[2].position, (Vec3{0, 2, 0}));
+  EXPECT_EQ(m->bounds_max, (Vec3{1, 2, 0}));
+  std::ofstream(dir / "assets" / "bad.gltf") << "{\"asset\": {\"version\": \"2.0\"}}";
+  EXPECT_FALSE(load_gltf_mesh(dir / "assets" / "bad.gltf", err));
+  EXPECT_NE(err.find("no mesh"), std::string::npos) << err;
+}
+
 TEST(AssetFields, BadValuesSayWhatIsExpected) {
   const std::pair<Value, const char*> cases[] = {
       {Value::of("builtin:shot"), "{\"asset\""},
