@@ -73,6 +73,7 @@ class Desktop {
   void poll(bool& quit);
   void feed(Input& in);
   Vec2 to_screen(int x, int y) const;
+  void apply_resolution();
 
   Game& game_;
   DesktopOptions opt_;
@@ -142,6 +143,18 @@ void Desktop::shutdown() {
   if (gl_) SDL_GL_DeleteContext(gl_), gl_ = nullptr;
   if (window_) SDL_DestroyWindow(window_), window_ = nullptr;
   SDL_Quit();
+}
+
+void Desktop::apply_resolution() {
+  // The game asked for another resolution (or full screen): the window follows.
+  Screen& s = screen_of(game_);
+  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (s.width == win_w_ && s.height == win_h_ && s.fullscreen == full) return;
+  if (s.fullscreen != full) SDL_SetWindowFullscreen(window_, s.fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+  if (s.width > 0 && s.height > 0) SDL_SetWindowSize(window_, s.width, s.height);
+  SDL_GL_GetDrawableSize(window_, &win_w_, &win_h_);
+  // The screen is what the window really got (a window manager may refuse a size or full screen).
+  s.set_resolution(win_w_, win_h_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 Vec2 Desktop::to_screen(int x, int y) const {
@@ -286,6 +299,7 @@ int Desktop::run() {
                           : std::min(kMaxFrameDelta, std::chrono::duration<float>(now - last).count());
     last = now;
     game_.step(dt);
+    apply_resolution();
     renderer_->draw(game_, win_w_, win_h_);
     ++frames;
     if (opt_.frames > 0 && frames >= opt_.frames) {
