@@ -253,11 +253,7 @@ void Desktop::feed(Input& in) {
   if (pending_.pad_rate_set) rate = pending_.pad_rate;
   else rate = Vec3{pending_.gyro_degrees.x, pending_.gyro_degrees.y, 0} * (kDeg2Rad / dt);
   // The aimers turn by minus the rate, so a rightward mouse gives a negative yaw rate.
-  rate = {-rate.x, -rate.y, rate.z};
-  g.rotation_rate_unbiased = rate;
-  g.rotation_rate = rate + Vec3{kGyroDriftBias, kGyroDriftBias, kGyroDriftBias};
-  Vec3 turn = rate * (dt * kRad2Deg);
-  g.attitude = (g.attitude * Quat::euler(turn)).normalized();
+  g.feed_rate({-rate.x, -rate.y, rate.z}, dt, Vec3{kGyroDriftBias, kGyroDriftBias, kGyroDriftBias});
   g.user_acceleration = {};
   pending_ = {};
 }

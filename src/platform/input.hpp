@@ -30,6 +30,15 @@ struct Gyroscope {
   Vec3 user_acceleration;            ///< g, gravity removed
   Vec3 gravity{0, -1, 0};            ///< g
   float update_interval = 1 / 60.0f;  ///< seconds between sensor readings
+
+  /// Feeds one reading of a turning device: `rate` radians per second about its x, y and z axes
+  /// for `dt` seconds. Sets both rates (the raw one with `drift_bias` added) and integrates the
+  /// attitude, so aimers that map the attitude and aimers that integrate the rate agree.
+  void feed_rate(Vec3 rate, float dt, Vec3 drift_bias = {}) {
+    rotation_rate_unbiased = rate;
+    rotation_rate = rate + drift_bias;
+    attitude = (attitude * Quat::euler(rate * (dt * kRad2Deg))).normalized();
+  }
 };
 
 class Input {
