@@ -117,6 +117,7 @@ float sample_time(const ClipState& s) {
 
 bool subtree_seen(const Transform& t) {
   if (auto* r = t.object().get<MeshRenderer>(); r && r->is_visible()) return true;
+  if (auto* s = t.object().get<SpriteRenderer>(); s && s->is_visible()) return true;
   for (const Transform* c : t.children())
     if (subtree_seen(*c)) return true;
   return false;

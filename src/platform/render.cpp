@@ -102,6 +102,10 @@ Vec2 SpriteRenderer::world_size() const {
   return {static_cast<float>(sprite->width) / pixels_per_unit, static_cast<float>(sprite->height) / pixels_per_unit};
 }
 
+bool SpriteRenderer::is_visible() const {
+  return visible_frame_ != 0 && visible_frame_ == presentation_of(game()).drawn_frame();
+}
+
 void Light::describe(ClassBuilder<Light>& c) {
   c.field("type", &Light::type)
       .field("color", &Light::color)
@@ -196,6 +200,7 @@ void Presentation::draw_scene() {
       Vec2 size = s->world_size();
       Vec3 scale = t.lossy_scale();
       if (!cam->sees_sphere(t.position(), Vec2{size.x * scale.x, size.y * scale.y}.length())) continue;
+      s->visible_frame_ = drawn_frame_;
       Vec3 sz{size.x * scale.x * (s->flip_x ? -1.0f : 1.0f), size.y * scale.y * (s->flip_y ? -1.0f : 1.0f), 1};
       items_.push_back({DrawItem::Kind::Sprite, cam, s, nullptr, s->sprite.get(), s->color, true,
                         Mat4::trs(t.position(), t.rotation(), sz)});

@@ -74,6 +74,12 @@ class SpriteRenderer : public Component {
   void on_disabled();
   /// Size in world units of the sprite's picture (0 when none).
   Vec2 world_size() const;
+  /// Whether some camera saw this sprite in the last drawn frame.
+  bool is_visible() const;
+
+ private:
+  friend class Presentation;
+  uint64_t visible_frame_ = 0;
 };
 
 /// A light. The desktop uses the first directional light and up to 8 point/spot lights.
