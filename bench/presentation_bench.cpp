@@ -67,8 +67,6 @@ void BM_FrameWithPresentation(benchmark::State& state) {
   build(g, true);
   for (auto _ : state) g.step(kFrame);
   state.counters["items"] = static_cast<double>(presentation_of(g).items().size());
-  state.counters["share_of_60fps"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithPresentation);
 

@@ -86,15 +86,11 @@ Mat4 Camera::projection_matrix() const {
   return Mat4::perspective(field_of_view, r.height > 0 ? r.width / r.height : 1.0f, near_clip, far_clip);
 }
 
-bool Camera::sees_sphere(Vec3 center, float radius) const {
+ViewVolume Camera::view_volume() const {
   const Transform& t = transform();
-  Vec3 local = t.rotation().conjugate() * (center - t.position());
-  if (local.z + radius < near_clip || local.z - radius > far_clip) return false;
   Vec2 e = half_extents(*this, pixel_rect());
-  // The distance from the centre to a side plane grows by sqrt(1 + e²) per unit of slope.
-  float mx = local.z * e.x + radius * std::sqrt(1 + e.x * e.x);
-  float my = local.z * e.y + radius * std::sqrt(1 + e.y * e.y);
-  return std::fabs(local.x) <= mx && std::fabs(local.y) <= my;
+  // The distance from a centre to a side plane grows by sqrt(1 + e²) per unit of slope.
+  return {t.position(), t.rotation().conjugate(), e, {std::sqrt(1 + e.x * e.x), std::sqrt(1 + e.y * e.y)}, near_clip, far_clip};
 }
 
 Camera* main_camera(Game& game) {

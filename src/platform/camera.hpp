@@ -2,6 +2,7 @@
 // pixels (origin bottom left, like touches) and world points.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/component.hpp"
@@ -45,6 +46,22 @@ struct FieldCodec<ViewRect> {
   static Value encode(ViewRect r) { return detail::number_list({r.x, r.y, r.width, r.height}); }
 };
 
+/// What a camera sees, worked out once for many visibility tests.
+struct ViewVolume {
+  Vec3 position;
+  Quat inverse_rotation;
+  Vec2 extents;  ///< half width and height of the view at depth 1
+  Vec2 slack;    ///< sqrt(1 + extent²): how a radius widens the side planes
+  float near_clip = 0.3f, far_clip = 1000;
+  /// Whether a sphere (world centre, radius) is at least partly inside.
+  bool sees(Vec3 center, float radius) const {
+    Vec3 local = inverse_rotation * (center - position);
+    if (local.z + radius < near_clip || local.z - radius > far_clip) return false;
+    return std::fabs(local.x) <= local.z * extents.x + radius * slack.x &&
+           std::fabs(local.y) <= local.z * extents.y + radius * slack.y;
+  }
+};
+
 /// A view into the scene. Cameras draw in increasing `depth`; the main camera is the first enabled
 /// camera on an active object tagged "MainCamera", else the enabled camera with the lowest depth.
 class Camera : public Component {
@@ -77,7 +94,9 @@ class Camera : public Component {
   /// Perspective projection for the camera's rectangle.
   Mat4 projection_matrix() const;
   /// Whether a sphere (world centre, radius) is at least partly inside the camera's view volume.
-  bool sees_sphere(Vec3 center, float radius) const;
+  bool sees_sphere(Vec3 center, float radius) const { return view_volume().sees(center, radius); }
+  /// The view volume as it stands now.
+  ViewVolume view_volume() const;
 };
 
 /// The main camera (see Camera), or null.

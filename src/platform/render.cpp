@@ -183,12 +183,13 @@ void Presentation::draw_scene() {
     pass.clear_depth_only = cam->clear_depth_only;
     pass.first_item = items_.size();
     auto mask = static_cast<uint32_t>(cam->culling_mask);
+    const ViewVolume view = cam->view_volume();
     for (MeshRenderer* r : meshes_) {
       if (!r->mesh || !r->active_and_enabled() || !((mask >> r->object().layer()) & 1u)) continue;
       Vec3 c;
       float radius;
       r->world_bounds(c, radius);
-      if (!cam->sees_sphere(c, radius)) continue;
+      if (!view.sees(c, radius)) continue;
       r->visible_frame_ = drawn_frame_;
       const Material& m = r->own_ ? *r->own_ : (r->shared ? *r->shared : Material{});
       items_.push_back({DrawItem::Kind::Mesh, cam, r, r->mesh.get(), m.texture.get(), m.color, m.unlit,
@@ -199,7 +200,7 @@ void Presentation::draw_scene() {
       const Transform& t = s->transform();
       Vec2 size = s->world_size();
       Vec3 scale = t.lossy_scale();
-      if (!cam->sees_sphere(t.position(), Vec2{size.x * scale.x, size.y * scale.y}.length())) continue;
+      if (!view.sees(t.position(), Vec2{size.x * scale.x, size.y * scale.y}.length())) continue;
       s->visible_frame_ = drawn_frame_;
       Vec3 sz{size.x * scale.x * (s->flip_x ? -1.0f : 1.0f), size.y * scale.y * (s->flip_y ? -1.0f : 1.0f), 1};
       items_.push_back({DrawItem::Kind::Sprite, cam, s, nullptr, s->sprite.get(), s->color, true,
