@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/camera.hpp"
+#include "platform/physics.hpp"
 #include "platform/render.hpp"
 #include "platform/ui.hpp"
 
@@ -26,13 +27,29 @@ PrimaryPointer primary_pointer(const Input& input) {
   return p;
 }
 
-PointerEvents::PointerEvents(Game& game) : game_(game), picker_(&PointerEvents::pick_by_bounds) {}
+PointerEvents::PointerEvents(Game& game) : game_(game), picker_(&PointerEvents::pick_default) {}
 
 PointerEvents& pointer_events_of(Game& game) {
   if (auto* p = game.service<PointerEvents>()) return *p;
   auto& p = game.set_service(std::make_shared<PointerEvents>(game));
   game.add_system(&p);
   return p;
+}
+
+SceneObject* PointerEvents::pick_default(Game& game, Vec2 screen) {
+  Physics* physics = game.service<Physics>();
+  if (!physics) return pick_by_bounds(game, screen);
+  // With a physics world, what can be pressed is what has a collider (triggers included), as seen
+  // through the main camera on the layers it draws.
+  Camera* cam = main_camera(game);
+  if (!cam) return nullptr;
+  Vec3 origin, dir;
+  cam->screen_ray(screen, origin, dir);
+  QueryOptions q;
+  q.layer_mask = static_cast<uint32_t>(cam->culling_mask);
+  q.hit_triggers = true;
+  auto hit = physics->raycast(origin, dir, cam->far_clip - cam->near_clip, q);
+  return hit && hit->transform ? &hit->transform->object() : nullptr;
 }
 
 SceneObject* PointerEvents::pick_by_bounds(Game& game, Vec2 screen) {

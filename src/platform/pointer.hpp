@@ -1,8 +1,9 @@
 // Press, drag and release on the scene object under the pointer (or the first touch). A component
 // that wants them implements PointerHandler next to Component:
 //     class rotate_ : public Component, public PointerHandler { void on_pointer_down(const PointerEvent&) override; };
-// Events go to every enabled handler on the picked object. The UI takes the pointer first: a press
-// over a UI element that takes hits never reaches the scene.
+// Events go to every enabled handler on the picked object: the nearest collider under the pointer
+// when the game has a physics world, else the nearest renderer. The UI takes the pointer first: a
+// press over a UI element that takes hits never reaches the scene.
 #pragma once
 
 #include <functional>
@@ -47,10 +48,12 @@ using Picker = std::function<SceneObject*(Game&, Vec2 screen)>;
 class PointerEvents : public System {
  public:
   explicit PointerEvents(Game& game);
-  /// Replaces the picking (the default picks the nearest renderer whose bounds hold the point, seen
-  /// by the main camera; the physics layer installs a ray cast).
+  /// Replaces the picking.
   void set_picker(Picker p) { picker_ = std::move(p); }
-  /// The object the default picking finds.
+  /// The default picking: with a physics world, the nearest collider along the main camera's ray
+  /// through the point; without one, pick_by_bounds.
+  static SceneObject* pick_default(Game& game, Vec2 screen);
+  /// The nearest renderer whose bounds hold the point, seen by the main camera.
   static SceneObject* pick_by_bounds(Game& game, Vec2 screen);
   /// The object pressed and not yet released, or null.
   SceneObject* pressed() const { return pressed_.get(); }

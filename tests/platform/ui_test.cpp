@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/physics.hpp"
 #include "platform/pointer.hpp"
 #include "platform/presentation.hpp"
 #include "platform/render.hpp"
@@ -160,6 +161,27 @@ TEST(PointerEvents, PressDragReleaseOnTheObjectUnderThePointer) {
   frame([](Input& in) { in.press_button(0); });
   frame([](Input& in) { in.release_button(0); });
   EXPECT_EQ(near_dial.events.back(), "up over");
+}
+
+TEST(PointerEvents, WithPhysicsTheColliderUnderThePointerIsPressed) {
+  Game g;
+  install_presentation(g);
+  physics_of(g);
+  g.create_object("cam").add<Camera>();
+  SceneObject& shown = g.create_object("shown");  // drawn, but nothing to press
+  shown.transform().set_position({0, 0, 5});
+  testing::configure(shown.add<MeshRenderer>(), {{"mesh", testing::asset("builtin:sphere")}});
+  Dial& shown_dial = shown.add<Dial>();
+  SceneObject& pad = g.create_object("pad");  // a collider behind it
+  pad.transform().set_position({0, 0, 10});
+  pad.add<BoxCollider>();
+  Dial& pad_dial = pad.add<Dial>();
+  g.input_source = [](Game& game) { game.input().touch_begin(0, {960, 540}); };
+  g.step(1 / 60.0f);
+  g.input_source = [](Game& game) { game.input().touch_end(0); };
+  g.step(1 / 60.0f);
+  EXPECT_TRUE(shown_dial.events.empty());
+  EXPECT_EQ(pad_dial.events, (std::vector<std::string>{"down", "up over"}));
 }
 
 }  // namespace
