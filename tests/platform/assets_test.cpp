@@ -1,6 +1,7 @@
 #include "platform/assets.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -13,7 +14,8 @@ namespace sg {
 namespace {
 
 struct AssetDir : ::testing::Test {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "sg_assets_test";
+  // One folder per test process: CTest runs the tests of this fixture side by side.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sg_assets_test_" + std::to_string(getpid()));
   void SetUp() override {
     std::filesystem::create_directories(dir / "assets" / "tex");
     // A PNG header is all the headless side reads: signature, IHDR of 3 x 2 pixels.

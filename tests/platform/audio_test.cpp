@@ -1,6 +1,7 @@
 #include "platform/audio.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -95,7 +96,7 @@ void write_wav(const std::filesystem::path& p, int bits, int channels, const std
 }
 
 TEST(Audio, ReadsWaveFiles) {
-  auto dir = std::filesystem::temp_directory_path() / "sg_wav_test";
+  auto dir = std::filesystem::temp_directory_path() / ("sg_wav_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   write_wav(dir / "a.wav", 16, 2, {16384, -16384, 0, 32767});
   std::string err;
