@@ -268,7 +268,6 @@ class Game {
   std::vector<std::string> opened_urls_;
   bool quit_requested_ = false;
   size_t store_notices_seen_ = 0;
-  bool in_destruction_ = false;
   uint64_t transform_version_ = 0;
 };
 
