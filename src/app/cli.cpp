@@ -43,6 +43,7 @@ struct PlayOptions {
   uint64_t seed = 1;
   std::string store;  // "" = the player's data folder
   std::string screenshot;
+  bool seconds_given = false;  // --seconds also bounds a windowed session
 };
 
 /// Prints the log lines written since `from` and returns the new count.
@@ -134,6 +135,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     DesktopOptions d;
     d.screenshot = o.screenshot;
     d.frames = static_cast<int>(o.frames);
+    if (!d.frames && o.seconds_given) d.frames = static_cast<int>(std::llround(o.seconds / kDefaultDt));
     return run_desktop(*game, d);
   }
   if (!o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
@@ -263,7 +265,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   try {
     if (run_cmd->parsed()) return run_command(run, out, err);
-    if (play_cmd->parsed()) return play_command(play, out, err);
+    if (play_cmd->parsed()) {
+      play.seconds_given = pseconds->count() > 0;
+      return play_command(play, out, err);
+    }
     if (check_cmd->parsed()) return check_command(check_dir, out, err);
     if (list_cmd->parsed()) {
       for (const ClassInfo* c : Registry::all()) out << c->name << '\n';

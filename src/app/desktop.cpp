@@ -323,7 +323,11 @@ int Desktop::run() {
 bool desktop_available() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver && std::string(driver) == "offscreen") return true;
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
 int run_desktop(Game& game, const DesktopOptions& options) {
