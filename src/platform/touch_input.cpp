@@ -51,6 +51,13 @@ void TouchInput::refresh() {
   if (in.pointer_button(0) && !pointer_on_control_) drag_ += in.pointer_delta();
 }
 
+void TouchInput::set_controls(std::vector<TouchControl> controls) {
+  // A changed panel is seen from the next frame on; until then new controls read as not held.
+  controls_ = std::move(controls);
+  held_.resize(controls_.size(), false);
+  was_held_.resize(controls_.size(), false);
+}
+
 const TouchControl* TouchInput::control_at(Vec2 p) const {
   for (const TouchControl& c : controls_)
     if (c.contains(p)) return &c;

@@ -47,7 +47,7 @@ class TouchInput {
     return pointer_on_control_;
   }
   /// Replaces the on-screen controls (the scene's control panel sets them each frame).
-  void set_controls(std::vector<TouchControl> controls) { controls_ = std::move(controls); }
+  void set_controls(std::vector<TouchControl> controls);
   const std::vector<TouchControl>& controls() const { return controls_; }
   /// Whether the control called `name` is held, or was pressed this frame.
   bool control_held(std::string_view name);

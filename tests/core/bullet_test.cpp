@@ -96,9 +96,9 @@ TEST(Bullet, DamageReachesTheHitObjectOnlyAndTheImpulseComesAFrameLater) {
   wall.transform().set_parent(&parent.transform());
   r.game.step(kFrame);  // the body joins the world
 
+  // The first step runs inside the spawn, with this frame's length: it reaches the wall at once.
   SceneObject& b = r.fire<BulletScript1>([](BulletScript1& s) { s.damage = 16; });
   Handle<SceneObject> bullet(&b);
-  r.frames(1);
   ASSERT_TRUE(b.get<BulletScript1>()->hit);
   EXPECT_EQ(wall.get<DamageProbe>()->got, std::vector<float>{16.0f});
   EXPECT_TRUE(parent_probe.got.empty());

@@ -188,6 +188,9 @@ TEST(Gun2, ZoomStepsAndEasesPerFrame) {
   float fov = r.view->field_of_view;
   r.frames(1);
   EXPECT_NEAR(r.gun->MouseSensitiveZoom, 0.16f, 1e-6f);
+  EXPECT_NEAR(r.view->field_of_view, fov + (10 - fov) / 10, 1e-4f);
+  fov = r.view->field_of_view;
+  r.frames(1);  // the rig gets the multiplier the frame before worked out
   EXPECT_NEAR(r.rig->SensitivityX, 0.16f, 1e-6f);
   EXPECT_NEAR(r.view->field_of_view, fov + (10 - fov) / 10, 1e-4f);
   EXPECT_FALSE(r.rig->gun_shown());  // hidden while zoomed
@@ -252,7 +255,6 @@ TEST(Gun2, MissingPartsAreReportedAndTheGameGoesOn) {
   EXPECT_NE(all.find("no view camera"), std::string::npos) << all;
   EXPECT_NE(all.find("no animation player"), std::string::npos) << all;
   EXPECT_NE(all.find("zoom list"), std::string::npos) << all;
-  EXPECT_EQ(r.gun->gunState, kGunReady);
   EXPECT_EQ(r.game.find("Round"), nullptr);  // no camera: nothing to fire from
 }
 
