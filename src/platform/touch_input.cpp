@@ -7,11 +7,10 @@
 namespace sg {
 
 void TouchInput::refresh() {
-  // The clocks move at the start of each frame (the frame count only at its end).
-  const Time& clock = game_.time();
-  if (clock.frame_count == frame_ && clock.real_time == real_time_) return;
-  frame_ = clock.frame_count;
-  real_time_ = clock.real_time;
+  // Real time moves at the start of each frame (the frame count only at its end), so answers
+  // asked after a frame still belong to it.
+  if (game_.time().real_time == real_time_) return;
+  real_time_ = game_.time().real_time;
   const Input& in = game_.input();
 
   // Controls: held while a touch or the held pointer lies on them.

@@ -65,8 +65,7 @@ class TouchInput {
 
   Game& game_;
   std::vector<TouchControl> controls_;
-  uint64_t frame_ = ~0ull;  // frame the answers below belong to
-  double real_time_ = -1;
+  double real_time_ = -1;  // start of the frame the answers below belong to
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
   bool pointer_on_control_ = false;  // the held pointer press started on a control
