@@ -1,5 +1,7 @@
 #include "core/bullet.hpp"
 
+#include <set>
+
 #include "platform/game.hpp"
 
 namespace sg {
@@ -7,6 +9,11 @@ namespace sg {
 namespace {
 /// How far a miss effect stands off the surface it marks, units (keeps it out of the wall).
 constexpr float kMissEffectStandOff = 0.01f;
+
+/// Bullet objects already reported for a configuration problem (one line each, not one per shot).
+struct BulletConfigReports {
+  std::set<std::string> reported;
+};
 }  // namespace
 
 template <BulletKind K>
@@ -33,6 +40,9 @@ void Bullet<K>::describe(ClassBuilder<Bullet>& c) {
 template <BulletKind K>
 void Bullet<K>::on_created() {
   myTransform = &transform();
+  if (layerMask.empty() && game().shared<BulletConfigReports>().reported.insert(object().name()).second)
+    game().log().log(std::string(class_info().name) + " on '" + object().name() +
+                     "': the layer mask (layerMask) is empty, so its bullets hit nothing");
   // The first step runs inside the spawn, so it follows the spawn rotation; a direction the
   // shooter sets afterwards takes over from the next frame.
   step(game().time().delta_time);

@@ -128,7 +128,11 @@ TEST(Bullet, EmptyLayerMaskHitsNothing) {
   Range r;
   r.add_wall(5);
   SceneObject& b = r.fire<BulletScript1>([](BulletScript1& s) { s.layerMask = {}; });
+  r.fire<BulletScript1>([](BulletScript1& s) { s.layerMask = {}; });
   r.frames(2);
+  // Reported once for the bullet object, naming it, not once per shot.
+  ASSERT_EQ(r.game.log().lines().size(), 1u);
+  EXPECT_EQ(r.game.log().lines()[0], "BulletScript1 on 'Bullet': the layer mask (layerMask) is empty, so its bullets hit nothing");
   EXPECT_FALSE(b.get<BulletScript1>()->hit);
   EXPECT_GT(b.transform().position().z, 30.0f);
   EXPECT_TRUE(r.wall->get<DamageProbe>()->got.empty());
