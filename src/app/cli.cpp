@@ -110,11 +110,10 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (timeline) timeline->attach(*game);
   uint64_t frames = o.seconds >= 0 ? static_cast<uint64_t>(std::llround(o.seconds / o.dt)) : o.frames;
   size_t printed = print_new_lines(*game, 0, out);
-  ShotReport report;
+  ShotReport report(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
-    report.after_frame(*game, out);
   }
   if (!o.dump.empty()) {
     std::string error;
@@ -159,11 +158,10 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   }
   uint64_t frames = o.frames ? o.frames : static_cast<uint64_t>(std::llround(o.seconds / kDefaultDt));
   size_t printed = print_new_lines(*game, 0, out);
-  ShotReport report;
+  ShotReport report(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
     game->step(kDefaultDt);
     printed = print_new_lines(*game, printed, out);
-    report.after_frame(*game, out);
   }
   char summary[256];
   std::snprintf(summary, sizeof summary,

@@ -1,36 +1,29 @@
-// The headless round's report: after each frame it prints what the player would have seen and
-// heard of the rifles and bullets — each shot, each hit (object, point, distance from the rifle)
-// and each state change of a rifle. It only watches; the game's debug log stays the game's own.
+// The headless round's report: it prints what the player would have seen of the rifles and
+// bullets — each shot, each hit (object, point, distance from the rifle) and each state change of
+// a rifle, as they happen. It only listens; the game's debug log stays the game's own.
 #pragma once
 
 #include <iosfwd>
-#include <vector>
-
-#include "platform/handle.hpp"
 
 namespace sg {
 
 class Game;
-class Component;
-class Gun_2;
 
 class ShotReport {
  public:
-  /// Prints what changed since the last call.
-  void after_frame(Game& game, std::ostream& out);
+  /// Starts printing `game`'s shots, hits and rifle states to `out` (both must outlive the report).
+  ShotReport(Game& game, std::ostream& out);
+  ~ShotReport();
+  ShotReport(const ShotReport&) = delete;
+  ShotReport& operator=(const ShotReport&) = delete;
+
   /// Shots and hits seen so far.
   int shots() const { return shots_; }
   int hits() const { return hits_; }
 
  private:
-  struct Rifle {
-    Handle<Gun_2> gun;
-    int state;
-    double timefire;
-    bool zooming;
-  };
-  std::vector<Rifle> rifles_;
-  std::vector<Handle<Component>> reported_hits_;
+  Game& game_;
+  std::ostream& out_;
   int shots_ = 0, hits_ = 0;
 };
 

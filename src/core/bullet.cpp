@@ -66,6 +66,7 @@ void Bullet<K>::step(float dt) {
   if (found) {
     hit = found;
     me.set_position(found->point);
+    if (auto& hook = game().shared<BulletEvents>().hit) hook(*this, *found);
     start_routine(damage_routine());
   } else {
     me.translate(Vec3::forward() * length, Space::Self);

@@ -5,6 +5,7 @@
 // Two classes share one implementation and differ only in the rows of `BulletKind` below.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@ namespace sg {
 enum class BulletKind {
   Named,        ///< BulletScript1: configurable damage message; hit effect on the tag, else a miss effect
   TwoEffects,   ///< BulletScript_r: always "Damage"; two tagged hit effects, nothing elsewhere
+};
+
+/// Who wants to hear of bullet hits (the headless report does): game-wide, empty by default.
+struct BulletEvents {
+  std::function<void(const Component& bullet, const RaycastHit& hit)> hit;
 };
 
 template <BulletKind K>

@@ -129,6 +129,13 @@ void Gun_2::on_first_frame() {
   if (ZoomFOVLists.empty()) game().log().log(where + "the zoom list (ZoomFOVLists) is empty: zooming keeps the view");
 }
 
+void Gun_2::set_state(int s) {
+  int from = gunState;
+  gunState = s;
+  if (from != s)
+    if (auto& hook = game().shared<RifleEvents>().state_changed) hook(*this, from, s);
+}
+
 void Gun_2::start_clip(ClipPlayer& anim, const std::string& name) {
   anim.set_current_clip(name);
   anim.cross_fade(name, kClipFade);
@@ -241,6 +248,7 @@ void Gun_2::Shoot() {
   double now = game().time().time;
   if (!Active || !(now > timefire + FireRate) || gunState != kGunReady || AmmoIn <= 0) return;
   if (FPSmotor && SoundGunFire && audiosource) audiosource->play_one_shot(SoundGunFire);
+  if (auto& hook = game().shared<RifleEvents>().shot) hook(*this);
 
   Camera* cam = NormalCamera.get();
   for (int i = 0; i < BulletNum && Bullets && cam; ++i) {
@@ -260,18 +268,19 @@ void Gun_2::Shoot() {
   }
   timefire = cooldowntime = now;
 
-  if (!SemiAuto) {
-    set_state(kGunCooling);
-    --AmmoIn;
-    return;
-  }
   auto run_dry = [&] {
     if (SceneObject* o = EnibnoAmmo.get()) o->set_active(true);
     set_state(kGunReloadAsked);
   };
-  if (Clip <= 0) return run_dry();
-  AmmoIn = 1;
-  if (--Clip == 0) run_dry();
+  if (!SemiAuto) {
+    set_state(kGunCooling);
+    --AmmoIn;
+  } else if (Clip <= 0) {
+    run_dry();
+  } else {
+    AmmoIn = 1;
+    if (--Clip == 0) run_dry();
+  }
 }
 
 void Gun_2::ZoomToggle() {

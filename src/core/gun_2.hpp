@@ -4,6 +4,7 @@
 // step and draws the crosshair or the scope overlay in the GUI pass.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ enum GunState : int {
   kGunBolting = 2,    ///< the bolt cycles a cartridge into the chamber
   kGunReloadAsked = 3,
   kGunReloading = 4,
+};
+
+class Gun_2;
+
+/// Who wants to hear what the rifles do (the headless report does): game-wide, empty by default.
+struct RifleEvents {
+  std::function<void(const Gun_2&)> shot;  ///< a shot is fired (before its bullets leave)
+  std::function<void(const Gun_2&, int from, int to)> state_changed;
 };
 
 class Gun_2 : public Component {
@@ -95,7 +104,7 @@ class Gun_2 : public Component {
   void start_clip(ClipPlayer& anim, const std::string& name);
   void play_sound(const AudioClipRef& clip);
   void kick(float degrees);
-  void set_state(int s) { gunState = s; }
+  void set_state(int s);
   void lower_model();
   void offset_adjust_text(std::string adj);
   void set_active_flag(int active) { SetActive(active != 0); }

@@ -150,11 +150,13 @@ TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
   Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
   ASSERT_EQ(r.code, 0) << r.err;
   // The marksman fires four aimed shots: a board, a bottle, a crate after a reload, then a far board.
-  for (const char* e : {"marksman: ", "shot 1 (chamber 0, magazine 5, reserve 20)", "ready -> cooling (state 1)",
-                        "ready -> bolting (state 2)", "bolting -> ready (state 0)", "hit Board1 at", "hit Bottle3 at",
-                        "scope on (step 1)", "ready -> reload requested (state 3)", "reloading -> ready (state 0)",
-                        "shot 3 (chamber 0, magazine 4, reserve 15)", "hit Crate3 at", "hit Board2 at",
-                        "4 shots, 4 hits"})
+  for (const char* e : {"marksman: ", "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
+                        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)", "hit Board1 at (0.00, 1.60, 39.96)",
+                        "cooling -> ready (state 0", "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
+                        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)", "hit Bottle3 at",
+                        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
+                        "reload requested -> reloading (state 4", "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)",
+                        "hit Crate3 at", "hit Board2 at", "4 shots, 4 hits"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
   Result again = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
