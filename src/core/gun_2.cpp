@@ -203,8 +203,8 @@ void Gun_2::run_state(ClipPlayer& anim) {
         kick(kBoltDrawnKick);
       }
       if (normalized(BoltPose) > kBoltDone) {
-        set_state(kGunReady);
         AmmoIn = 1;
+        set_state(kGunReady);
         anim.cross_fade(IdlePose);
         play_sound(SoundBoltEnd);
       }
@@ -226,13 +226,13 @@ void Gun_2::run_state(ClipPlayer& anim) {
       }
       if (anim.current_clip() != ReloadPose) start_clip(anim, ReloadPose);
       if (normalized(ReloadPose) > kReloadDone) {
-        set_state(kGunReady);
         if (InfinityAmmo) {
           Clip = ClipSize;
         } else {
           Clip = std::min(AmmoPack, ClipSize);
           AmmoPack = AmmoPack < ClipSize ? 0 : AmmoPack - ClipSize;
         }
+        set_state(kGunReady);
         if (Clip > 0) {
           anim.cross_fade(IdlePose);
           play_sound(SoundReloadEnd);
@@ -272,9 +272,10 @@ void Gun_2::Shoot() {
     if (SceneObject* o = EnibnoAmmo.get()) o->set_active(true);
     set_state(kGunReloadAsked);
   };
+  // Ammunition first, so whoever hears of the state change sees the count it goes with.
   if (!SemiAuto) {
-    set_state(kGunCooling);
     --AmmoIn;
+    set_state(kGunCooling);
   } else if (Clip <= 0) {
     run_dry();
   } else {
