@@ -1,5 +1,5 @@
 // 1,000 bullets in flight: the frame's bullet work against the cost of their 1,000 ray casts alone.
-// Both run over the same field of static boxes with the same rays (each bullet's position, forward
+// The bullet work is the frame with bullets less the same frame without them. All run over the same field of static boxes with the same rays (each bullet's position, forward
 // axis and frame length); the bullets never hit, so every frame is a full flight step.
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,7 @@ struct Field {
   std::vector<BulletScript1*> bullets;
   std::vector<Vec3> starts;
 
-  Field() {
+  explicit Field(bool with_bullets = true) {
     Random& rnd = game.random();
     Template box;
     box.root.with<BoxCollider>([](BoxCollider& b) { b.size = {2, 2, 2}; });
@@ -35,7 +35,7 @@ struct Field {
       b.speed = kSpeed;
       b.maxLifeTime = 1e9f;
     });
-    for (int i = 0; i < kBullets; ++i) {
+    for (int i = 0; i < kBullets && with_bullets; ++i) {
       Vec3 p{rnd.range(0.0f, kField), 0, rnd.range(0.0f, kField - 30)};
       SceneObject& o = game.spawn(t, p, {});
       bullets.push_back(o.get<BulletScript1>());
@@ -64,6 +64,12 @@ void BM_BulletFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBullets);
 }
 
+// The same frame with no bullet: what the frame costs anyway (physics step of the field, clocks).
+void BM_FrameWithoutBullets(benchmark::State& state) {
+  Field f(false);
+  for (auto _ : state) f.game.step(kFrame);
+}
+
 void BM_RayCastsAlone(benchmark::State& state) {
   Field f;
   Physics& physics = physics_of(f.game);
@@ -78,6 +84,7 @@ void BM_RayCastsAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BulletFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithoutBullets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RayCastsAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -40,6 +40,7 @@ void Bullet<K>::describe(ClassBuilder<Bullet>& c) {
 template <BulletKind K>
 void Bullet<K>::on_created() {
   myTransform = &transform();
+  physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
   if (layerMask.empty() && game().shared<BulletConfigReports>().reported.insert(object().name()).second)
     game().log().log(std::string(class_info().name) + " on '" + object().name() +
                      "': the layer mask (layerMask) is empty, so its bullets hit nothing");
@@ -59,17 +60,17 @@ template <BulletKind K>
 void Bullet<K>::step(float dt) {
   Transform& me = *myTransform;
   float length = speed * dt;
+  Vec3 from = me.position(), ahead = me.forward();
   // A paused frame (length 0) tests nothing: the bullet waits where it is.
   std::optional<RaycastHit> found;
-  if (length > 0 && !layerMask.empty())
-    found = physics_of(game()).raycast(me.position(), me.forward(), length, layerMask.bits);
+  if (length > 0 && !layerMask.empty()) found = physics_->raycast(from, ahead, length, layerMask.bits);
   if (found) {
     hit = found;
     me.set_position(found->point);
     if (auto& hook = game().shared<BulletEvents>().hit) hook(*this, *found);
     start_routine(damage_routine());
   } else {
-    me.translate(Vec3::forward() * length, Space::Self);
+    me.set_position(from + ahead * length);
   }
 
   SceneObject* homing = target.get();

@@ -74,6 +74,7 @@ class Bullet : public Component {
   Routine lifetime_routine();
 
   Handle<RigidBody> hit_body_;  // the hit body, read one frame after the hit
+  Physics* physics_ = nullptr;  // the game's physics world (it lives as long as the game)
 };
 
 using BulletScript1 = Bullet<BulletKind::Named>;
