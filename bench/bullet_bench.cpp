@@ -1,6 +1,7 @@
 // 1,000 bullets in flight: the frame's bullet work against the cost of their 1,000 ray casts alone.
-// The bullet work is the frame with bullets less the same frame without them. All run over the same field of static boxes with the same rays (each bullet's position, forward
-// axis and frame length); the bullets never hit, so every frame is a full flight step.
+// The bullet work is the frame with bullets less the same frame without them. All run over the
+// same field of static boxes with the same rays (each bullet's position, forward axis and frame
+// length); the bullets never hit, so every frame is a full flight step.
 #include <benchmark/benchmark.h>
 
 #include "core/bullet.hpp"
