@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/desktop.hpp"
+#include "app/shot_report.hpp"
 #include "platform/game.hpp"
 #include "platform/input_timeline.hpp"
 #include "platform/presentation.hpp"
@@ -22,6 +23,7 @@ constexpr float kDefaultDt = 1.0f / 60.0f;     // seconds per frame
 constexpr float kMaxDt = 1.0f;                 // seconds; longer frames are a typo
 constexpr double kDefaultPlaySeconds = 20;     // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
+constexpr const char* kMarksman = "input/marksman.json";  // the headless round's script, in the game folder
 
 struct RunOptions {
   std::string game = "game";
@@ -44,6 +46,7 @@ struct PlayOptions {
   std::string store;  // "" = the player's data folder
   std::string screenshot;
   bool seconds_given = false;  // --seconds also bounds a windowed session
+  std::string input;  // "" = the game's scripted marksman (input/marksman.json), when it has one
 };
 
 /// Prints the log lines written since `from` and returns the new count.
@@ -108,6 +111,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (timeline) timeline->attach(*game);
   uint64_t frames = o.seconds >= 0 ? static_cast<uint64_t>(std::llround(o.seconds / o.dt)) : o.frames;
   size_t printed = print_new_lines(*game, 0, out);
+  ShotReport report(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
@@ -139,16 +143,33 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     return run_desktop(*game, d);
   }
   if (!o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
+  // Headless, a scripted marksman plays the round: the given timeline, else the game's own.
+  std::filesystem::path script = o.input;
+  std::error_code ec;
+  if (script.empty() && std::filesystem::exists(std::filesystem::path(o.game) / kMarksman, ec))
+    script = std::filesystem::path(o.game) / kMarksman;
+  if (!script.empty()) {
+    std::string error;
+    auto timeline = InputTimeline::load(script, error);
+    if (!timeline) {
+      err << error << '\n';
+      return kExitBadContent;
+    }
+    timeline->attach(*game);
+    out << "marksman: " << script.string() << '\n';
+  }
   uint64_t frames = o.frames ? o.frames : static_cast<uint64_t>(std::llround(o.seconds / kDefaultDt));
   size_t printed = print_new_lines(*game, 0, out);
+  ShotReport report(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
     game->step(kDefaultDt);
     printed = print_new_lines(*game, printed, out);
   }
   char summary[256];
-  std::snprintf(summary, sizeof summary, "played \"%s\" headless: %llu frames, %.2f s of game time, %zu objects, %zu log lines",
+  std::snprintf(summary, sizeof summary,
+                "played \"%s\" headless: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d shots, %d hits",
                 game->scene_name().c_str(), static_cast<unsigned long long>(game->time().frame_count), game->time().time,
-                game->object_count(), game->log().lines().size());
+                game->object_count(), game->log().lines().size(), report.shots(), report.hits());
   out << summary << '\n';
   return 0;
 }
@@ -249,6 +270,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_option("--seed", play.seed, "Random generator seed")->capture_default_str();
   play_cmd->add_option("--store", play.store, "Persistent store file, or :memory: (default: the player's data folder)");
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
+  play_cmd->add_option("--input", play.input, "Input timeline for headless play (default: the game's input/marksman.json)");
 
   std::string check_dir = "game";
   auto* check_cmd = app.add_subcommand("check", "Check every scene and template of the game");

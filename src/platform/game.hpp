@@ -157,7 +157,8 @@ class Game {
   /// Calls `f` for every live object, depth first, parents before children.
   void visit(const std::function<void(SceneObject&)>& f) const;
   size_t object_count() const { return objects_.size(); }
-  /// Counts changes to any transform's local pose or parent (physics re-reads poses only when it moved).
+  /// Counts changes to the local pose or parent of transforms that carry colliders or rigid bodies, or of
+  /// their ancestors (physics re-reads poses only when one of those moved).
   uint64_t transform_version() const { return transform_version_; }
   void note_transform_change() { ++transform_version_; }
 

@@ -299,6 +299,7 @@ Physics::Stats Physics::stats() const {
 void Physics::add_collider(Collider& c) {
   if (c.registered_) return;
   c.registered_ = true;
+  c.transform().add_physics_user(1);
   c.slot_ = static_cast<int>(colliders_.size());
   colliders_.push_back(&c);
   home_collider(c);
@@ -308,6 +309,7 @@ void Physics::remove_collider(Collider& c) {
   if (!c.registered_) return;
   leave_home(c);
   c.registered_ = false;
+  c.transform().add_physics_user(-1);
   // Pairs that lose this collider end now; their exits go out with the next step's contacts.
   for (auto it = w_->pairs.begin(); it != w_->pairs.end();) {
     if (it->first.first == &c || it->first.second == &c) {
@@ -417,6 +419,7 @@ void Physics::build_shape(Collider& c) {
 void Physics::add_body(RigidBody& b) {
   if (b.registered_) return;
   b.registered_ = true;
+  b.transform().add_physics_user(1);
   bodies_.push_back(&b);
   b.compound_.reset(new btCompoundShape());
   btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.compound_.get());
@@ -478,6 +481,7 @@ void Physics::ready(RigidBody& b) {
 void Physics::remove_body(RigidBody& b) {
   if (!b.registered_) return;
   b.registered_ = false;
+  b.transform().add_physics_user(-1);
   std::erase(bodies_, &b);
   if (b.body_) {
     b.pending_velocity_ = from_bt(b.body_->getLinearVelocity());

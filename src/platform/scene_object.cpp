@@ -30,23 +30,35 @@ void Transform::update_world() const {
   dirty_ = false;
 }
 
+bool Transform::moves_physics() const {
+  if (physics_users_ > 0) return true;
+  for (const Transform* c : children_)
+    if (c->moves_physics()) return true;
+  return false;
+}
+
+void Transform::note_moved() {
+  // A bullet or a camera moving says nothing to physics; it re-reads poses only when one it mirrors moved.
+  if (moves_physics()) owner_->game().note_transform_change();
+}
+
 void Transform::set_local_position(Vec3 p) {
   local_pos_ = p;
   dirty_ = false;
   mark_dirty();
-  owner_->game().note_transform_change();
+  note_moved();
 }
 void Transform::set_local_rotation(Quat q) {
   local_rot_ = q.normalized();
   dirty_ = false;
   mark_dirty();
-  owner_->game().note_transform_change();
+  note_moved();
 }
 void Transform::set_local_scale(Vec3 s) {
   local_scale_ = s;
   dirty_ = false;
   mark_dirty();
-  owner_->game().note_transform_change();
+  note_moved();
 }
 
 Vec3 Transform::position() const {
@@ -175,7 +187,7 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
   }
   dirty_ = false;
   mark_dirty();
-  owner_->game().note_transform_change();
+  note_moved();
   owner_->refresh_active(parent_ ? parent_->object().active_in_hierarchy() : true);
 }
 

@@ -89,11 +89,18 @@ class Transform {
   void set_sibling_index(size_t i);
   bool is_child_of(const Transform& other) const;
 
+  /// Physics counts the components whose pose it mirrors here (colliders, rigid bodies): only moves
+  /// of such transforms, or of their ancestors, are news to it.
+  void add_physics_user(int delta) { physics_users_ += delta; }
+  /// Whether this transform or one below it carries something physics mirrors.
+  bool moves_physics() const;
+
  private:
   friend class SceneObject;
   friend class Game;
   void mark_dirty();
   void update_world() const;
+  void note_moved();
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -105,6 +112,7 @@ class Transform {
   mutable Quat world_rot_;
   mutable Vec3 world_scale_ = Vec3::one();
   mutable bool dirty_ = false;
+  int physics_users_ = 0;
 };
 
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.

@@ -93,7 +93,8 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
 TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   Scratch s("run");
   std::string input = (kGame / "input" / "demo.json").string();
-  std::vector<std::string> args = {"run", "--game", kGame.string(), "--frames", "60", "--seed", "7", "--input", input};
+  std::vector<std::string> args = {"run",  "--game", kGame.string(), "--scene", "Demo", "--frames",
+                                   "60",   "--seed", "7",            "--input", input};
   auto with_dump = [&](const std::string& name) {
     auto a = args;
     a.insert(a.end(), {"--dump", (s.dir / name).string()});
@@ -131,7 +132,7 @@ TEST(Cli, TimelineProblems) {
     {"frame": 2, "call": {"object": "Beacon", "class": "DemoLogger", "action": "Say"}},
     {"frame": 3, "call": {"object": "Beacon", "class": "Spinner", "action": "Fly"}},
     {"frame": 4, "call": {"object": "Player", "class": "DemoLogger", "action": "Say", "arg": 3}}]})");
-  r = cli({"run", "--game", kGame.string(), "--frames", "5", "--input", misses});
+  r = cli({"run", "--game", kGame.string(), "--scene", "Demo", "--frames", "5", "--input", misses});
   EXPECT_EQ(r.code, 0) << r.err;
   for (const char* e : {"input: no active object \"Nobody\" for the call of Spinner.Reverse",
                         "input: object \"Beacon\" has no DemoLogger for the call of Say", "input: Spinner has no action \"Fly\"",
@@ -142,8 +143,23 @@ TEST(Cli, TimelineProblems) {
 TEST(Cli, PlayHeadlessPrintsTheLogAndASummary) {
   Result r = cli({"play", "--game", kGame.string(), "--headless", "--frames", "3", "--store", ":memory:"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("Demo range ready\n"), std::string::npos);
-  EXPECT_NE(r.out.find("played \"Demo\" headless: 3 frames"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("played \"Range\" headless: 3 frames"), std::string::npos) << r.out;
+}
+
+TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
+  Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The marksman fires four aimed shots: a board, a bottle, a crate after a reload, then a far board.
+  for (const char* e : {"marksman: ", "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
+                        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)", "hit Board1 at (0.00, 1.60, 39.96)",
+                        "cooling -> ready (state 0", "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
+                        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)", "hit Bottle3 at",
+                        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
+                        "reload requested -> reloading (state 4", "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)",
+                        "hit Crate3 at", "hit Board2 at", "4 shots, 4 hits"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
+  Result again = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
+  EXPECT_EQ(r.out, again.out);  // the round is deterministic
 }
 
 }  // namespace

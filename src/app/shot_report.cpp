@@ -1,0 +1,71 @@
+#include "app/shot_report.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "core/bullet.hpp"
+#include "core/gun_2.hpp"
+#include "platform/game.hpp"
+
+namespace sg {
+
+namespace {
+const char* state_name(int s) {
+  switch (s) {
+    case kGunReady: return "ready";
+    case kGunCooling: return "cooling";
+    case kGunBolting: return "bolting";
+    case kGunReloadAsked: return "reload requested";
+    case kGunReloading: return "reloading";
+    default: return "unknown";
+  }
+}
+
+std::string stamp(const Game& g) {
+  // The frame being played (the count moves on only when it ends).
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ", static_cast<unsigned long long>(g.time().frame_count + 1),
+                g.time().time);
+  return buf;
+}
+
+/// Where the shooter stands: the view camera of the first rifle, else the origin.
+Vec3 shooter(Game& g) {
+  for (Gun_2* gun : g.find_all_components<Gun_2>())
+    if (Camera* cam = gun->NormalCamera.get()) return cam->transform().position();
+  return {};
+}
+}  // namespace
+
+ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
+  auto& rifles = game.shared<RifleEvents>();
+  rifles.shot = [this](const Gun_2& gun) {
+    ++shots_;
+    Vec3 f = gun.NormalCamera ? gun.NormalCamera->transform().forward() : Vec3::forward();
+    char buf[160];
+    std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f)", shots_, f.x, f.y, f.z);
+    out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
+  };
+  rifles.state_changed = [this](const Gun_2& gun, int from, int to) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, ": %s -> %s (state %d; chamber %d, magazine %d, reserve %d)", state_name(from),
+                  state_name(to), to, gun.AmmoIn, gun.Clip, gun.AmmoPack);
+    out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
+  };
+  game.shared<BulletEvents>().hit = [this](const Component&, const RaycastHit& hit) {
+    ++hits_;
+    std::string what = hit.collider ? hit.collider->object().path() : std::string("?");
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "hit %s at (%.2f, %.2f, %.2f), %.2f m from the rifle", what.c_str(), hit.point.x,
+                  hit.point.y, hit.point.z, distance(shooter(game_), hit.point));
+    out_ << stamp(game_) << buf << '\n';
+  };
+}
+
+ShotReport::~ShotReport() {
+  game_.shared<RifleEvents>() = {};
+  game_.shared<BulletEvents>() = {};
+}
+
+}  // namespace sg

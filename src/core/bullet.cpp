@@ -1,0 +1,139 @@
+#include "core/bullet.hpp"
+
+#include <set>
+
+#include "platform/game.hpp"
+
+namespace sg {
+
+namespace {
+/// How far a miss effect stands off the surface it marks, units (keeps it out of the wall).
+constexpr float kMissEffectStandOff = 0.01f;
+
+/// Bullet objects already reported for a configuration problem (one line each, not one per shot).
+struct BulletConfigReports {
+  std::set<std::string> reported;
+};
+}  // namespace
+
+template <BulletKind K>
+void Bullet<K>::describe(ClassBuilder<Bullet>& c) {
+  if constexpr (K == BulletKind::Named) c.field("damageMethodName", &Bullet::damageMethodName);
+  c.field("speed", &Bullet::speed)
+      .field("layerMask", &Bullet::layerMask)
+      .field("maxLifeTime", &Bullet::maxLifeTime)
+      .field("damage", &Bullet::damage)
+      .field("bulletForce", &Bullet::bulletForce)
+      .field("hitEffect", &Bullet::hitEffect);
+  if constexpr (K == BulletKind::TwoEffects) c.field("hitEffect2", &Bullet::hitEffect2);
+  c.field("hitEffectDestroyTime", &Bullet::hitEffectDestroyTime).field("hitEffectTag", &Bullet::hitEffectTag);
+  if constexpr (K == BulletKind::TwoEffects) c.field("hitEffect2Tag", &Bullet::hitEffect2Tag);
+  c.field("missEffect", &Bullet::missEffect)
+      .field("missEffectDestroyTime", &Bullet::missEffectDestroyTime)
+      .field("timeToDestroyAfterHitting", &Bullet::timeToDestroyAfterHitting)
+      .field("homingTrackingSpeed", &Bullet::homingTrackingSpeed)
+      .field("minDistToDetonate", &Bullet::minDistToDetonate)
+      .action("SetAsHoming", &Bullet::SetAsHoming)
+      .action("SetDistToDetonate", &Bullet::SetDistToDetonate);
+}
+
+template <BulletKind K>
+void Bullet<K>::on_created() {
+  myTransform = &transform();
+  physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
+  if (layerMask.empty() && game().shared<BulletConfigReports>().reported.insert(object().name()).second)
+    game().log().log(std::string(class_info().name) + " on '" + object().name() +
+                     "': the layer mask (layerMask) is empty, so its bullets hit nothing");
+  // The first step runs inside the spawn, so it follows the spawn rotation; a direction the
+  // shooter sets afterwards takes over from the next frame.
+  step(game().time().delta_time);
+  start_routine(lifetime_routine());
+}
+
+template <BulletKind K>
+void Bullet<K>::SetAsHoming(SceneObject* t) {
+  target = Handle<SceneObject>(t);
+  minDistToDetonateSqr = minDistToDetonate * minDistToDetonate;
+}
+
+template <BulletKind K>
+void Bullet<K>::step(float dt) {
+  Transform& me = *myTransform;
+  float length = speed * dt;
+  Vec3 from = me.position(), ahead = me.forward();
+  // A paused frame (length 0) tests nothing: the bullet waits where it is.
+  std::optional<RaycastHit> found;
+  if (length > 0 && !layerMask.empty()) found = physics_->raycast(from, ahead, length, layerMask.bits);
+  if (found) {
+    hit = found;
+    me.set_position(found->point);
+    if (auto& hook = game().shared<BulletEvents>().hit) hook(*this, *found);
+    start_routine(damage_routine());
+  } else {
+    me.set_position(from + ahead * length);
+  }
+
+  SceneObject* homing = target.get();
+  if (!homing) return;
+  Vec3 to_target = homing->transform().position() - me.position();
+  targetRotation = Quat::look_rotation(to_target);
+  me.set_rotation(slerp(me.rotation(), targetRotation, homingTrackingSpeed * dt));
+  if (to_target.sqr_length() < minDistToDetonateSqr) {
+    spawn_effect(hitEffect, me.position(), me.rotation(), 0);
+    game().destroy(object());
+  }
+}
+
+template <BulletKind K>
+void Bullet<K>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, float lifetime) {
+  SceneObject* fx = game().spawn(effect, at, rotation);
+  if (fx && lifetime > 0) game().destroy(*fx, lifetime);
+}
+
+template <BulletKind K>
+void Bullet<K>::impact_effects(const RaycastHit& h) {
+  const SceneObject& struck = h.transform->object();
+  Quat rot = myTransform->rotation();
+  if constexpr (K == BulletKind::Named) {
+    if (struck.compare_tag(hitEffectTag) && hitEffect)
+      spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
+    else if (missEffect)
+      spawn_effect(missEffect, h.point + h.normal * kMissEffectStandOff, Quat::look_rotation(h.normal),
+                   missEffectDestroyTime);
+  } else {
+    if (struck.compare_tag(hitEffectTag) && hitEffect) spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
+    if (struck.compare_tag(hitEffect2Tag) && hitEffect2)
+      spawn_effect(hitEffect2, h.point, rot, hitEffectDestroyTime);
+  }
+}
+
+template <BulletKind K>
+Routine Bullet<K>::damage_routine() {
+  RaycastHit h = *hit;
+  hit_body_ = Handle<RigidBody>(h.rigidbody);
+  // Only the object that owns the collider hears it, not its parents.
+  const std::string& message = K == BulletKind::Named ? damageMethodName : std::string("Damage");
+  h.collider->object().send_message(message, damage);
+  impact_effects(h);
+  set_enabled(false);
+  co_await next_frame();
+
+  if (RigidBody* body = hit_body_.get())
+    body->add_force_at_position(myTransform->forward() * bulletForce, h.point, ForceMode::Impulse);
+  game().destroy(object(), timeToDestroyAfterHitting);
+}
+
+template <BulletKind K>
+Routine Bullet<K>::lifetime_routine() {
+  co_await seconds(maxLifeTime);
+  if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), 0);
+  game().destroy(object());
+}
+
+template class Bullet<BulletKind::Named>;
+template class Bullet<BulletKind::TwoEffects>;
+
+SG_COMPONENT(BulletScript1);
+SG_COMPONENT(BulletScript_r);
+
+}  // namespace sg

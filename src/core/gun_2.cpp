@@ -1,0 +1,366 @@
+#include "core/gun_2.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/game.hpp"
+#include "platform/gui.hpp"
+
+namespace sg {
+
+namespace {
+/// Fade into a clip the state machine starts, seconds.
+constexpr float kClipFade = 0.5f;
+/// Normalized "Bolt" time at which the cartridge is chambered.
+constexpr float kBoltDone = 0.9f;
+/// Normalized "Reload" time at which the magazine is full.
+constexpr float kReloadDone = 0.8f;
+/// View kicks while zoomed, degrees: as the bolt starts, and every frame while it is drawn.
+constexpr float kBoltStartKick = 0.2f;
+constexpr float kBoltDrawnKick = 0.1f;
+/// Spread and offset unit: thousandths of the forward vector.
+constexpr float kAimUnit = 0.001f;
+/// How far the model sinks when it is (re)drawn, units, and where it settles above its rest, units.
+constexpr float kDrawDepth = 1.0f;
+constexpr float kSettleHeight = 0.03f;
+/// Easing factors of the model toward its rest pose, per second of physics step.
+constexpr float kPositionEase = 4.0f;
+constexpr float kRotationEase = 3.0f;
+/// The model rolls this many degrees per unit of sideways movement.
+constexpr float kMoveRoll = 7.0f;
+/// The scope overlay covers a square this many screen heights wide.
+constexpr float kScopeSide = 1.8f;
+/// The crosshair's opacity.
+constexpr float kCrosshairAlpha = 0.8f;
+/// The label style the scope view leaves behind for later labels of the pass.
+constexpr int kScopeLabelSize = 24;
+
+/// Normalized interpolation between two rotations (the shorter way round).
+Quat nlerp(Quat a, Quat b, float t) {
+  if (dot(a, b) < 0) b = Quat{-b.x, -b.y, -b.z, -b.w};
+  return Quat{lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)}.normalized();
+}
+}  // namespace
+
+void Gun_2::describe(ClassBuilder<Gun_2>& c) {
+  c.field("EnibnoAmmo", &Gun_2::EnibnoAmmo)
+      .field("Active", &Gun_2::Active)
+      .field("Bullets", &Gun_2::Bullets)
+      .field("NormalCamera", &Gun_2::NormalCamera)
+      .field("FireRate", &Gun_2::FireRate)
+      .field("ZoomFOVLists", &Gun_2::ZoomFOVLists)
+      .field("IndexZoom", &Gun_2::IndexZoom)
+      .field("Offset", &Gun_2::Offset)
+      .field("CooldownTime", &Gun_2::CooldownTime)
+      .field("BoltTime", &Gun_2::BoltTime)
+      .field("CrosshairImg", &Gun_2::CrosshairImg)
+      .field("CrosshairZoom", &Gun_2::CrosshairZoom)
+      .field("HideGunWhileZooming", &Gun_2::HideGunWhileZooming)
+      .field("SoundGunFire", &Gun_2::SoundGunFire)
+      .field("SoundBoltEnd", &Gun_2::SoundBoltEnd)
+      .field("SoundBoltStart", &Gun_2::SoundBoltStart)
+      .field("SoundReloadStart", &Gun_2::SoundReloadStart)
+      .field("SoundReloadEnd", &Gun_2::SoundReloadEnd)
+      .field("MouseSensitive", &Gun_2::MouseSensitive)
+      .field("Zooming", &Gun_2::Zooming)
+      .field("SemiAuto", &Gun_2::SemiAuto)
+      .field("InfinityAmmo", &Gun_2::InfinityAmmo)
+      .field("BulletNum", &Gun_2::BulletNum)
+      .field("Spread", &Gun_2::Spread)
+      .field("Clip", &Gun_2::Clip)
+      .field("ClipSize", &Gun_2::ClipSize)
+      .field("AmmoIn", &Gun_2::AmmoIn)
+      .field("AmmoPack", &Gun_2::AmmoPack)
+      .field("AmmoPackMax", &Gun_2::AmmoPackMax)
+      .field("MouseSensitiveZoom", &Gun_2::MouseSensitiveZoom)
+      .field("boltout", &Gun_2::boltout)
+      .field("timefire", &Gun_2::timefire)
+      .field("gunState", &Gun_2::gunState)
+      .field("audiosource", &Gun_2::audiosource)
+      .field("fovTemp", &Gun_2::fovTemp)
+      .field("cooldowntime", &Gun_2::cooldowntime)
+      .field("rotationTemp", &Gun_2::rotationTemp)
+      .field("positionTemp", &Gun_2::positionTemp)
+      .field("IdlePose", &Gun_2::IdlePose)
+      .field("ShootPose", &Gun_2::ShootPose)
+      .field("ReloadPose", &Gun_2::ReloadPose)
+      .field("BoltPose", &Gun_2::BoltPose)
+      .field("FPSmotor", &Gun_2::FPSmotor)
+      .action("Shoot", &Gun_2::Shoot)
+      .action("Zoom", &Gun_2::Zoom)
+      .action("ZoomToggle", &Gun_2::ZoomToggle)
+      .action("ZoomDelta", &Gun_2::ZoomDelta)
+      .action("Reload", &Gun_2::Reload)
+      // Controls pass the offset as text "x y" and the switch as 0 or 1 (action arguments are scalars).
+      .action("OffsetAdjust", &Gun_2::offset_adjust_text)
+      .action("SetActive", &Gun_2::set_active_flag);
+}
+
+void Gun_2::lower_model() {
+  // One unit down along the world's up axis, expressed in the parent's frame.
+  Transform& t = transform();
+  Vec3 down = t.parent() ? t.parent()->inverse_transform_direction(Vec3::up()) : Vec3::up();
+  t.set_local_position(positionTemp - down * kDrawDepth);
+}
+
+void Gun_2::on_created() {
+  rotationTemp = transform().local_rotation();
+  positionTemp = transform().local_position();
+  lower_model();
+}
+
+void Gun_2::on_first_frame() {
+  ClipPlayer* anim = player();
+  if (anim) anim->animate_off_screen = true;
+  FPSmotor = Handle<FirstPersonRig>(transform().root().object().get_in_children<FirstPersonRig>(true));
+  Zooming = false;
+  audiosource = Handle<AudioSource>(get<AudioSource>());
+  if (Camera* cam = NormalCamera.get()) fovTemp = cam->field_of_view;
+  AmmoIn = std::min(AmmoIn, 1);
+
+  // The view camera, the clip player and a zoom list are parts of a working rifle: say which is
+  // missing, once, and keep running with what there is.
+  std::string where = "Gun_2 on '" + object().path() + "': ";
+  if (!NormalCamera) game().log().log(where + "no view camera (NormalCamera): it cannot fire or zoom");
+  if (!anim) game().log().log(where + "no animation player (ClipPlayer): the rifle stays idle");
+  else
+    for (const std::string* pose : {&IdlePose, &ShootPose, &ReloadPose, &BoltPose})
+      if (!anim->has_clip(*pose)) game().log().log(where + "the animation player has no clip \"" + *pose + "\"");
+  if (ZoomFOVLists.empty()) game().log().log(where + "the zoom list (ZoomFOVLists) is empty: zooming keeps the view");
+}
+
+void Gun_2::set_state(int s) {
+  int from = gunState;
+  gunState = s;
+  if (from != s)
+    if (auto& hook = game().shared<RifleEvents>().state_changed) hook(*this, from, s);
+}
+
+void Gun_2::start_clip(ClipPlayer& anim, const std::string& name) {
+  anim.set_current_clip(name);
+  anim.cross_fade(name, kClipFade);
+}
+
+void Gun_2::play_sound(const AudioClipRef& clip) {
+  AudioSource* src = audiosource.get();
+  if (clip && src) src->play_one_shot(clip);
+}
+
+void Gun_2::kick(float degrees) {
+  if (FirstPersonRig* rig = FPSmotor.get(); rig && Zooming) rig->set_view_kick(degrees);
+}
+
+void Gun_2::on_frame() {
+  FirstPersonRig* rig = FPSmotor.get();
+  Camera* cam = NormalCamera.get();
+  if (HideGunWhileZooming && rig && cam && cam->enabled()) rig->show_gun(!Zooming);
+
+  ClipPlayer* anim = player();
+  if (!anim || !Active) return;
+  run_state(*anim);
+
+  if (rig) rig->SensitivityX = rig->SensitivityY = Zooming ? MouseSensitiveZoom : MouseSensitive;
+
+  if (cam) {
+    float target = cam->field_of_view;
+    if (!Zooming) {
+      target = fovTemp;
+    } else if (!ZoomFOVLists.empty()) {
+      float z = ZoomFOVLists[static_cast<size_t>(std::clamp<int>(IndexZoom, 0, int(ZoomFOVLists.size()) - 1))];
+      MouseSensitiveZoom = zoomed_sensitivity(MouseSensitive, z);
+      target = z;
+    }
+    cam->field_of_view = ease_fov(cam->field_of_view, target);
+  }
+
+  if (AudioSource* src = audiosource.get()) src->pitch = gun_pitch(game().time().time_scale);
+}
+
+void Gun_2::run_state(ClipPlayer& anim) {
+  auto normalized = [&](const std::string& clip) {
+    const ClipState* s = anim.state(clip);
+    return s ? s->normalized_time() : 0.0f;
+  };
+  switch (gunState) {
+    case kGunReady:
+      if (AmmoIn > 0) break;
+      if (Clip <= 0) {
+        set_state(kGunReloadAsked);
+        break;
+      }
+      start_clip(anim, BoltPose);
+      kick(kBoltStartKick);
+      play_sound(SoundBoltStart);
+      --Clip;
+      set_state(kGunBolting);
+      break;
+    case kGunCooling:
+      if (game().time().time >= cooldowntime + CooldownTime) set_state(kGunReady);
+      break;
+    case kGunBolting:
+      if (normalized(BoltPose) > BoltTime) {
+        boltout = true;
+        kick(kBoltDrawnKick);
+      }
+      if (normalized(BoltPose) > kBoltDone) {
+        AmmoIn = 1;
+        set_state(kGunReady);
+        anim.cross_fade(IdlePose);
+        play_sound(SoundBoltEnd);
+      }
+      break;
+    case kGunReloadAsked:
+      if (!anim.has_clip(ReloadPose) || (AmmoPack <= 0 && !InfinityAmmo)) {
+        set_state(kGunReady);
+        break;
+      }
+      start_clip(anim, ReloadPose);
+      set_state(kGunReloading);
+      Zooming = false;
+      play_sound(SoundReloadStart);
+      break;
+    case kGunReloading:
+      if (!anim.has_clip(ReloadPose)) {
+        set_state(kGunReady);
+        break;
+      }
+      if (anim.current_clip() != ReloadPose) start_clip(anim, ReloadPose);
+      if (normalized(ReloadPose) > kReloadDone) {
+        if (InfinityAmmo) {
+          Clip = ClipSize;
+        } else {
+          Clip = std::min(AmmoPack, ClipSize);
+          AmmoPack = AmmoPack < ClipSize ? 0 : AmmoPack - ClipSize;
+        }
+        set_state(kGunReady);
+        if (Clip > 0) {
+          anim.cross_fade(IdlePose);
+          play_sound(SoundReloadEnd);
+        }
+      }
+      break;
+    default:
+      break;  // an unknown state does nothing; the rest of the frame goes on
+  }
+}
+
+void Gun_2::Shoot() {
+  double now = game().time().time;
+  if (!Active || !(now > timefire + FireRate) || gunState != kGunReady || AmmoIn <= 0) return;
+  if (FPSmotor && SoundGunFire && audiosource) audiosource->play_one_shot(SoundGunFire);
+  if (auto& hook = game().shared<RifleEvents>().shot) hook(*this);
+
+  Camera* cam = NormalCamera.get();
+  for (int i = 0; i < BulletNum && Bullets && cam; ++i) {
+    const Screen& screen = screen_of(game());
+    Vec3 origin = cam->screen_to_world({float(screen.width / 2), float(screen.height / 2), 0});
+    SceneObject* bullet = game().spawn(Bullets, origin, cam->transform().rotation());
+    Random& rnd = game().random();
+    int rx = rnd.range(-Spread, Spread), ry = rnd.range(-Spread, Spread), rz = rnd.range(-Spread, Spread);
+    Vec3 aim = Vec3{float(rx) + Offset.x, float(ry) + Offset.y, float(rz)} * kAimUnit;
+    if (bullet) bullet->transform().set_forward(cam->transform().forward() + aim);
+  }
+
+  boltout = false;
+  if (ClipPlayer* anim = player()) {
+    anim->stop();
+    anim->play(ShootPose);
+  }
+  timefire = cooldowntime = now;
+
+  auto run_dry = [&] {
+    if (SceneObject* o = EnibnoAmmo.get()) o->set_active(true);
+    set_state(kGunReloadAsked);
+  };
+  // Ammunition first, so whoever hears of the state change sees the count it goes with.
+  if (!SemiAuto) {
+    --AmmoIn;
+    set_state(kGunCooling);
+  } else if (Clip <= 0) {
+    run_dry();
+  } else {
+    AmmoIn = 1;
+    if (--Clip == 0) run_dry();
+  }
+}
+
+void Gun_2::ZoomToggle() {
+  if (IndexZoom >= static_cast<int>(ZoomFOVLists.size()) - 1) {
+    Zooming = false;
+    IndexZoom = 0;
+    return;
+  }
+  Zooming = true;
+  ++IndexZoom;
+}
+
+void Gun_2::ZoomDelta(int plus) {
+  if (!Active) return;
+  int last = static_cast<int>(ZoomFOVLists.size()) - 1;
+  if (plus > 0) IndexZoom = std::min(IndexZoom + 1, std::max(last, 0));
+  else IndexZoom = std::max(IndexZoom - 1, 0);
+}
+
+void Gun_2::Reload() {
+  if (gunState != kGunReady) return;
+  AmmoIn = 0;
+  Clip = 0;
+  set_state(kGunReloadAsked);
+}
+
+void Gun_2::offset_adjust_text(std::string adj) {
+  Vec2 v;
+  if (std::sscanf(adj.c_str(), "%f %f", &v.x, &v.y) != 2) {
+    game().log().log("Gun_2 on '" + object().path() + "': OffsetAdjust needs \"x y\", got \"" + adj + "\"");
+    return;
+  }
+  OffsetAdjust(v);
+}
+
+void Gun_2::SetActive(bool active) {
+  Active = active;
+  object().set_active(active);
+  Zooming = false;
+  IndexZoom = 0;
+  lower_model();
+  if (Camera* cam = NormalCamera.get()) cam->field_of_view = fovTemp;
+}
+
+void Gun_2::on_physics_step() {
+  FirstPersonRig* rig = FPSmotor.get();
+  if (!rig || !Active) return;
+  float dt = game().time().physics_step;
+  Transform& t = transform();
+  Vec3 target = positionTemp + Vec3{0, kSettleHeight, 0};
+  Vec3 p = t.local_position();
+  float k = kPositionEase * dt;
+  t.set_local_position(p + (target - p) * k);
+
+  Vec3 rest = rotationTemp.to_euler();
+  Vec2 turn = rig->view_rotation_change();
+  Quat aim = Quat::euler(rest.x + turn.x, rest.y + turn.y, rest.z + kMoveRoll * rig->movement_direction().x);
+  t.set_local_rotation(nlerp(t.local_rotation(), aim, kRotationEase * dt));
+}
+
+void Gun_2::on_gui() {
+  Camera* cam = NormalCamera.get();
+  if (!Active || !cam || !cam->active_and_enabled()) return;
+  Gui& gui = gui_of(game());
+  const Screen& screen = screen_of(game());
+  float w = float(screen.width), h = float(screen.height);
+  if (Zooming && CrosshairZoom) {
+    float side = kScopeSide * h;
+    gui.draw_texture(Rect{w * 0.5f - side * 0.5f, h * 0.5f - side * 0.5f, side, side}, CrosshairZoom);
+    gui.skin().label.font_size = kScopeLabelSize;
+    gui.skin().label.text_color = Color{0, 0, 0, 1};
+  } else if (!Zooming && CrosshairImg) {
+    gui.color = Color{1, 1, 1, kCrosshairAlpha};
+    float tw = float(CrosshairImg->width), th = float(CrosshairImg->height);
+    gui.draw_texture(Rect{w * 0.5f - tw * 0.5f, h * 0.5f - th * 0.5f, tw, th}, CrosshairImg);
+    gui.color = Color::white();
+  }
+}
+
+SG_COMPONENT(Gun_2);
+
+}  // namespace sg

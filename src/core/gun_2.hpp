@@ -1,0 +1,121 @@
+// The player's sniper rifle: fires bullet templates from the centre of the view camera, runs the
+// chamber / magazine / reserve state machine with its bolt cycle (or semi-automatic fire), zooms the
+// view camera through a list of fields of view, eases the model toward its rest pose every physics
+// step and draws the crosshair or the scope overlay in the GUI pass.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/animation.hpp"
+#include "platform/assets.hpp"
+#include "platform/audio.hpp"
+#include "platform/camera.hpp"
+#include "platform/component.hpp"
+#include "platform/first_person_rig.hpp"
+#include "platform/handle.hpp"
+#include "platform/scene_data.hpp"
+
+namespace sg {
+
+/// States of `Gun_2::gunState`.
+enum GunState : int {
+  kGunReady = 0,      ///< may fire; chambers a cartridge when the chamber is empty
+  kGunCooling = 1,    ///< after a bolt-action shot, until the cool-down has passed
+  kGunBolting = 2,    ///< the bolt cycles a cartridge into the chamber
+  kGunReloadAsked = 3,
+  kGunReloading = 4,
+};
+
+class Gun_2;
+
+/// Who wants to hear what the rifles do (the headless report does): game-wide, empty by default.
+struct RifleEvents {
+  std::function<void(const Gun_2&)> shot;  ///< a shot is fired (before its bullets leave)
+  std::function<void(const Gun_2&, int from, int to)> state_changed;
+};
+
+class Gun_2 : public Component {
+ public:
+  // Configured fields, in declaration order.
+  Handle<SceneObject> EnibnoAmmo;       ///< shown when a semi-automatic magazine runs dry
+  bool Active = true;
+  TemplateRef Bullets;                  ///< spawned for every bullet of a shot
+  Handle<Camera> NormalCamera;          ///< the view camera (required)
+  float FireRate = 0.2f;                ///< minimum seconds between two shots
+  std::vector<float> ZoomFOVLists;      ///< field of view per zoom step, degrees
+  int IndexZoom = 0;
+  Vec2 Offset;                          ///< aim offset, thousandths of the forward vector
+  float CooldownTime = 0.8f;            ///< seconds after a bolt-action shot before the bolt cycles
+  float BoltTime = 0.35f;               ///< normalized "Bolt" time after which the bolt counts as drawn
+  TextureRef CrosshairImg;
+  TextureRef CrosshairZoom;
+  bool HideGunWhileZooming = true;
+  AudioClipRef SoundGunFire, SoundBoltEnd, SoundBoltStart, SoundReloadStart, SoundReloadEnd;
+  float MouseSensitive = 1;             ///< look-sensitivity multiplier when not zoomed
+  bool Zooming = false;
+  bool SemiAuto = false;
+  bool InfinityAmmo = true;             ///< a reload refills without drawing on the reserve
+  int BulletNum = 1;                    ///< bullets per shot
+  int Spread = 0;                       ///< half-range of the random spread, thousandths
+  int Clip = 30;                        ///< cartridges in the magazine (not the chambered one)
+  int ClipSize = 30;
+  int AmmoIn = 1;                       ///< cartridges in the chamber, 0 or 1
+  int AmmoPack = 90;                    ///< cartridges in reserve
+  int AmmoPackMax = 90;                 ///< reserve capacity (configuration only)
+  float MouseSensitiveZoom = 0.5f;      ///< look-sensitivity multiplier when zoomed
+  bool boltout = false;                 ///< the bolt of this cycle has passed BoltTime
+  double timefire = 0;                  ///< game time of the last shot, seconds
+  int gunState = kGunReady;
+  Handle<AudioSource> audiosource;
+  float fovTemp = 0;                    ///< the unzoomed field of view, degrees
+  double cooldowntime = 0;              ///< game time of the last shot, for the cool-down
+  Quat rotationTemp;                    ///< rest local rotation of the model
+  Vec3 positionTemp;                    ///< rest local position of the model
+  std::string IdlePose = "Idle", ShootPose = "Shoot", ReloadPose = "Reload", BoltPose = "Bolt";
+  Handle<FirstPersonRig> FPSmotor;      ///< the rig found on the first frame, if any
+
+  static void describe(ClassBuilder<Gun_2>& c);
+  void on_created();
+  void on_first_frame();
+  void on_frame();
+  void on_physics_step();
+  void on_gui();
+
+  /// Fires one shot if the rifle is ready.
+  void Shoot();
+  /// Flips the scope view.
+  void Zoom() { Zooming = !Zooming; }
+  /// Scope on and the next zoom step; from the last step, scope off at step 0.
+  void ZoomToggle();
+  /// One zoom step up (`plus` > 0) or down, within the list; the scope view stays as it is.
+  void ZoomDelta(int plus);
+  /// From the ready state: drops the chambered cartridge and the magazine and reloads.
+  void Reload();
+  /// Moves the aim offset by `adj` thousandths.
+  void OffsetAdjust(Vec2 adj) { Offset += adj; }
+  /// Switches the rifle (and its object) on or off; the model rises back into place.
+  void SetActive(bool active);
+
+ private:
+  ClipPlayer* player() const { return get<ClipPlayer>(); }
+  void run_state(ClipPlayer& anim);
+  void start_clip(ClipPlayer& anim, const std::string& name);
+  void play_sound(const AudioClipRef& clip);
+  void kick(float degrees);
+  void set_state(int s);
+  void lower_model();
+  void offset_adjust_text(std::string adj);
+  void set_active_flag(int active) { SetActive(active != 0); }
+  bool reported_missing_ = false;
+};
+
+/// The field of view one frame later: a tenth of the way to `target` (the approach counts frames).
+constexpr float ease_fov(float current, float target) { return current + (target - current) / 10.0f; }
+/// The look-sensitivity multiplier while zoomed at `fov` degrees.
+constexpr float zoomed_sensitivity(float mouse_sensitive, float fov) { return mouse_sensitive * 0.16f / 10.0f * fov; }
+/// The rifle's sound pitch under a time scale: slow motion lowers it, down to half.
+constexpr float gun_pitch(float time_scale) { return time_scale < 0.5f ? 0.5f : time_scale; }
+
+}  // namespace sg

@@ -1,0 +1,195 @@
+#include "core/bullet.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/game.hpp"
+#include "platform/physics.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1 / 60.0f;
+
+/// Records the "Damage" messages its object receives.
+struct DamageProbe : Component {
+  std::vector<float> got;
+  void Damage(float d) { got.push_back(d); }
+  static void describe(ClassBuilder<DamageProbe>& c) { c.action("Damage", &DamageProbe::Damage); }
+};
+
+/// A game with a wall whose near face stands `face` units ahead of the origin along +Z.
+struct Range {
+  Game game;
+  SceneObject* wall = nullptr;
+  std::shared_ptr<Template> hit_fx = effect("HitFx"), hit_fx2 = effect("HitFx2"), miss_fx = effect("MissFx");
+
+  static std::shared_ptr<Template> effect(const char* name) {
+    auto t = std::make_shared<Template>();
+    t->root.name = name;
+    return t;
+  }
+
+  SceneObject& add_wall(float face, const char* tag = "Untagged", bool body = false) {
+    Template t;
+    t.root.name = "Wall";
+    t.root.tag = tag;
+    t.root.with<BoxCollider>([](BoxCollider& b) { b.size = {20, 20, 1}; });
+    t.root.with<DamageProbe>([](DamageProbe&) {});
+    if (body) t.root.with<RigidBody>([](RigidBody& r) { r.use_gravity = false; });
+    wall = &game.spawn(t, {0, 0, face + 0.5f}, {});
+    return *wall;
+  }
+
+  template <class B>
+  SceneObject& fire(std::function<void(B&)> setup = {}) {
+    Template t;
+    t.root.name = "Bullet";
+    t.root.with<B>([&](B& b) {
+      b.layerMask.bits = kAllLayers;
+      b.hitEffect = hit_fx;
+      b.hitEffect2 = hit_fx2;
+      b.missEffect = miss_fx;
+      if (setup) setup(b);
+    });
+    return game.spawn(t, {}, {});
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game.step(kFrame);
+  }
+};
+
+TEST(Bullet, StepsOneRayPerFrameInScaledTime) {
+  struct Case {
+    float time_scale;
+    int frames_to_hit;  // 0: never
+  };
+  for (Case c : {Case{1.0f, 1}, Case{0.1f, 3}, Case{0.0f, 0}}) {
+    SCOPED_TRACE(c.time_scale);
+    Range r;
+    r.add_wall(4.99f);  // 1000 u/s at 1/60 s covers 16.7 units; a tenth of it 1.67
+    r.game.time().time_scale = c.time_scale;
+    SceneObject& b = r.fire<BulletScript1>();
+    Handle<SceneObject> bullet(&b);
+    auto& script = *b.get<BulletScript1>();
+    int frames = 0;
+    for (; frames < 20 && !script.hit; ++frames) r.frames(1);
+    if (c.frames_to_hit == 0) {
+      EXPECT_FALSE(script.hit);
+      EXPECT_EQ(b.transform().position(), Vec3{});  // a paused bullet waits where it is
+      r.frames(600);                                  // ...and its lifetime does not run out
+      EXPECT_TRUE(bullet);
+      continue;
+    }
+    EXPECT_EQ(frames, c.frames_to_hit);
+    EXPECT_NEAR(b.transform().position().z, 4.99f, 1e-4f);  // at the wall, not beyond it
+    EXPECT_FALSE(script.enabled());
+  }
+}
+
+TEST(Bullet, DamageReachesTheHitObjectOnlyAndTheImpulseComesAFrameLater) {
+  Range r;
+  // The probe on the parent must hear nothing: messages do not go up.
+  SceneObject& parent = r.game.create_object("Target");
+  DamageProbe& parent_probe = parent.add<DamageProbe>();
+  SceneObject& wall = r.add_wall(5, "Untagged", true);
+  wall.transform().set_parent(&parent.transform());
+  r.game.step(kFrame);  // the body joins the world
+
+  // The first step runs inside the spawn, with this frame's length: it reaches the wall at once.
+  SceneObject& b = r.fire<BulletScript1>([](BulletScript1& s) { s.damage = 16; });
+  Handle<SceneObject> bullet(&b);
+  ASSERT_TRUE(b.get<BulletScript1>()->hit);
+  EXPECT_EQ(wall.get<DamageProbe>()->got, std::vector<float>{16.0f});
+  EXPECT_TRUE(parent_probe.got.empty());
+  RigidBody& body = *wall.get<RigidBody>();
+  EXPECT_EQ(body.velocity(), Vec3{});  // nothing in the frame of the hit
+
+  r.frames(1);
+  EXPECT_NEAR(body.velocity().z, 100.0f, 1e-3f);  // forward * bulletForce / 1 kg
+  // Removed 0.5 s after the impulse.
+  r.frames(29);
+  EXPECT_TRUE(bullet);
+  r.frames(2);
+  EXPECT_FALSE(bullet);
+}
+
+TEST(Bullet, LifetimeRunsInGameTime) {
+  Range r;  // no wall: into the sky
+  r.game.time().time_scale = 0.1f;
+  Handle<SceneObject> bullet(&r.fire<BulletScript1>());
+  r.frames(1780);  // 29.7 s of real time, 2.97 s of game time
+  EXPECT_TRUE(bullet);
+  r.frames(40);
+  EXPECT_FALSE(bullet);
+}
+
+TEST(Bullet, EmptyLayerMaskHitsNothing) {
+  Range r;
+  r.add_wall(5);
+  SceneObject& b = r.fire<BulletScript1>([](BulletScript1& s) { s.layerMask = {}; });
+  r.fire<BulletScript1>([](BulletScript1& s) { s.layerMask = {}; });
+  r.frames(2);
+  // Reported once for the bullet object, naming it, not once per shot.
+  ASSERT_EQ(r.game.log().lines().size(), 1u);
+  EXPECT_EQ(r.game.log().lines()[0], "BulletScript1 on 'Bullet': the layer mask (layerMask) is empty, so its bullets hit nothing");
+  EXPECT_FALSE(b.get<BulletScript1>()->hit);
+  EXPECT_GT(b.transform().position().z, 30.0f);
+  EXPECT_TRUE(r.wall->get<DamageProbe>()->got.empty());
+}
+
+TEST(Bullet, ImpactEffectsFollowEachBulletsRules) {
+  struct Case {
+    const char* what;
+    bool second_kind;  // BulletScript_r
+    const char* tag;
+    bool hit_fx, hit_fx2, miss_fx;
+  };
+  const Case cases[] = {
+      {"tagged, first kind", false, "HitBox", true, false, false},
+      {"untagged, first kind", false, "Untagged", false, false, true},
+      {"tagged, second kind: both effects", true, "HitBox", true, true, false},
+      {"untagged, second kind: none", true, "Untagged", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Range r;
+    r.add_wall(5, c.tag);
+    if (c.second_kind) r.fire<BulletScript_r>([](BulletScript_r& s) { s.damageMethodName = "Ignored"; });
+    else r.fire<BulletScript1>();
+    r.frames(1);
+    EXPECT_EQ(r.game.find("HitFx") != nullptr, c.hit_fx);
+    EXPECT_EQ(r.game.find("HitFx2") != nullptr, c.hit_fx2);
+    SceneObject* miss = r.game.find("MissFx");
+    EXPECT_EQ(miss != nullptr, c.miss_fx);
+    if (miss) {
+      // Off the wall along its normal, facing along the normal.
+      EXPECT_NEAR(miss->transform().position().z, 4.99f, 1e-4f);
+      EXPECT_NEAR(miss->transform().forward().z, -1.0f, 1e-4f);
+    }
+    // The second kind always sends "Damage", whatever name it carries.
+    EXPECT_EQ(r.wall->get<DamageProbe>()->got.size(), 1u);
+    // Effects go after their destroy time (1 s).
+    r.frames(61);
+    EXPECT_EQ(r.game.find("HitFx"), nullptr);
+    EXPECT_EQ(r.game.find("MissFx"), nullptr);
+  }
+}
+
+TEST(Bullet, HomingBulletDetonatesNearItsTarget) {
+  Range r;
+  SceneObject& target = r.game.create_object("Mark");
+  target.transform().set_position({0, 0, 1});
+  SceneObject& b = r.fire<BulletScript1>([](BulletScript1& s) { s.speed = 30; });  // half a unit per frame
+  Handle<SceneObject> bullet(&b);
+  b.get<BulletScript1>()->SetAsHoming(&target);
+  r.frames(1);
+  EXPECT_TRUE(bullet);
+  EXPECT_EQ(r.game.find("HitFx"), nullptr);
+  r.frames(1);  // within 0.5 units: blast and gone
+  EXPECT_FALSE(bullet);
+  EXPECT_NE(r.game.find("HitFx"), nullptr);
+}
+
+}  // namespace
+}  // namespace sg
