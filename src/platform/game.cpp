@@ -167,40 +167,71 @@ SceneObject& Game::create_object(std::string name, SceneObject* parent) {
   return build(d, parent, false);
 }
 
-// Phase one of a build: objects and components exist, nothing is live yet.
-SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* parent,
-                             std::vector<std::pair<const ComponentDesc*, Component*>>& built,
-                             std::vector<SceneObject*>& made) {
+Name Game::BuildLists::tag_of(const std::string& text) {
+  for (auto& [t, n] : tags)
+    if (t == text) return n;
+  Name n(text.empty() ? std::string_view("Untagged") : std::string_view(text));
+  constexpr size_t kKept = 16;  // tags kept; past that a build of many tags interns each one
+  if (tags.size() < kKept) tags.emplace_back(text, n);
+  return n;
+}
+
+namespace {
+/// How many objects and components a description builds.
+void count_parts(const ObjectDesc& d, size_t& objects, size_t& components) {
+  ++objects;
+  components += d.components.size();
+  for (const ObjectDesc& ch : d.children) count_parts(ch, objects, components);
+}
+}  // namespace
+
+// Phase one of a build: objects and components exist, nothing is live yet. Nothing else can see
+// the new objects, so their fields are set directly: no setter needs to tell anyone.
+SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists) {
   auto& store = game.objects_;
   auto obj = std::make_unique<SceneObject>(game, d.name);
   SceneObject* o = obj.get();
   o->store_index_ = static_cast<uint32_t>(store.size());
   store.push_back(std::move(obj));
-  made.push_back(o);
-  o->set_tag(d.tag);
+  lists.made.push_back(o);
+  o->tag_ = lists.tag_of(d.tag);
   o->set_layer(d.layer);
-  o->set_active(d.active);
+  o->active_self_ = d.active;
+  o->active_in_hierarchy_ = d.active && (!parent || parent->active_in_hierarchy_);
   Transform& t = o->transform();
-  if (parent) t.set_parent(&parent->transform(), false);
-  t.set_local_position(d.position);
-  t.set_local_rotation(d.rotation);
-  t.set_local_scale(d.scale);
+  if (parent) {
+    t.parent_ = &parent->transform();
+    parent->transform_.children_.push_back(&t);
+  }
+  t.local_pos_ = d.position;
+  t.local_rot_ = d.rotation.normalized();
+  t.local_scale_ = d.scale;
+  t.dirty_ = true;
+  o->components_.reserve(d.components.size());
   for (const ComponentDesc& cd : d.components) {
     if (!cd.cls || !cd.cls->factory) continue;
     Component& c = o->add(*cd.cls);
-    c.set_enabled(cd.enabled);
-    built.emplace_back(&cd, &c);
+    c.enabled_ = cd.enabled;
+    lists.built.emplace_back(&cd, &c);
   }
-  for (const ObjectDesc& ch : d.children) construct(game, ch, o, built, made);
+  t.children_.reserve(d.children.size());
+  for (const ObjectDesc& ch : d.children) construct(game, ch, o, lists);
   return o;
 }
 
 std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
                                           bool template_mode, const Vec3* position, const Quat* rotation) {
-  std::vector<std::pair<const ComponentDesc*, Component*>> built;
-  std::vector<SceneObject*> made;
+  BuildLists lists;
+  size_t object_total = 0, component_total = 0;
+  for (const ObjectDesc* d : descs) count_parts(*d, object_total, component_total);
+  lists.made.reserve(object_total);
+  lists.built.reserve(component_total);
+  // Grown by doubling, as push_back would: spawning one object at a time must not copy the list each time.
+  if (size_t need = objects_.size() + object_total; need > objects_.capacity())
+    objects_.reserve(std::max(need, 2 * objects_.capacity()));
   std::vector<SceneObject*> new_roots;
-  for (const ObjectDesc* d : descs) new_roots.push_back(construct(*this, *d, nullptr, built, made));
+  new_roots.reserve(descs.size());
+  for (const ObjectDesc* d : descs) new_roots.push_back(construct(*this, *d, nullptr, lists));
 
   // Configured values: references resolve among the objects of this build.
   BuildContext ctx;
@@ -221,7 +252,7 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
       }
     return nullptr;
   };
-  for (auto& [desc, comp] : built) {
+  for (auto& [desc, comp] : lists.built) {
     for (const Applier& a : desc->fields) a(*comp, ctx);
     if (desc->configure) desc->configure(*comp);
   }
@@ -232,10 +263,13 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
     if (position) r->transform().set_position(*position);
     if (rotation) r->transform().set_rotation(*rotation);
   }
-  for (SceneObject* o : made) {
+  std::vector<SceneObject*>* tag_list = nullptr;
+  Name listed_tag;
+  for (SceneObject* o : lists.made) {
     o->in_scene_ = true;
     o->active_in_hierarchy_ = false;
-    tagged_[o->tag_].push_back(o);
+    if (!tag_list || o->tag_ != listed_tag) tag_list = &tagged_[listed_tag = o->tag_];  // nodes stay put
+    tag_list->push_back(o);
   }
   for (SceneObject* r : new_roots)
     if (!parent) roots_.push_back(r);

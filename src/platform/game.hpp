@@ -214,8 +214,15 @@ class Game {
   void set_root(SceneObject& o, bool is_root);
 
  private:
-  static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, std::vector<std::pair<const ComponentDesc*, Component*>>& built,
-                                std::vector<SceneObject*>& made);
+  // What a build has made so far.
+  struct BuildLists {
+    std::vector<std::pair<const ComponentDesc*, Component*>> built;
+    std::vector<SceneObject*> made;
+    std::vector<std::pair<std::string_view, Name>> tags;  // interned so far: a build has few tags
+    /// The name of an object's tag text ("" is "Untagged").
+    Name tag_of(const std::string& text);
+  };
+  static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists);
   // One entry of a moment list: the component and its class's function for that moment, so a
   // pass reads neither the class information nor anything else of a component it does not call.
   struct MomentEntry {

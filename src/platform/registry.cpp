@@ -93,12 +93,12 @@ Component* find_component(SceneObject* o, const void* class_info) {
 
 }  // namespace detail
 
-std::optional<Resolver<Quat>> FieldCodec<Quat>::decode(const Value& v, DecodeContext&, std::string& expected) {
+std::optional<Quat> FieldCodec<Quat>::read(const Value& v, std::string& expected) {
   if (const Value* q = v.is_map() ? v.find("quat") : nullptr) {
     auto n = detail::numbers(*q, 4, 4);
-    if (n && v.members.size() == 1) return detail::constant(Quat{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}.normalized());
+    if (n && v.members.size() == 1) return Quat{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}.normalized();
   } else if (auto n = detail::numbers(v, 3, 3)) {
-    return detail::constant(Quat::euler((*n)[0], (*n)[1], (*n)[2]));
+    return Quat::euler((*n)[0], (*n)[1], (*n)[2]);
   }
   expected = "Euler angles [x, y, z] in degrees or {\"quat\": [x, y, z, w]}";
   return std::nullopt;
@@ -109,10 +109,10 @@ Value FieldCodec<Quat>::encode(Quat q) {
   return detail::number_list({e.x, e.y, e.z});
 }
 
-std::optional<Resolver<Color>> FieldCodec<Color>::decode(const Value& v, DecodeContext&, std::string& expected) {
+std::optional<Color> FieldCodec<Color>::read(const Value& v, std::string& expected) {
   expected = "a colour [r, g, b] or [r, g, b, a] (0..1) or \"#RRGGBB\" / \"#RRGGBBAA\"";
   if (auto n = detail::numbers(v, 3, 4)) {
-    return detail::constant(Color{(*n)[0], (*n)[1], (*n)[2], n->size() == 4 ? (*n)[3] : 1.0f});
+    return Color{(*n)[0], (*n)[1], (*n)[2], n->size() == 4 ? (*n)[3] : 1.0f};
   }
   if (v.is_string() && (v.text.size() == 7 || v.text.size() == 9) && v.text[0] == '#') {
     float c[4] = {1, 1, 1, 1};
@@ -126,7 +126,7 @@ std::optional<Resolver<Color>> FieldCodec<Color>::decode(const Value& v, DecodeC
       if (hi < 0 || lo < 0) return std::nullopt;
       c[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }
-    return detail::constant(Color{c[0], c[1], c[2], c[3]});
+    return Color{c[0], c[1], c[2], c[3]};
   }
   return std::nullopt;
 }

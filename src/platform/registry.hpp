@@ -6,11 +6,14 @@
 #include <concepts>
 #include <functional>
 #include <map>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -65,13 +68,28 @@ using Resolver = std::function<F(const BuildContext&)>;
 
 /// How a field type is read from scene data and written to the state dump. Specialise it for a new
 /// field type: `type_name()`, `decode(value, ctx, expected) -> optional<Resolver<F>>`, `encode(f)`.
+/// A plain value type (one that refers to nothing) may also offer `read(value, expected) ->
+/// optional<F>`: its fields then hold the decoded value itself instead of a resolver.
 template <class F>
 struct FieldCodec;
+
+/// A field type whose codec reads the value outright (it needs nothing from the build).
+template <class F>
+concept PlainFieldType = requires(const Value& v, std::string& expected) {
+  { FieldCodec<F>::read(v, expected) } -> std::same_as<std::optional<F>>;
+};
 
 namespace detail {
 template <class F>
 Resolver<F> constant(F v) {
   return [v = std::move(v)](const BuildContext&) { return v; };
+}
+/// The resolver of a plain value type: its value, read once.
+template <class F>
+std::optional<Resolver<F>> constant_of(const Value& v, std::string& expected) {
+  auto x = FieldCodec<F>::read(v, expected);
+  if (!x) return std::nullopt;
+  return constant(std::move(*x));
 }
 /// Up to four numbers of a short list, held without allocation.
 struct Numbers {
@@ -90,9 +108,12 @@ Handle<SceneObject> object_handle(SceneObject* o);
 template <>
 struct FieldCodec<bool> {
   static std::string type_name() { return "bool"; }
-  static std::optional<Resolver<bool>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<bool> read(const Value& v, std::string& expected) {
     if (v.kind != Value::Kind::Bool) return expected = "true or false", std::nullopt;
-    return detail::constant(v.boolean);
+    return v.boolean;
+  }
+  static std::optional<Resolver<bool>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<bool>(v, expected);
   }
   static Value encode(bool b) { return Value::of(b); }
 };
@@ -100,10 +121,13 @@ struct FieldCodec<bool> {
 template <>
 struct FieldCodec<int> {
   static std::string type_name() { return "int"; }
-  static std::optional<Resolver<int>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<int> read(const Value& v, std::string& expected) {
     if (!v.is_number() || !v.integral || v.number < -2147483648.0 || v.number > 2147483647.0)
       return expected = "a whole number", std::nullopt;
-    return detail::constant(static_cast<int>(v.number));
+    return static_cast<int>(v.number);
+  }
+  static std::optional<Resolver<int>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<int>(v, expected);
   }
   static Value encode(int i) { return Value::of(i); }
 };
@@ -111,9 +135,12 @@ struct FieldCodec<int> {
 template <>
 struct FieldCodec<float> {
   static std::string type_name() { return "float"; }
-  static std::optional<Resolver<float>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<float> read(const Value& v, std::string& expected) {
     if (!v.is_number()) return expected = "a number", std::nullopt;
-    return detail::constant(static_cast<float>(v.number));
+    return static_cast<float>(v.number);
+  }
+  static std::optional<Resolver<float>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<float>(v, expected);
   }
   static Value encode(float f) { return Value::of(f); }
 };
@@ -121,9 +148,12 @@ struct FieldCodec<float> {
 template <>
 struct FieldCodec<double> {
   static std::string type_name() { return "double"; }
-  static std::optional<Resolver<double>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<double> read(const Value& v, std::string& expected) {
     if (!v.is_number()) return expected = "a number", std::nullopt;
-    return detail::constant(v.number);
+    return v.number;
+  }
+  static std::optional<Resolver<double>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<double>(v, expected);
   }
   static Value encode(double f) { return Value::of(f); }
 };
@@ -131,9 +161,12 @@ struct FieldCodec<double> {
 template <>
 struct FieldCodec<std::string> {
   static std::string type_name() { return "string"; }
-  static std::optional<Resolver<std::string>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<std::string> read(const Value& v, std::string& expected) {
     if (!v.is_string()) return expected = "a string", std::nullopt;
-    return detail::constant(v.text);
+    return v.text;
+  }
+  static std::optional<Resolver<std::string>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<std::string>(v, expected);
   }
   static Value encode(const std::string& s) { return Value::of(s); }
 };
@@ -141,10 +174,13 @@ struct FieldCodec<std::string> {
 template <>
 struct FieldCodec<Vec2> {
   static std::string type_name() { return "vector2"; }
-  static std::optional<Resolver<Vec2>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<Vec2> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 2, 2);
     if (!n) return expected = "a list of 2 numbers [x, y]", std::nullopt;
-    return detail::constant(Vec2{(*n)[0], (*n)[1]});
+    return Vec2{(*n)[0], (*n)[1]};
+  }
+  static std::optional<Resolver<Vec2>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<Vec2>(v, expected);
   }
   static Value encode(Vec2 a) { return detail::number_list({a.x, a.y}); }
 };
@@ -152,10 +188,13 @@ struct FieldCodec<Vec2> {
 template <>
 struct FieldCodec<Vec3> {
   static std::string type_name() { return "vector3"; }
-  static std::optional<Resolver<Vec3>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<Vec3> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 3, 3);
     if (!n) return expected = "a list of 3 numbers [x, y, z]", std::nullopt;
-    return detail::constant(Vec3{(*n)[0], (*n)[1], (*n)[2]});
+    return Vec3{(*n)[0], (*n)[1], (*n)[2]};
+  }
+  static std::optional<Resolver<Vec3>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<Vec3>(v, expected);
   }
   static Value encode(Vec3 a) { return detail::number_list({a.x, a.y, a.z}); }
 };
@@ -163,10 +202,13 @@ struct FieldCodec<Vec3> {
 template <>
 struct FieldCodec<Vec4> {
   static std::string type_name() { return "vector4"; }
-  static std::optional<Resolver<Vec4>> decode(const Value& v, DecodeContext&, std::string& expected) {
+  static std::optional<Vec4> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 4, 4);
     if (!n) return expected = "a list of 4 numbers [x, y, z, w]", std::nullopt;
-    return detail::constant(Vec4{(*n)[0], (*n)[1], (*n)[2], (*n)[3]});
+    return Vec4{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
+  }
+  static std::optional<Resolver<Vec4>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<Vec4>(v, expected);
   }
   static Value encode(Vec4 a) { return detail::number_list({a.x, a.y, a.z, a.w}); }
 };
@@ -175,7 +217,10 @@ struct FieldCodec<Vec4> {
 template <>
 struct FieldCodec<Quat> {
   static std::string type_name() { return "rotation"; }
-  static std::optional<Resolver<Quat>> decode(const Value& v, DecodeContext&, std::string& expected);
+  static std::optional<Quat> read(const Value& v, std::string& expected);
+  static std::optional<Resolver<Quat>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<Quat>(v, expected);
+  }
   static Value encode(Quat q);
 };
 
@@ -183,13 +228,32 @@ struct FieldCodec<Quat> {
 template <>
 struct FieldCodec<Color> {
   static std::string type_name() { return "colour"; }
-  static std::optional<Resolver<Color>> decode(const Value& v, DecodeContext&, std::string& expected);
+  static std::optional<Color> read(const Value& v, std::string& expected);
+  static std::optional<Resolver<Color>> decode(const Value& v, DecodeContext&, std::string& expected) {
+    return detail::constant_of<Color>(v, expected);
+  }
   static Value encode(Color c) { return detail::number_list({c.r, c.g, c.b, c.a}); }
 };
 
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string type_name() { return "list of " + FieldCodec<E>::type_name(); }
+  static std::optional<std::vector<E>> read(const Value& v, std::string& expected)
+    requires PlainFieldType<E>
+  {
+    if (!v.is_list()) return expected = "a list of " + FieldCodec<E>::type_name(), std::nullopt;
+    std::vector<E> out;
+    out.reserve(v.items.size());
+    for (size_t i = 0; i < v.items.size(); ++i) {
+      auto x = FieldCodec<E>::read(v.items[i], expected);
+      if (!x) {
+        expected = "item " + std::to_string(i) + ": " + expected;
+        return std::nullopt;
+      }
+      out.push_back(std::move(*x));
+    }
+    return out;
+  }
   static std::optional<Resolver<std::vector<E>>> decode(const Value& v, DecodeContext& ctx,
                                                         std::string& expected) {
     if (!v.is_list()) return expected = "a list of " + FieldCodec<E>::type_name(), std::nullopt;
@@ -275,7 +339,96 @@ struct FieldCodec<TemplateRef> {
 /// The argument of a message or an action: none, float, int, string or scene object.
 using MessageArg = std::variant<std::monostate, float, int, std::string, SceneObject*>;
 
-using Applier = std::function<void(Component&, const BuildContext&)>;
+/// Sets one configured field of a component: `applier(component, build)`. A scene holds one per
+/// configured value, so a small setter (a member pointer with its value or resolver) is kept in
+/// place rather than on the heap.
+class Applier {
+ public:
+  Applier() = default;
+  template <class Fn>
+    requires(!std::is_same_v<std::decay_t<Fn>, Applier> &&
+             std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>)
+  Applier(Fn&& fn) {  // NOLINT: implicit, as from any callable
+    using S = std::decay_t<Fn>;
+    if constexpr (kInPlace<S>) {
+      new (buf_) S(std::forward<Fn>(fn));
+    } else {
+      *reinterpret_cast<S**>(buf_) = new S(std::forward<Fn>(fn));
+    }
+    ops_ = &kOps<S>;
+  }
+  Applier(const Applier& o) {
+    if (o.ops_) o.ops_->copy(buf_, o.buf_);
+    ops_ = o.ops_;
+  }
+  Applier(Applier&& o) noexcept {
+    if (o.ops_) o.ops_->move(buf_, o.buf_);
+    ops_ = std::exchange(o.ops_, nullptr);
+  }
+  Applier& operator=(const Applier& o) {
+    if (this != &o) {
+      Applier copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Applier& operator=(Applier&& o) noexcept {
+    if (this != &o) {
+      reset();
+      if (o.ops_) o.ops_->move(buf_, o.buf_);
+      ops_ = std::exchange(o.ops_, nullptr);
+    }
+    return *this;
+  }
+  ~Applier() { reset(); }
+
+  void operator()(Component& c, const BuildContext& b) const { ops_->call(buf_, c, b); }
+  explicit operator bool() const { return ops_ != nullptr; }
+
+ private:
+  static constexpr size_t kSize = 48;  // bytes: a member pointer and a string or a resolver fit
+  template <class S>
+  static constexpr bool kInPlace = sizeof(S) <= kSize && alignof(S) <= alignof(std::max_align_t) &&
+                                   std::is_nothrow_move_constructible_v<S>;
+  struct Ops {
+    void (*call)(const void* self, Component&, const BuildContext&);
+    void (*copy)(void* to, const void* from);
+    void (*move)(void* to, void* from);  // leaves `from` destroyed
+    void (*destroy)(void* self);
+  };
+  template <class S>
+  static const S& target(const void* p) {
+    if constexpr (kInPlace<S>) return *static_cast<const S*>(p);
+    else return **static_cast<S* const*>(p);
+  }
+  template <class S>
+  static constexpr Ops kOps = {
+      [](const void* p, Component& c, const BuildContext& b) { target<S>(p)(c, b); },
+      [](void* to, const void* from) {
+        if constexpr (kInPlace<S>) new (to) S(target<S>(from));
+        else *static_cast<S**>(to) = new S(target<S>(from));
+      },
+      [](void* to, void* from) {
+        if constexpr (kInPlace<S>) {
+          new (to) S(std::move(*static_cast<S*>(from)));
+          static_cast<S*>(from)->~S();
+        } else {
+          *static_cast<S**>(to) = *static_cast<S**>(from);
+        }
+      },
+      [](void* p) {
+        if constexpr (kInPlace<S>) static_cast<S*>(p)->~S();
+        else delete *static_cast<S**>(p);
+      },
+  };
+  void reset() {
+    if (ops_) ops_->destroy(buf_);
+    ops_ = nullptr;
+  }
+
+  alignas(std::max_align_t) unsigned char buf_[kSize];
+  const Ops* ops_ = nullptr;
+};
 
 /// A configured field of a component class.
 struct FieldInfo {
@@ -373,13 +526,22 @@ class ClassBuilder {
     FieldInfo f;
     f.name = name;
     f.type_name = FieldCodec<F>::type_name();
-    f.decode = [member](const Value& v, DecodeContext& ctx, std::string& expected) -> std::optional<Applier> {
-      auto r = FieldCodec<F>::decode(v, ctx, expected);
-      if (!r) return std::nullopt;
-      return Applier([member, res = std::move(*r)](Component& c, const BuildContext& b) {
-        static_cast<T&>(c).*member = res(b);
-      });
-    };
+    if constexpr (PlainFieldType<F>) {
+      // The value itself, held in the applier: nothing to resolve while building.
+      f.decode = [member](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
+        auto x = FieldCodec<F>::read(v, expected);
+        if (!x) return std::nullopt;
+        return Applier([member, x = std::move(*x)](Component& c, const BuildContext&) { static_cast<T&>(c).*member = x; });
+      };
+    } else {
+      f.decode = [member](const Value& v, DecodeContext& ctx, std::string& expected) -> std::optional<Applier> {
+        auto r = FieldCodec<F>::decode(v, ctx, expected);
+        if (!r) return std::nullopt;
+        return Applier([member, res = std::move(*r)](Component& c, const BuildContext& b) {
+          static_cast<T&>(c).*member = res(b);
+        });
+      };
+    }
     f.encode = [member](const Component& c) { return FieldCodec<F>::encode(static_cast<const T&>(c).*member); };
     info_.fields.push_back(std::move(f));
     return *this;

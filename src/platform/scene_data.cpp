@@ -1,6 +1,7 @@
 #include "platform/scene_data.hpp"
 
 #include <cctype>
+#include <deque>
 #include <fstream>
 #include <algorithm>
 #include <set>
@@ -179,11 +180,11 @@ class SceneReader {
         else error(val.loc, where(), "\"active\": expected true or false, got " + val.describe());
       } else if (key == "position" || key == "scale") {
         std::string expected;
-        if (auto r = FieldCodec<Vec3>::decode(val, u.ctx, expected)) (key == "position" ? out.position : out.scale) = (*r)({});
+        if (auto r = FieldCodec<Vec3>::read(val, expected)) (key == "position" ? out.position : out.scale) = *r;
         else error(val.loc, where(), q(key) + ": expected " + expected + ", got " + val.describe());
       } else if (key == "rotation") {
         std::string expected;
-        if (auto r = FieldCodec<Quat>::decode(val, u.ctx, expected)) out.rotation = (*r)({});
+        if (auto r = FieldCodec<Quat>::read(val, expected)) out.rotation = *r;
         else error(val.loc, where(), "\"rotation\": expected " + expected + ", got " + val.describe());
       } else if (key == "components") {
         if (!val.is_list()) {
@@ -360,7 +361,7 @@ class FastReader {
           if (!vec3(val, out.position)) return false;
           break;
         case 5:
-          if (!rotation(val, out.rotation, u, depth + 1)) return false;
+          if (!rotation(val, out.rotation, depth + 1)) return false;
           break;
         case 6:
           if (!vec3(val, out.scale)) return false;
@@ -368,23 +369,37 @@ class FastReader {
         case 7: {
           od::array list;
           if (val.get_array().get(list)) return false;
+          components_.clear();
           for (auto item : list) {
             od::value cv;
             if (std::move(item).get(cv)) return false;
-            out.components.emplace_back();
-            if (!component(cv, where, out.components.back(), u, depth + 2)) return false;
+            components_.emplace_back();
+            if (!component(cv, where, components_.back(), u, depth + 2)) return false;
           }
+          move_exact(components_, out.components);
           break;
         }
         case 8: {
           od::array list;
           if (val.get_array().get(list)) return false;
+          // Each nesting level has its own list; a deque keeps the outer ones in place.
+          if (children_.size() <= level_) children_.emplace_back();
+          std::vector<ObjectDesc>& kids = children_[level_];
+          kids.clear();
+          ++level_;
+          bool ok = true;
           for (auto item : list) {
             od::value ov;
-            if (std::move(item).get(ov)) return false;
-            out.children.emplace_back();
-            if (!object(ov, &node, prefix, out.children.back(), u, depth + 2)) return false;
+            if (std::move(item).get(ov)) {
+              ok = false;
+              break;
+            }
+            kids.emplace_back();
+            if (!(ok = object(ov, &node, prefix, kids.back(), u, depth + 2))) break;
           }
+          --level_;
+          if (!ok) return false;
+          move_exact(kids, out.children);
           break;
         }
       }
@@ -408,7 +423,7 @@ class FastReader {
     return true;
   }
 
-  bool rotation(od::value v, Quat& out, Unit& u, int depth) {
+  bool rotation(od::value v, Quat& out, int depth) {
     od::json_type type;
     if (v.type().get(type)) return false;
     if (type == od::json_type::array) {
@@ -420,9 +435,9 @@ class FastReader {
     Value x;
     std::string expected;
     if (!s_.read(v, x, depth)) return false;
-    auto r = FieldCodec<Quat>::decode(x, u.ctx, expected);
+    auto r = FieldCodec<Quat>::read(x, expected);
     if (!r) return false;
-    out = (*r)({});
+    out = *r;
     return true;
   }
 
@@ -445,7 +460,7 @@ class FastReader {
       if (k == 0) {
         std::string_view name;
         if (val.get_string().get(name)) return false;
-        out.cls = Registry::find(name);
+        out.cls = find_class(name);
         if (!out.cls || !out.cls->factory) return false;
       } else if (k == 1) {
         if (val.get_bool().get(out.enabled)) return false;
@@ -453,6 +468,7 @@ class FastReader {
         od::object fields;
         if (val.get_object().get(fields)) return false;
         field_names_.clear();
+        fields_.clear();
         for (auto fm : fields) {
           od::field ff;
           std::string_view fname;
@@ -465,17 +481,42 @@ class FastReader {
           if (!fi || !s_.read(ff.value(), x, depth + 2)) return false;
           auto applier = fi->decode(x, u.ctx, expected);
           if (!applier) return false;
-          out.fields.push_back(std::move(*applier));
+          fields_.push_back(std::move(*applier));
           u.note_where([&] { return where() + ", field " + q(fname); });
         }
+        move_exact(fields_, out.fields);
       }
     }
     return out.cls != nullptr;
   }
 
+  /// Moves what `from` gathered into `to`, allocated once at its size (a list read on demand does
+  /// not tell its length up front, and regrowing lists of objects costs more than this copy).
+  template <class T>
+  static void move_exact(std::vector<T>& from, std::vector<T>& to) {
+    to.reserve(to.size() + from.size());
+    for (T& x : from) to.push_back(std::move(x));
+    from.clear();
+  }
+
+  /// The registered class `name`; a file names few classes many times, so the ones met are kept.
+  const ClassInfo* find_class(std::string_view name) {
+    for (const ClassInfo* c : classes_)
+      if (c->name == name) return c;
+    const ClassInfo* c = Registry::find(name);
+    if (c) classes_.push_back(c);
+    return c;
+  }
+
   JsonStream& s_;
   const SceneReadOptions& options_;
+  std::vector<const ClassInfo*> classes_;  // met in this file so far
   std::vector<std::string> field_names_;  // of the component being read
+  // Lists being gathered, kept between objects so their room is reused.
+  std::vector<Applier> fields_;
+  std::vector<ComponentDesc> components_;
+  std::deque<std::vector<ObjectDesc>> children_;  // one per nesting level
+  size_t level_ = 0;
 };
 
 /// Finds `path` among `roots` as the built game will: from the first path segment's root, or (for a

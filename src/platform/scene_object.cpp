@@ -229,7 +229,8 @@ void Transform::set_sibling_index(size_t i) {
 // ----- SceneObject
 
 SceneObject::SceneObject(Game& game, std::string name) : game_(&game), transform_(*this), name_(std::move(name)) {
-  tag_ = Name("Untagged");
+  static const Name kUntagged("Untagged");
+  tag_ = kUntagged;
 }
 
 SceneObject::~SceneObject() = default;

@@ -145,6 +145,67 @@ TEST(SceneData, KeyOrderDoesNotChangeTheBuiltScene) {
   EXPECT_EQ(dump(reordered), usual);
 }
 
+TEST(SceneData, NestedSiblingsKeepTheirOwnChildrenAndComponents) {
+  // Siblings at several depths, each with components and children of its own: what one object's
+  // lists gathered must not leak into a sibling's or a parent's.
+  auto r = parse_scene(R"({"objects": [
+    {"name": "A", "components": [{"class": "SceneTestTarget", "fields": {"Hits": 1}}], "children": [
+      {"name": "A1", "children": [{"name": "A1x", "components": [{"class": "SceneTestTarget", "fields": {"Hits": 3}}]},
+                                  {"name": "A1y"}],
+       "components": [{"class": "SceneTestTarget", "fields": {"Hits": 2}}, {"class": "SceneTestGun"}]},
+      {"name": "A2", "children": [{"name": "A2x"}]}]},
+    {"name": "B", "components": [{"class": "SceneTestGun", "fields": {"Bullets": 9, "Steps": [4]}}]}
+  ]})", "nested.json", TemplateLoader{});
+  ASSERT_TRUE(r) << joined(r.errors);
+  Game g;
+  g.activate_scene(r.value);
+  ASSERT_EQ(g.object_count(), 7u);
+  auto hits = [&](const char* path) {
+    SceneObject* o = g.find(path);
+    SceneTestTarget* t = o ? o->get<SceneTestTarget>() : nullptr;
+    return t ? t->Hits : -1;
+  };
+  EXPECT_EQ(hits("A"), 1);
+  EXPECT_EQ(hits("A/A1"), 2);
+  EXPECT_EQ(hits("A/A1/A1x"), 3);
+  EXPECT_EQ(g.find("A/A1")->components().size(), 2u);
+  EXPECT_EQ(g.find("A/A1")->transform().child_count(), 2u);
+  EXPECT_EQ(g.find("A/A2")->transform().child_count(), 1u);
+  EXPECT_TRUE(g.find("A/A2")->components().empty());
+  EXPECT_TRUE(g.find("A/A1/A1y")->components().empty());
+  auto* gun = g.find("B")->get<SceneTestGun>();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(gun->Bullets, 9);
+  EXPECT_EQ(gun->Steps, std::vector<float>{4});
+}
+
+TEST(SceneData, AppliersKeepTheirValueThroughCopiesAndMoves) {
+  // Small setters live inside the applier, large ones on the heap: both must copy and move cleanly.
+  struct Big {
+    char pad[96] = {};
+  };
+  int seen = 0;
+  Applier small = [&seen](Component&, const BuildContext&) { seen += 1; };
+  Applier big = [&seen, b = Big{}](Component&, const BuildContext&) { seen += 10 + b.pad[0]; };
+  Game g;
+  Component& c = g.create_object("Holder").add<SceneTestTarget>();
+  BuildContext ctx;
+  std::vector<Applier> all{small, big};
+  all.push_back(std::move(small));
+  all.push_back(std::move(big));
+  std::vector<Applier> copies = all;
+  all.clear();
+  copies.reserve(copies.capacity() * 2);  // moves every one again
+  Applier assigned;
+  assigned = copies[1];
+  copies[2] = copies[3];
+  for (const Applier& a : copies) a(c, ctx);
+  assigned(c, ctx);
+  EXPECT_EQ(seen, 1 + 10 + 10 + 10 + 10);
+  EXPECT_FALSE(small);
+  EXPECT_FALSE(big);
+}
+
 struct BrokenCase {
   const char* what;
   std::string text;
