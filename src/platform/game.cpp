@@ -176,15 +176,6 @@ Name Game::BuildLists::tag_of(const std::string& text) {
   return n;
 }
 
-namespace {
-/// How many objects and components a description builds.
-void count_parts(const ObjectDesc& d, size_t& objects, size_t& components) {
-  ++objects;
-  components += d.components.size();
-  for (const ObjectDesc& ch : d.children) count_parts(ch, objects, components);
-}
-}  // namespace
-
 // Phase one of a build: objects and components exist, nothing is live yet. Nothing else can see
 // the new objects, so their fields are set directly: no setter needs to tell anyone.
 SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists) {
@@ -221,14 +212,8 @@ SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* paren
 
 std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
                                           bool template_mode, const Vec3* position, const Quat* rotation) {
+  // (Counting the tree first to size these lists costs more than letting them grow.)
   BuildLists lists;
-  size_t object_total = 0, component_total = 0;
-  for (const ObjectDesc* d : descs) count_parts(*d, object_total, component_total);
-  lists.made.reserve(object_total);
-  lists.built.reserve(component_total);
-  // Grown by doubling, as push_back would: spawning one object at a time must not copy the list each time.
-  if (size_t need = objects_.size() + object_total; need > objects_.capacity())
-    objects_.reserve(std::max(need, 2 * objects_.capacity()));
   std::vector<SceneObject*> new_roots;
   new_roots.reserve(descs.size());
   for (const ObjectDesc* d : descs) new_roots.push_back(construct(*this, *d, nullptr, lists));
