@@ -14,9 +14,9 @@ namespace {
 constexpr int kBullets = 1000;
 constexpr int kBoxes = 1000;
 constexpr float kFrame = 1 / 60.0f;
-constexpr float kSpeed = 6;          // units per second: 0.1 units per frame
+constexpr float kSpeed = 6;           // units per second: 0.1 units per frame
 constexpr int kFramesPerReset = 256;  // then the bullets go back to where they started
-constexpr float kField = 200;        // side of the square the bullets and boxes share, units
+constexpr float kField = 200;         // side of the square the bullets and boxes share, units
 
 struct Field {
   Game game;

@@ -16,7 +16,9 @@ struct Target : sg::Component {
 struct Other1 : sg::Component {
   void Fire() {}
   void Reload() {}
-  static void describe(sg::ClassBuilder<Other1>& c) { c.action("Fire", &Other1::Fire).action("Reload", &Other1::Reload); }
+  static void describe(sg::ClassBuilder<Other1>& c) {
+    c.action("Fire", &Other1::Fire).action("Reload", &Other1::Reload);
+  }
 };
 struct Other2 : sg::Component {
   void Shake(float) {}

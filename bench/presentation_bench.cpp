@@ -28,12 +28,14 @@ void build(Game& g, bool presentation) {
   sway.name = "Sway";
   sway.length = 2;
   sway.wrap = AnimClip::Wrap::Loop;
-  sway.curves.push_back({"", AnimCurve::Property::Position, {{0, {0, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 0}}}});
+  sway.curves.push_back(
+      {"", AnimCurve::Property::Position, {{0, {0, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 0}}}});
   sway.curves.push_back({"", AnimCurve::Property::Rotation, {{0, {0, 0, 0}}, {2, {0, 360, 0}}}});
   for (int i = 0; i < kRenderers; ++i) {
     SceneObject& o = g.create_object("r");
     // A grid in front of the camera, a quarter of it out of view.
-    o.transform().set_position({static_cast<float>(i % 40 - 20) * 1.5f, static_cast<float>(i / 40 % 25 - 12), 30.0f + static_cast<float>(i % 7)});
+    o.transform().set_position({static_cast<float>(i % 40 - 20) * 1.5f, static_cast<float>(i / 40 % 25 - 12),
+                                30.0f + static_cast<float>(i % 7)});
     if (presentation) {
       auto& r = o.add<MeshRenderer>();
       r.mesh = cube;

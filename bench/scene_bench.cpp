@@ -17,14 +17,17 @@ constexpr int kChildrenPerRoot = 9;  // 10,000 objects in all
 std::string make_scene() {
   std::string s = "{\n  \"objects\": [\n";
   for (int r = 0; r < kRoots; ++r) {
-    s += "    {\"name\": \"Block" + std::to_string(r) + "\", \"tag\": \"Enemy\", \"layer\": 8, \"position\": [" +
-         std::to_string(r) + ".5, 0, " + std::to_string(r * 2) + "], \"rotation\": [0, " + std::to_string(r % 360) +
-         ", 0],\n     \"components\": [{\"class\": \"Spinner\", \"fields\": {\"Axis\": [0, 1, 0], \"DegreesPerSecond\": 12.5}},"
-         " {\"class\": \"DemoLogger\", \"enabled\": false, \"fields\": {\"Message\": \"block " + std::to_string(r) +
-         "\", \"WatchKey\": \"\"}}],\n     \"children\": [\n";
+    s += "    {\"name\": \"Block" + std::to_string(r) +
+         "\", \"tag\": \"Enemy\", \"layer\": 8, \"position\": [" + std::to_string(r) + ".5, 0, " +
+         std::to_string(r * 2) + "], \"rotation\": [0, " + std::to_string(r % 360) +
+         ", 0],\n     \"components\": [{\"class\": \"Spinner\", \"fields\": {\"Axis\": [0, 1, 0], "
+         "\"DegreesPerSecond\": 12.5}},"
+         " {\"class\": \"DemoLogger\", \"enabled\": false, \"fields\": {\"Message\": \"block " +
+         std::to_string(r) + "\", \"WatchKey\": \"\"}}],\n     \"children\": [\n";
     for (int c = 0; c < kChildrenPerRoot; ++c) {
       s += "       {\"name\": \"Part" + std::to_string(c) + "\", \"position\": [0, " + std::to_string(c) +
-           ", 0.25], \"scale\": [1, 1, 1], \"components\": [{\"class\": \"Spinner\", \"fields\": {\"DegreesPerSecond\": -" +
+           ", 0.25], \"scale\": [1, 1, 1], \"components\": [{\"class\": \"Spinner\", \"fields\": "
+           "{\"DegreesPerSecond\": -" +
            std::to_string(c + 1) + "}}]}";
       s += c + 1 < kChildrenPerRoot ? ",\n" : "\n";
     }
@@ -53,10 +56,17 @@ double touch(simdjson::ondemand::value v) {
     case T::array:
       for (auto i : v.get_array()) sum += touch(i.value());
       break;
-    case T::number: sum += v.get_double(); break;
-    case T::string: sum += static_cast<double>(v.get_string().value().size()); break;
-    case T::boolean: sum += v.get_bool() ? 1 : 0; break;
-    case T::null: break;
+    case T::number:
+      sum += v.get_double();
+      break;
+    case T::string:
+      sum += static_cast<double>(v.get_string().value().size());
+      break;
+    case T::boolean:
+      sum += v.get_bool() ? 1 : 0;
+      break;
+    case T::null:
+      break;
   }
   return sum;
 }

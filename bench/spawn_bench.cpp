@@ -1,10 +1,9 @@
 // Spawning and destroying a 10-object template, and the size of a bare object, with the bytes
 // allocated counted by a replaced global operator new.
 #include <benchmark/benchmark.h>
-
-#include <atomic>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -71,8 +70,10 @@ void BM_SpawnAndDestroyTenObjects(benchmark::State& state) {
     bytes += g_bytes.load() - b0;
     allocs += g_allocs.load() - a0;
   }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SpawnAndDestroyTenObjects);
 

@@ -1,7 +1,6 @@
 #include "app/cli.hpp"
 
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <iostream>
 
@@ -19,9 +18,9 @@ namespace {
 /// Exit codes beside 0: content that does not load, and options that make no sense.
 constexpr int kExitBadContent = 1;
 constexpr int kExitBadOption = 2;
-constexpr float kDefaultDt = 1.0f / 60.0f;     // seconds per frame
-constexpr float kMaxDt = 1.0f;                 // seconds; longer frames are a typo
-constexpr double kDefaultPlaySeconds = 20;     // headless play when no window can open
+constexpr float kDefaultDt = 1.0f / 60.0f;  // seconds per frame
+constexpr float kMaxDt = 1.0f;              // seconds; longer frames are a typo
+constexpr double kDefaultPlaySeconds = 20;  // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
 constexpr const char* kMarksman = "input/marksman.json";  // the headless round's script, in the game folder
 
@@ -46,7 +45,7 @@ struct PlayOptions {
   std::string store;  // "" = the player's data folder
   std::string screenshot;
   bool seconds_given = false;  // --seconds also bounds a windowed session
-  std::string input;  // "" = the game's scripted marksman (input/marksman.json), when it has one
+  std::string input;           // "" = the game's scripted marksman (input/marksman.json), when it has one
 };
 
 /// Prints the log lines written since `from` and returns the new count.
@@ -75,8 +74,8 @@ std::unique_ptr<Game> start_game(const Game::Options& opt, std::string scene, st
   install_presentation(*game);  // its input and drawing hooks run from the first frame
   if (scene.empty()) scene = game->manifest().start;
   if (scene.empty()) {
-    err << "error: no scene to run: give --scene NAME or set \"start\" in " << (opt.game_dir / "manifest.json").string()
-        << '\n';
+    err << "error: no scene to run: give --scene NAME or set \"start\" in "
+        << (opt.game_dir / "manifest.json").string() << '\n';
     return nullptr;
   }
   if (!game->open_scene(scene)) {
@@ -167,9 +166,11 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   }
   char summary[256];
   std::snprintf(summary, sizeof summary,
-                "played \"%s\" headless: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d shots, %d hits",
-                game->scene_name().c_str(), static_cast<unsigned long long>(game->time().frame_count), game->time().time,
-                game->object_count(), game->log().lines().size(), report.shots(), report.hits());
+                "played \"%s\" headless: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d "
+                "shots, %d hits",
+                game->scene_name().c_str(), static_cast<unsigned long long>(game->time().frame_count),
+                game->time().time, game->object_count(), game->log().lines().size(), report.shots(),
+                report.hits());
   out << summary << '\n';
   return 0;
 }
@@ -179,8 +180,8 @@ std::vector<std::string> resource_names(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return names;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file() || it->path().extension() != ".json") continue;
     std::string rel = it->path().lexically_relative(dir).replace_extension().generic_string();
     names.push_back(rel);
@@ -205,11 +206,13 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
   }
   std::error_code ec;
   const Manifest& m = *manifest.value;
-  if (!std::filesystem::exists(game_dir / "manifest.json", ec)) report((game_dir / "manifest.json").string() + ": missing");
+  if (!std::filesystem::exists(game_dir / "manifest.json", ec))
+    report((game_dir / "manifest.json").string() + ": missing");
   auto scenes = resource_names(game_dir / "scenes");
   for (const std::string& s : m.scenes)
     if (std::find(scenes.begin(), scenes.end(), s) == scenes.end())
-      report((game_dir / "manifest.json").string() + ": scene \"" + s + "\" of the build list has no file scenes/" + s + ".json");
+      report((game_dir / "manifest.json").string() + ": scene \"" + s +
+             "\" of the build list has no file scenes/" + s + ".json");
   if (m.start.empty()) report((game_dir / "manifest.json").string() + ": no \"start\" scene");
 
   Game::Options opt;
@@ -226,7 +229,8 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
     }
     auto r = load_scene_file(game_dir / "scenes" / (s + ".json"), read);
     for (auto& e : r.errors) report(e);
-    if (r && !m.scenes.empty() && m.index_of(s) < 0) err << "note: scene \"" << s << "\" is not in the build list\n";
+    if (r && !m.scenes.empty() && m.index_of(s) < 0)
+      err << "note: scene \"" << s << "\" is not in the build list\n";
   }
   auto templates = resource_names(game_dir / "templates");
   for (const std::string& t : templates) {
@@ -249,10 +253,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
   RunOptions run;
   auto* run_cmd = app.add_subcommand("run", "Run a scene headless for a number of frames (deterministic)");
-  run_cmd->add_option("--game", run.game, "Game folder (manifest, scenes, templates, assets)")->capture_default_str();
+  run_cmd->add_option("--game", run.game, "Game folder (manifest, scenes, templates, assets)")
+      ->capture_default_str();
   run_cmd->add_option("--scene", run.scene, "Scene to run (default: the manifest's start scene)");
   auto* frames = run_cmd->add_option("--frames", run.frames, "Frames to run")->capture_default_str();
-  auto* seconds = run_cmd->add_option("--seconds", run.seconds, "Seconds to run (frames = seconds / dt)")->check(CLI::NonNegativeNumber);
+  auto* seconds = run_cmd->add_option("--seconds", run.seconds, "Seconds to run (frames = seconds / dt)")
+                      ->check(CLI::NonNegativeNumber);
   frames->excludes(seconds);
   run_cmd->add_option("--dt", run.dt, "Frame length in seconds")->capture_default_str();
   run_cmd->add_option("--seed", run.seed, "Random generator seed")->capture_default_str();
@@ -265,18 +271,23 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_option("--game", play.game, "Game folder")->capture_default_str();
   play_cmd->add_flag("--headless", play.headless, "Never open a window");
   auto* pframes = play_cmd->add_option("--frames", play.frames, "Stop after this many frames");
-  auto* pseconds = play_cmd->add_option("--seconds", play.seconds, "Seconds to play headless")->check(CLI::NonNegativeNumber)->capture_default_str();
+  auto* pseconds = play_cmd->add_option("--seconds", play.seconds, "Seconds to play headless")
+                       ->check(CLI::NonNegativeNumber)
+                       ->capture_default_str();
   pframes->excludes(pseconds);
   play_cmd->add_option("--seed", play.seed, "Random generator seed")->capture_default_str();
-  play_cmd->add_option("--store", play.store, "Persistent store file, or :memory: (default: the player's data folder)");
+  play_cmd->add_option("--store", play.store,
+                       "Persistent store file, or :memory: (default: the player's data folder)");
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
-  play_cmd->add_option("--input", play.input, "Input timeline for headless play (default: the game's input/marksman.json)");
+  play_cmd->add_option("--input", play.input,
+                       "Input timeline for headless play (default: the game's input/marksman.json)");
 
   std::string check_dir = "game";
   auto* check_cmd = app.add_subcommand("check", "Check every scene and template of the game");
   check_cmd->add_option("--game", check_dir, "Game folder")->capture_default_str();
 
-  auto* list_cmd = app.add_subcommand("list-components", "Print every registered component class, one per line");
+  auto* list_cmd =
+      app.add_subcommand("list-components", "Print every registered component class, one per line");
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());

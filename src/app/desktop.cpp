@@ -23,24 +23,32 @@ namespace sg {
 
 namespace {
 
-constexpr int kDefaultFrameRate = 60;       // frames per second when the game sets none
-constexpr float kMaxFrameDelta = 0.1f;      // seconds; longer stalls are not simulated in one frame
+constexpr int kDefaultFrameRate = 60;          // frames per second when the game sets none
+constexpr float kMaxFrameDelta = 0.1f;         // seconds; longer stalls are not simulated in one frame
 constexpr float kGyroDegreesPerPixel = 0.15f;  // tilt of the emulated phone per pixel of mouse movement
-constexpr float kGyroDriftBias = 0.002f;    // rad/s the emulated raw sensor adds to every axis
-constexpr int kAudioRate = 44100;           // Hz
-constexpr int kAudioFrames = 512;           // samples per callback (about 12 ms)
+constexpr float kGyroDriftBias = 0.002f;       // rad/s the emulated raw sensor adds to every axis
+constexpr int kAudioRate = 44100;              // Hz
+constexpr int kAudioFrames = 512;              // samples per callback (about 12 ms)
 
 /// The engine's key name for an SDL key ("A", "Space", "LeftCtrl", "Escape", ...).
 std::string key_name(SDL_Keycode k) {
   switch (k) {
-    case SDLK_LCTRL: return "LeftCtrl";
-    case SDLK_RCTRL: return "RightCtrl";
-    case SDLK_LSHIFT: return "LeftShift";
-    case SDLK_RSHIFT: return "RightShift";
-    case SDLK_LALT: return "LeftAlt";
-    case SDLK_RALT: return "RightAlt";
-    case SDLK_AC_BACK: return "Escape";  // a phone's back key
-    default: break;
+    case SDLK_LCTRL:
+      return "LeftCtrl";
+    case SDLK_RCTRL:
+      return "RightCtrl";
+    case SDLK_LSHIFT:
+      return "LeftShift";
+    case SDLK_RSHIFT:
+      return "RightShift";
+    case SDLK_LALT:
+      return "LeftAlt";
+    case SDLK_RALT:
+      return "RightAlt";
+    case SDLK_AC_BACK:
+      return "Escape";  // a phone's back key
+    default:
+      break;
   }
   std::string n = SDL_GetKeyName(k);
   std::erase(n, ' ');
@@ -98,7 +106,8 @@ bool Desktop::open(std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (opt_.hidden) flags |= SDL_WINDOW_HIDDEN;
-  window_ = SDL_CreateWindow("Sniper", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width, opt_.height, flags);
+  window_ = SDL_CreateWindow("Sniper", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
+                             opt_.height, flags);
   if (!window_) return error = std::string("window: ") + SDL_GetError(), false;
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) return error = std::string("OpenGL 3.3 core context: ") + SDL_GetError(), false;
@@ -116,8 +125,10 @@ bool Desktop::open(std::string& error) {
     want.callback = audio_callback;
     want.userdata = &audio_of(game_);
     audio_dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_dev_) SDL_PauseAudioDevice(audio_dev_, 0);
-    else std::fprintf(stderr, "sound off: %s\n", SDL_GetError());
+    if (audio_dev_)
+      SDL_PauseAudioDevice(audio_dev_, 0);
+    else
+      std::fprintf(stderr, "sound off: %s\n", SDL_GetError());
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0) {
     for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
@@ -171,7 +182,9 @@ void Desktop::poll(bool& quit) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: quit = true; break;
+      case SDL_QUIT:
+        quit = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused_ = true, had_focus_ = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && had_focus_) focused_ = false;
@@ -209,7 +222,8 @@ void Desktop::poll(bool& quit) {
       case SDL_MOUSEWHEEL:
         pending_.events.push_back(e);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -220,7 +234,9 @@ void Desktop::feed(Input& in) {
       case SDL_KEYDOWN:
         if (!e.key.repeat) in.press_key(key_name(e.key.keysym.sym));
         break;
-      case SDL_KEYUP: in.release_key(key_name(e.key.keysym.sym)); break;
+      case SDL_KEYUP:
+        in.release_key(key_name(e.key.keysym.sym));
+        break;
       case SDL_MOUSEMOTION: {
         Vec2 p = to_screen(e.motion.x, e.motion.y);
         in.move_pointer(p);
@@ -233,25 +249,34 @@ void Desktop::feed(Input& in) {
         Vec2 p = to_screen(e.button.x, e.button.y);
         in.move_pointer(p);
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        if (down) in.press_button(b);
-        else in.release_button(b);
+        if (down)
+          in.press_button(b);
+        else
+          in.release_button(b);
         if (b == 0) {  // the left button is also a finger
-          if (down) in.touch_begin(0, p);
-          else in.touch_end(0);
+          if (down)
+            in.touch_begin(0, p);
+          else
+            in.touch_end(0);
           mouse_down_ = down;
         }
         break;
       }
-      case SDL_MOUSEWHEEL: in.scroll(static_cast<float>(e.wheel.y)); break;
-      default: break;
+      case SDL_MOUSEWHEEL:
+        in.scroll(static_cast<float>(e.wheel.y));
+        break;
+      default:
+        break;
     }
   }
   // The gyroscope: rates from this frame's tilt (or the controller), attitude integrated from them.
   Gyroscope& g = in.gyro();
   float dt = std::max(1e-4f, game_.time().unscaled_delta_time);
   Vec3 rate;  // rad/s about the device's x (pitch), y (yaw) and z (roll)
-  if (pending_.pad_rate_set) rate = pending_.pad_rate;
-  else rate = Vec3{pending_.gyro_degrees.x, pending_.gyro_degrees.y, 0} * (kDeg2Rad / dt);
+  if (pending_.pad_rate_set)
+    rate = pending_.pad_rate;
+  else
+    rate = Vec3{pending_.gyro_degrees.x, pending_.gyro_degrees.y, 0} * (kDeg2Rad / dt);
   // The aimers turn by minus the rate, so a rightward mouse gives a negative yaw rate.
   g.feed_rate({-rate.x, -rate.y, rate.z}, dt, Vec3{kGyroDriftBias, kGyroDriftBias, kGyroDriftBias});
   g.user_acceleration = {};
@@ -283,7 +308,8 @@ int Desktop::run() {
     bool unattended = opt_.frames > 0 || opt_.fixed_step;
     // Focus lost: no frames are stepped (time scale untouched) and the sound stops.
     bool pause = !focused_ && !unattended;
-    if (audio_dev_ && pause != audio_paused) SDL_PauseAudioDevice(audio_dev_, pause ? 1 : 0), audio_paused = pause;
+    if (audio_dev_ && pause != audio_paused)
+      SDL_PauseAudioDevice(audio_dev_, pause ? 1 : 0), audio_paused = pause;
     if (pause) {
       SDL_Delay(50);
       last = Clock::now();

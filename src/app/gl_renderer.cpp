@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kMaxPointLights = 8;
-constexpr int kDefaultFontSize = 14;     // pixels, when a style gives none
-constexpr float kLineSpacing = 1.2f;     // line height over font size
+constexpr int kDefaultFontSize = 14;                // pixels, when a style gives none
+constexpr float kLineSpacing = 1.2f;                // line height over font size
 constexpr int kFirstGlyph = 32, kGlyphCount = 224;  // Latin-1: space .. ÿ
 
 const char* kMeshVs = R"(#version 330 core
@@ -171,10 +171,14 @@ std::vector<int> codepoints(std::string_view s) {
     auto c = static_cast<unsigned char>(s[i]);
     int cp = '?';
     size_t len = 1;
-    if (c < 0x80) cp = c;
-    else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), len = 2;
-    else if ((c & 0xF0) == 0xE0) len = 3;
-    else if ((c & 0xF8) == 0xF0) len = 4;
+    if (c < 0x80)
+      cp = c;
+    else if ((c & 0xE0) == 0xC0 && i + 1 < s.size())
+      cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), len = 2;
+    else if ((c & 0xF0) == 0xE0)
+      len = 3;
+    else if ((c & 0xF8) == 0xF0)
+      len = 4;
     if (cp > 255) cp = '?';
     out.push_back(cp);
     i += len;
@@ -195,7 +199,7 @@ struct GlRenderer::Impl {
   std::shared_ptr<Mesh> sprite_quad = make_builtin_mesh("quad");
   std::map<std::pair<std::string, int>, FontAtlas> fonts;
   std::map<std::string, std::vector<unsigned char>> font_files;
-  GLsizeiptr quad_capacity = 0;       // bytes of quad_vbo
+  GLsizeiptr quad_capacity = 0;        // bytes of quad_vbo
   std::vector<float> scratch, glyphs;  // 2D vertices being assembled
   struct {
     GLint color = -1, alpha_only = -1, radial = -1, center = -1, fill = -1;
@@ -259,19 +263,22 @@ struct GlRenderer::Impl {
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Mesh::Vertex)), m->vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Mesh::Vertex)),
+                 m->vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)),
+                 m->indices.data(), GL_STATIC_DRAW);
     auto stride = static_cast<GLsizei>(sizeof(Mesh::Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh::Vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh::Vertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Mesh::Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Mesh::Vertex, uv)));
     g.count = static_cast<GLsizei>(m->indices.size());
     glBindVertexArray(0);
     return meshes[m] = g;
@@ -289,13 +296,14 @@ struct GlRenderer::Impl {
       data.assign(std::istreambuf_iterator<char>(in), {});
     }
     stbtt_fontinfo info;
-    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) return nullptr;
+    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
+      return nullptr;
     a.size = size;
     a.side = size <= 40 ? 512 : (size <= 90 ? 1024 : 2048);
     a.glyphs.resize(kGlyphCount);
     std::vector<unsigned char> bitmap(static_cast<size_t>(a.side) * static_cast<size_t>(a.side));
-    stbtt_BakeFontBitmap(data.data(), 0, static_cast<float>(size), bitmap.data(), a.side, a.side, kFirstGlyph, kGlyphCount,
-                         a.glyphs.data());
+    stbtt_BakeFontBitmap(data.data(), 0, static_cast<float>(size), bitmap.data(), a.side, a.side, kFirstGlyph,
+                         kGlyphCount, a.glyphs.data());
     int ascent = 0, descent = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
     a.ascent = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, static_cast<float>(size));
@@ -311,9 +319,10 @@ struct GlRenderer::Impl {
   // ----- 2D drawing, in pixels from the bottom left.
 
   /// Appends one quad's two triangles (x, y, u, v per vertex); v0 is the texture row at the top edge (y1).
-  static void push_quad(std::vector<float>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                        float v1) {
-    out.insert(out.end(), {x0, y0, u0, v1, x1, y0, u1, v1, x1, y1, u1, v0, x0, y0, u0, v1, x1, y1, u1, v0, x0, y1, u0, v0});
+  static void push_quad(std::vector<float>& out, float x0, float y0, float x1, float y1, float u0, float v0,
+                        float u1, float v1) {
+    out.insert(out.end(), {x0, y0, u0, v1, x1, y0, u1, v1, x1, y1, u1, v0,
+                           x0, y0, u0, v1, x1, y1, u1, v0, x0, y1, u0, v0});
   }
 
   /// Draws triangles of 2D vertices with one texture and colour.
@@ -337,19 +346,22 @@ struct GlRenderer::Impl {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size() / 4));
   }
 
-  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, GLuint tex, Color c,
-            const FlatOptions& o = {}) {
+  void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, GLuint tex,
+            Color c, const FlatOptions& o = {}) {
     scratch.clear();
     push_quad(scratch, x0, y0, x1, y1, u0, v0, u1, v1);
     flat_draw(scratch, tex, c, o, {(x0 + x1) / 2, (y0 + y1) / 2});
   }
 
-  void rect(ViewRect r, GLuint tex, Color c) { quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, c); }
+  void rect(ViewRect r, GLuint tex, Color c) {
+    quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, c);
+  }
 
   float text_width(FontAtlas& a, const std::vector<int>& cps) {
     float w = 0;
     for (int cp : cps)
-      if (cp >= kFirstGlyph && cp < kFirstGlyph + kGlyphCount) w += a.glyphs[static_cast<size_t>(cp - kFirstGlyph)].xadvance;
+      if (cp >= kFirstGlyph && cp < kFirstGlyph + kGlyphCount)
+        w += a.glyphs[static_cast<size_t>(cp - kFirstGlyph)].xadvance;
     return w;
   }
 
@@ -379,7 +391,7 @@ struct GlRenderer::Impl {
     float line_h = static_cast<float>(a->size) * kLineSpacing;
     float block_h = line_h * static_cast<float>(lines.size());
     int col = static_cast<int>(align) % 3, row = static_cast<int>(align) / 3;
-    glyphs.clear();  // every glyph of the text goes out in one draw
+    glyphs.clear();              // every glyph of the text goes out in one draw
     float top = r.y + r.height;  // GL pixels, y up
     if (row == 1) top = r.y + (r.height + block_h) / 2;
     if (row == 2) top = r.y + block_h;
@@ -420,7 +432,8 @@ bool GlRenderer::init(std::string& error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                        reinterpret_cast<void*>(2 * sizeof(float)));
   glBindVertexArray(0);
   const uint8_t white[4] = {255, 255, 255, 255};
   m.white = m.upload(1, 1, white);
@@ -430,7 +443,8 @@ bool GlRenderer::init(std::string& error) {
 void GlRenderer::draw(Game& game, int width, int height) {
   Impl& m = *impl_;
   if (width != m.fb_w || height != m.fb_h) {
-    if (!m.fbo) glGenFramebuffers(1, &m.fbo), glGenRenderbuffers(1, &m.color_rb), glGenRenderbuffers(1, &m.depth_rb);
+    if (!m.fbo)
+      glGenFramebuffers(1, &m.fbo), glGenRenderbuffers(1, &m.color_rb), glGenRenderbuffers(1, &m.depth_rb);
     glBindRenderbuffer(GL_RENDERBUFFER, m.color_rb);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, m.depth_rb);
@@ -455,8 +469,10 @@ void GlRenderer::draw(Game& game, int width, int height) {
   float sx = static_cast<float>(width) / static_cast<float>(std::max(1, screen.width));
   float sy = static_cast<float>(height) / static_cast<float>(std::max(1, screen.height));
   glUseProgram(m.mesh_prog);
-  GLint u_mvp = glGetUniformLocation(m.mesh_prog, "u_mvp"), u_model = glGetUniformLocation(m.mesh_prog, "u_model");
-  GLint u_color = glGetUniformLocation(m.mesh_prog, "u_color"), u_lit = glGetUniformLocation(m.mesh_prog, "u_lit");
+  GLint u_mvp = glGetUniformLocation(m.mesh_prog, "u_mvp"),
+        u_model = glGetUniformLocation(m.mesh_prog, "u_model");
+  GLint u_color = glGetUniformLocation(m.mesh_prog, "u_color"),
+        u_lit = glGetUniformLocation(m.mesh_prog, "u_lit");
   glUniform1i(glGetUniformLocation(m.mesh_prog, "u_tex"), 0);
   // Lights: the first directional light (or a soft default sun), and point lights.
   Vec3 sun_dir = Vec3{0.3f, -1, 0.5f}.normalized();
@@ -465,7 +481,9 @@ void GlRenderer::draw(Game& game, int width, int height) {
   std::vector<float> ppos, pcol, prange;
   for (const LightItem& l : pres.lights()) {
     if (l.kind == Light::Kind::Directional) {
-      if (!have_sun) sun_dir = l.direction, sun = {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity, 1}, have_sun = true;
+      if (!have_sun)
+        sun_dir = l.direction,
+        sun = {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity, 1}, have_sun = true;
     } else if (prange.size() < kMaxPointLights) {
       ppos.insert(ppos.end(), {l.position.x, l.position.y, l.position.z});
       pcol.insert(pcol.end(), {l.color.r * l.intensity, l.color.g * l.intensity, l.color.b * l.intensity});
@@ -485,7 +503,8 @@ void GlRenderer::draw(Game& game, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   for (const CameraPass& pass : pres.passes()) {
     auto px = static_cast<GLint>(pass.pixels.x * sx), py = static_cast<GLint>(pass.pixels.y * sy);
-    auto pw = static_cast<GLsizei>(pass.pixels.width * sx), ph = static_cast<GLsizei>(pass.pixels.height * sy);
+    auto pw = static_cast<GLsizei>(pass.pixels.width * sx),
+         ph = static_cast<GLsizei>(pass.pixels.height * sy);
     glViewport(px, py, pw, ph);
     glScissor(px, py, pw, ph);
     glEnable(GL_SCISSOR_TEST);
@@ -521,7 +540,8 @@ void GlRenderer::draw(Game& game, int width, int height) {
   glViewport(0, 0, width, height);
   glUseProgram(m.flat_prog);
   glBindVertexArray(m.quad_vao);
-  glUniform2f(glGetUniformLocation(m.flat_prog, "u_screen"), static_cast<float>(screen.width), static_cast<float>(screen.height));
+  glUniform2f(glGetUniformLocation(m.flat_prog, "u_screen"), static_cast<float>(screen.width),
+              static_cast<float>(screen.height));
   glUniform1i(glGetUniformLocation(m.flat_prog, "u_tex"), 0);
   if (auto* ui = game.service<UiSystem>()) {
     for (const UiDraw& d : ui->draw_list()) {
@@ -530,10 +550,14 @@ void GlRenderer::draw(Game& game, int width, int height) {
         case UiDraw::Kind::Image: {
           GLuint tex = m.texture(d.texture);
           float f = clamp01(d.fill);
-          if (d.fill_method == "horizontal") m.quad(r.x, r.y, r.x + r.width * f, r.y + r.height, 0, 0, f, 1, tex, d.color);
-          else if (d.fill_method == "vertical") m.quad(r.x, r.y, r.x + r.width, r.y + r.height * f, 0, 1 - f, 1, 1, tex, d.color);
-          else if (d.fill_method == "radial") m.quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, d.color, {false, true, f});
-          else m.rect(r, tex, d.color);
+          if (d.fill_method == "horizontal")
+            m.quad(r.x, r.y, r.x + r.width * f, r.y + r.height, 0, 0, f, 1, tex, d.color);
+          else if (d.fill_method == "vertical")
+            m.quad(r.x, r.y, r.x + r.width, r.y + r.height * f, 0, 1 - f, 1, 1, tex, d.color);
+          else if (d.fill_method == "radial")
+            m.quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, d.color, {false, true, f});
+          else
+            m.rect(r, tex, d.color);
           break;
         }
         case UiDraw::Kind::Label:
@@ -541,8 +565,8 @@ void GlRenderer::draw(Game& game, int width, int height) {
           break;
         case UiDraw::Kind::Button:
           m.rect(r, m.white, d.color);
-          m.text(r, d.text, nullptr, static_cast<int>(std::min(r.height * 0.5f, 32.0f)), Color{0.1f, 0.1f, 0.1f, 1},
-                 TextAnchor::MiddleCenter, false);
+          m.text(r, d.text, nullptr, static_cast<int>(std::min(r.height * 0.5f, 32.0f)),
+                 Color{0.1f, 0.1f, 0.1f, 1}, TextAnchor::MiddleCenter, false);
           break;
         case UiDraw::Kind::Slider: {
           ViewRect bar{r.x, r.y + r.height * 0.3f, r.width, r.height * 0.4f};
@@ -565,13 +589,17 @@ void GlRenderer::draw(Game& game, int width, int height) {
           break;
         case GuiDraw::Kind::Button:
         case GuiDraw::Kind::Box:
-          if (d->texture) m.rect(r, m.texture(d->texture), d->tint);
-          else m.rect(r, m.white, tinted(d->pressed ? Color{0.5f, 0.5f, 0.5f, 0.8f} : Color{0.2f, 0.2f, 0.2f, 0.7f}, d->tint));
+          if (d->texture)
+            m.rect(r, m.texture(d->texture), d->tint);
+          else
+            m.rect(
+                r, m.white,
+                tinted(d->pressed ? Color{0.5f, 0.5f, 0.5f, 0.8f} : Color{0.2f, 0.2f, 0.2f, 0.7f}, d->tint));
           [[fallthrough]];
         case GuiDraw::Kind::Label:
           if (d->kind == GuiDraw::Kind::Label && d->texture) m.rect(r, m.texture(d->texture), d->tint);
-          m.text(r, d->text, d->style.font.get(), d->style.font_size, tinted(d->style.text_color, d->tint), d->style.alignment,
-                 d->style.word_wrap);
+          m.text(r, d->text, d->style.font.get(), d->style.font_size, tinted(d->style.text_color, d->tint),
+                 d->style.alignment, d->style.word_wrap);
           break;
       }
     }

@@ -13,20 +13,26 @@ namespace sg {
 namespace {
 const char* state_name(int s) {
   switch (s) {
-    case kGunReady: return "ready";
-    case kGunCooling: return "cooling";
-    case kGunBolting: return "bolting";
-    case kGunReloadAsked: return "reload requested";
-    case kGunReloading: return "reloading";
-    default: return "unknown";
+    case kGunReady:
+      return "ready";
+    case kGunCooling:
+      return "cooling";
+    case kGunBolting:
+      return "bolting";
+    case kGunReloadAsked:
+      return "reload requested";
+    case kGunReloading:
+      return "reloading";
+    default:
+      return "unknown";
   }
 }
 
 std::string stamp(const Game& g) {
   // The frame being played (the count moves on only when it ends).
   char buf[64];
-  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ", static_cast<unsigned long long>(g.time().frame_count + 1),
-                g.time().time);
+  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ",
+                static_cast<unsigned long long>(g.time().frame_count + 1), g.time().time);
   return buf;
 }
 
@@ -49,16 +55,16 @@ ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
   };
   rifles.state_changed = [this](const Gun_2& gun, int from, int to) {
     char buf[200];
-    std::snprintf(buf, sizeof buf, ": %s -> %s (state %d; chamber %d, magazine %d, reserve %d)", state_name(from),
-                  state_name(to), to, gun.AmmoIn, gun.Clip, gun.AmmoPack);
+    std::snprintf(buf, sizeof buf, ": %s -> %s (state %d; chamber %d, magazine %d, reserve %d)",
+                  state_name(from), state_name(to), to, gun.AmmoIn, gun.Clip, gun.AmmoPack);
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
   };
   game.shared<BulletEvents>().hit = [this](const Component&, const RaycastHit& hit) {
     ++hits_;
     std::string what = hit.collider ? hit.collider->object().path() : std::string("?");
     char buf[200];
-    std::snprintf(buf, sizeof buf, "hit %s at (%.2f, %.2f, %.2f), %.2f m from the rifle", what.c_str(), hit.point.x,
-                  hit.point.y, hit.point.z, distance(shooter(game_), hit.point));
+    std::snprintf(buf, sizeof buf, "hit %s at (%.2f, %.2f, %.2f), %.2f m from the rifle", what.c_str(),
+                  hit.point.x, hit.point.y, hit.point.z, distance(shooter(game_), hit.point));
     out_ << stamp(game_) << buf << '\n';
   };
 }

@@ -101,7 +101,8 @@ void Bullet<K>::impact_effects(const RaycastHit& h) {
       spawn_effect(missEffect, h.point + h.normal * kMissEffectStandOff, Quat::look_rotation(h.normal),
                    missEffectDestroyTime);
   } else {
-    if (struck.compare_tag(hitEffectTag) && hitEffect) spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
+    if (struck.compare_tag(hitEffectTag) && hitEffect)
+      spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
     if (struck.compare_tag(hitEffect2Tag) && hitEffect2)
       spawn_effect(hitEffect2, h.point, rot, hitEffectDestroyTime);
   }

@@ -19,8 +19,8 @@ namespace sg {
 
 /// What tells the two bullet classes apart.
 enum class BulletKind {
-  Named,        ///< BulletScript1: configurable damage message; hit effect on the tag, else a miss effect
-  TwoEffects,   ///< BulletScript_r: always "Damage"; two tagged hit effects, nothing elsewhere
+  Named,       ///< BulletScript1: configurable damage message; hit effect on the tag, else a miss effect
+  TwoEffects,  ///< BulletScript_r: always "Damage"; two tagged hit effects, nothing elsewhere
 };
 
 /// Who wants to hear of bullet hits (the headless report does): game-wide, empty by default.
@@ -42,19 +42,19 @@ class Bullet : public Component {
   TemplateRef hitEffect2;                   ///< BulletScript_r only: a second tagged effect
   float hitEffectDestroyTime = 1;           ///< seconds before a spawned hit effect goes
   std::string hitEffectTag = "HitBox";
-  std::string hitEffect2Tag = "HitBox";     ///< BulletScript_r only
-  TemplateRef missEffect;                   ///< BulletScript1: effect on any other object
-  float missEffectDestroyTime = 1;          ///< seconds before a spawned miss effect goes
-  float timeToDestroyAfterHitting = 0.5f;   ///< seconds between the impulse and the removal
-  float homingTrackingSpeed = 3;            ///< turn-rate factor toward the homing target, 1/s
-  float minDistToDetonate = 0.5f;           ///< detonation distance armed by SetAsHoming, units
+  std::string hitEffect2Tag = "HitBox";    ///< BulletScript_r only
+  TemplateRef missEffect;                  ///< BulletScript1: effect on any other object
+  float missEffectDestroyTime = 1;         ///< seconds before a spawned miss effect goes
+  float timeToDestroyAfterHitting = 0.5f;  ///< seconds between the impulse and the removal
+  float homingTrackingSpeed = 3;           ///< turn-rate factor toward the homing target, 1/s
+  float minDistToDetonate = 0.5f;          ///< detonation distance armed by SetAsHoming, units
 
   // Internal state.
-  std::optional<RaycastHit> hit;            ///< the last successful path test
-  Transform* myTransform = nullptr;         ///< own transform, taken at creation
-  Quat targetRotation;                      ///< toward the homing target, recomputed while homing
-  Handle<SceneObject> target;               ///< homing target (reads empty once it is destroyed)
-  float minDistToDetonateSqr = 0;           ///< squared detonation distance in force
+  std::optional<RaycastHit> hit;     ///< the last successful path test
+  Transform* myTransform = nullptr;  ///< own transform, taken at creation
+  Quat targetRotation;               ///< toward the homing target, recomputed while homing
+  Handle<SceneObject> target;        ///< homing target (reads empty once it is destroyed)
+  float minDistToDetonateSqr = 0;    ///< squared detonation distance in force
 
   static void describe(ClassBuilder<Bullet>& c);
 

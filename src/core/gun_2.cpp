@@ -122,11 +122,14 @@ void Gun_2::on_first_frame() {
   // missing, once, and keep running with what there is.
   std::string where = "Gun_2 on '" + object().path() + "': ";
   if (!NormalCamera) game().log().log(where + "no view camera (NormalCamera): it cannot fire or zoom");
-  if (!anim) game().log().log(where + "no animation player (ClipPlayer): the rifle stays idle");
+  if (!anim)
+    game().log().log(where + "no animation player (ClipPlayer): the rifle stays idle");
   else
     for (const std::string* pose : {&IdlePose, &ShootPose, &ReloadPose, &BoltPose})
-      if (!anim->has_clip(*pose)) game().log().log(where + "the animation player has no clip \"" + *pose + "\"");
-  if (ZoomFOVLists.empty()) game().log().log(where + "the zoom list (ZoomFOVLists) is empty: zooming keeps the view");
+      if (!anim->has_clip(*pose))
+        game().log().log(where + "the animation player has no clip \"" + *pose + "\"");
+  if (ZoomFOVLists.empty())
+    game().log().log(where + "the zoom list (ZoomFOVLists) is empty: zooming keeps the view");
 }
 
 void Gun_2::set_state(int s) {
@@ -166,7 +169,8 @@ void Gun_2::on_frame() {
     if (!Zooming) {
       target = fovTemp;
     } else if (!ZoomFOVLists.empty()) {
-      float z = ZoomFOVLists[static_cast<size_t>(std::clamp<int>(IndexZoom, 0, int(ZoomFOVLists.size()) - 1))];
+      float z =
+          ZoomFOVLists[static_cast<size_t>(std::clamp<int>(IndexZoom, 0, int(ZoomFOVLists.size()) - 1))];
       MouseSensitiveZoom = zoomed_sensitivity(MouseSensitive, z);
       target = z;
     }
@@ -297,8 +301,10 @@ void Gun_2::ZoomToggle() {
 void Gun_2::ZoomDelta(int plus) {
   if (!Active) return;
   int last = static_cast<int>(ZoomFOVLists.size()) - 1;
-  if (plus > 0) IndexZoom = std::min(IndexZoom + 1, std::max(last, 0));
-  else IndexZoom = std::max(IndexZoom - 1, 0);
+  if (plus > 0)
+    IndexZoom = std::min(IndexZoom + 1, std::max(last, 0));
+  else
+    IndexZoom = std::max(IndexZoom - 1, 0);
 }
 
 void Gun_2::Reload() {

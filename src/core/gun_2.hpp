@@ -21,9 +21,9 @@ namespace sg {
 
 /// States of `Gun_2::gunState`.
 enum GunState : int {
-  kGunReady = 0,      ///< may fire; chambers a cartridge when the chamber is empty
-  kGunCooling = 1,    ///< after a bolt-action shot, until the cool-down has passed
-  kGunBolting = 2,    ///< the bolt cycles a cartridge into the chamber
+  kGunReady = 0,    ///< may fire; chambers a cartridge when the chamber is empty
+  kGunCooling = 1,  ///< after a bolt-action shot, until the cool-down has passed
+  kGunBolting = 2,  ///< the bolt cycles a cartridge into the chamber
   kGunReloadAsked = 3,
   kGunReloading = 4,
 };
@@ -39,42 +39,42 @@ struct RifleEvents {
 class Gun_2 : public Component {
  public:
   // Configured fields, in declaration order.
-  Handle<SceneObject> EnibnoAmmo;       ///< shown when a semi-automatic magazine runs dry
+  Handle<SceneObject> EnibnoAmmo;  ///< shown when a semi-automatic magazine runs dry
   bool Active = true;
-  TemplateRef Bullets;                  ///< spawned for every bullet of a shot
-  Handle<Camera> NormalCamera;          ///< the view camera (required)
-  float FireRate = 0.2f;                ///< minimum seconds between two shots
-  std::vector<float> ZoomFOVLists;      ///< field of view per zoom step, degrees
+  TemplateRef Bullets;              ///< spawned for every bullet of a shot
+  Handle<Camera> NormalCamera;      ///< the view camera (required)
+  float FireRate = 0.2f;            ///< minimum seconds between two shots
+  std::vector<float> ZoomFOVLists;  ///< field of view per zoom step, degrees
   int IndexZoom = 0;
-  Vec2 Offset;                          ///< aim offset, thousandths of the forward vector
-  float CooldownTime = 0.8f;            ///< seconds after a bolt-action shot before the bolt cycles
-  float BoltTime = 0.35f;               ///< normalized "Bolt" time after which the bolt counts as drawn
+  Vec2 Offset;                ///< aim offset, thousandths of the forward vector
+  float CooldownTime = 0.8f;  ///< seconds after a bolt-action shot before the bolt cycles
+  float BoltTime = 0.35f;     ///< normalized "Bolt" time after which the bolt counts as drawn
   TextureRef CrosshairImg;
   TextureRef CrosshairZoom;
   bool HideGunWhileZooming = true;
   AudioClipRef SoundGunFire, SoundBoltEnd, SoundBoltStart, SoundReloadStart, SoundReloadEnd;
-  float MouseSensitive = 1;             ///< look-sensitivity multiplier when not zoomed
+  float MouseSensitive = 1;  ///< look-sensitivity multiplier when not zoomed
   bool Zooming = false;
   bool SemiAuto = false;
-  bool InfinityAmmo = true;             ///< a reload refills without drawing on the reserve
-  int BulletNum = 1;                    ///< bullets per shot
-  int Spread = 0;                       ///< half-range of the random spread, thousandths
-  int Clip = 30;                        ///< cartridges in the magazine (not the chambered one)
+  bool InfinityAmmo = true;  ///< a reload refills without drawing on the reserve
+  int BulletNum = 1;         ///< bullets per shot
+  int Spread = 0;            ///< half-range of the random spread, thousandths
+  int Clip = 30;             ///< cartridges in the magazine (not the chambered one)
   int ClipSize = 30;
-  int AmmoIn = 1;                       ///< cartridges in the chamber, 0 or 1
-  int AmmoPack = 90;                    ///< cartridges in reserve
-  int AmmoPackMax = 90;                 ///< reserve capacity (configuration only)
-  float MouseSensitiveZoom = 0.5f;      ///< look-sensitivity multiplier when zoomed
-  bool boltout = false;                 ///< the bolt of this cycle has passed BoltTime
-  double timefire = 0;                  ///< game time of the last shot, seconds
+  int AmmoIn = 1;                   ///< cartridges in the chamber, 0 or 1
+  int AmmoPack = 90;                ///< cartridges in reserve
+  int AmmoPackMax = 90;             ///< reserve capacity (configuration only)
+  float MouseSensitiveZoom = 0.5f;  ///< look-sensitivity multiplier when zoomed
+  bool boltout = false;             ///< the bolt of this cycle has passed BoltTime
+  double timefire = 0;              ///< game time of the last shot, seconds
   int gunState = kGunReady;
   Handle<AudioSource> audiosource;
-  float fovTemp = 0;                    ///< the unzoomed field of view, degrees
-  double cooldowntime = 0;              ///< game time of the last shot, for the cool-down
-  Quat rotationTemp;                    ///< rest local rotation of the model
-  Vec3 positionTemp;                    ///< rest local position of the model
+  float fovTemp = 0;        ///< the unzoomed field of view, degrees
+  double cooldowntime = 0;  ///< game time of the last shot, for the cool-down
+  Quat rotationTemp;        ///< rest local rotation of the model
+  Vec3 positionTemp;        ///< rest local position of the model
   std::string IdlePose = "Idle", ShootPose = "Shoot", ReloadPose = "Reload", BoltPose = "Bolt";
-  Handle<FirstPersonRig> FPSmotor;      ///< the rig found on the first frame, if any
+  Handle<FirstPersonRig> FPSmotor;  ///< the rig found on the first frame, if any
 
   static void describe(ClassBuilder<Gun_2>& c);
   void on_created();
@@ -114,7 +114,9 @@ class Gun_2 : public Component {
 /// The field of view one frame later: a tenth of the way to `target` (the approach counts frames).
 constexpr float ease_fov(float current, float target) { return current + (target - current) / 10.0f; }
 /// The look-sensitivity multiplier while zoomed at `fov` degrees.
-constexpr float zoomed_sensitivity(float mouse_sensitive, float fov) { return mouse_sensitive * 0.16f / 10.0f * fov; }
+constexpr float zoomed_sensitivity(float mouse_sensitive, float fov) {
+  return mouse_sensitive * 0.16f / 10.0f * fov;
+}
 /// The rifle's sound pitch under a time scale: slow motion lowers it, down to half.
 constexpr float gun_pitch(float time_scale) { return time_scale < 0.5f ? 0.5f : time_scale; }
 

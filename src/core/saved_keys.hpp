@@ -33,38 +33,38 @@ constexpr SavedKey write_only_int_row(std::string_view n) { return {n, KeyType::
 
 /// The whole saved state of the game. Keys are case-sensitive ("distance" and "Distance" differ).
 inline constexpr std::array<SavedKey, 32> kSavedKeys{{
-    detail::int_row("SavedCash", 0),       // the player's cash; working copy in TotalCash
-    detail::int_row("Highscore", 0),       // record: best score
-    detail::int_row("HiHeadScore", 0),     // record: best headshot count
-    detail::int_row("HiTScore", 0),        // record: best shot counter
-    detail::float_row("hiTime", 0.0f),     // record: best time score
-    detail::int_row("Record", 0),          // record: best "Terrorist" count
-    detail::float_row("distance", 0.0f),   // record: longest shot, metres, 2 decimals
-    detail::float_row("Distance", 0.0f),   // record: longest distance from a checkpoint, metres
-    detail::int_row("DistanceMax", 0),     // record: longest shot, whole metres
-    detail::int_row("levelReached", 1),    // progress: highest level the player may start
-    detail::int_row("WeaponReached", 1),   // progress: highest weapon the player may pick
-    detail::int_row("NexLev", 0),          // flag: next level bought
-    detail::int_row("Gun1", 0),            // flag: first extra gun bought
-    detail::int_row("Gun2", 0),            // flag: second extra gun bought
-    detail::int_row("b2", 0),              // flag: second button's item bought
-    detail::int_row("50c", 0),             // flag: rifle bought
-    detail::int_row("m24", 0),             // flag: rifle bought
-    detail::int_row("svd", 0),             // flag: rifle bought
-    detail::int_row("1Bought", 0),         // price paid for shop item 1
-    detail::int_row("2Bought", 0),         // price paid for shop item 2
-    detail::int_row("3Bought", 0),         // price paid for shop item 3
+    detail::int_row("SavedCash", 0),                 // the player's cash; working copy in TotalCash
+    detail::int_row("Highscore", 0),                 // record: best score
+    detail::int_row("HiHeadScore", 0),               // record: best headshot count
+    detail::int_row("HiTScore", 0),                  // record: best shot counter
+    detail::float_row("hiTime", 0.0f),               // record: best time score
+    detail::int_row("Record", 0),                    // record: best "Terrorist" count
+    detail::float_row("distance", 0.0f),             // record: longest shot, metres, 2 decimals
+    detail::float_row("Distance", 0.0f),             // record: longest distance from a checkpoint, metres
+    detail::int_row("DistanceMax", 0),               // record: longest shot, whole metres
+    detail::int_row("levelReached", 1),              // progress: highest level the player may start
+    detail::int_row("WeaponReached", 1),             // progress: highest weapon the player may pick
+    detail::int_row("NexLev", 0),                    // flag: next level bought
+    detail::int_row("Gun1", 0),                      // flag: first extra gun bought
+    detail::int_row("Gun2", 0),                      // flag: second extra gun bought
+    detail::int_row("b2", 0),                        // flag: second button's item bought
+    detail::int_row("50c", 0),                       // flag: rifle bought
+    detail::int_row("m24", 0),                       // flag: rifle bought
+    detail::int_row("svd", 0),                       // flag: rifle bought
+    detail::int_row("1Bought", 0),                   // price paid for shop item 1
+    detail::int_row("2Bought", 0),                   // price paid for shop item 2
+    detail::int_row("3Bought", 0),                   // price paid for shop item 3
     detail::int_row("CharacterSelected", 0),         // chosen entry of the first character list
     detail::int_row("CharacterSelected1", 0),        // chosen entry of the second character list
     detail::int_row("CharactorSelectLoadScene", 0),  // chosen entry of the scene-loading list
     detail::write_only_int_row("PlayerNum"),         // chosen player character (never read back)
-    detail::string_row("_timer", ""),      // daily reward: "" never claimed, "Standby", or h:m:s
-    detail::int_row("_date", 0),           // daily reward: date number of the claim
-    detail::int_row("MinSave", 0),         // saved lap: minutes
-    detail::int_row("SecSave", 0),         // saved lap: seconds
-    detail::float_row("MilliSave", 0.0f),  // saved lap: sub-second part
-    detail::float_row("RawTime", 0.0f),    // saved lap: whole time, seconds
-    detail::int_row("volume", 50),         // sound switch: 50 on, 0 off
+    detail::string_row("_timer", ""),                // daily reward: "" never claimed, "Standby", or h:m:s
+    detail::int_row("_date", 0),                     // daily reward: date number of the claim
+    detail::int_row("MinSave", 0),                   // saved lap: minutes
+    detail::int_row("SecSave", 0),                   // saved lap: seconds
+    detail::float_row("MilliSave", 0.0f),            // saved lap: sub-second part
+    detail::float_row("RawTime", 0.0f),              // saved lap: whole time, seconds
+    detail::int_row("volume", 50),                   // sound switch: 50 on, 0 off
 }};
 
 /// The table row of `name`, or null.

@@ -19,7 +19,9 @@ std::string read_key(const PersistentStore& store, StringKey key) {
   return store.get_string(key.name(), key.def());
 }
 bool write_key(PersistentStore& store, IntKey key, int32_t value) { return store.set_int(key.name(), value); }
-bool write_key(PersistentStore& store, FloatKey key, float value) { return store.set_float(key.name(), value); }
+bool write_key(PersistentStore& store, FloatKey key, float value) {
+  return store.set_float(key.name(), value);
+}
 bool write_key(PersistentStore& store, StringKey key, std::string_view value) {
   return store.set_string(key.name(), value);
 }
@@ -68,10 +70,14 @@ bool set_flag(PersistentStore& store, IntKey key) { return write_key(store, key,
 
 bool item_bought(const PersistentStore& store, int item) {
   switch (item) {
-    case 1: return read_key(store, keys::Bought1) == 1000;
-    case 2: return read_key(store, keys::Bought2) == 2000;
-    case 3: return read_key(store, keys::Bought3) == 5000;
-    default: return false;
+    case 1:
+      return read_key(store, keys::Bought1) == 1000;
+    case 2:
+      return read_key(store, keys::Bought2) == 2000;
+    case 3:
+      return read_key(store, keys::Bought3) == 5000;
+    default:
+      return false;
   }
 }
 

@@ -29,8 +29,10 @@ void ClipPlayer::on_disabled() { animation_of(game()).remove(this); }
 
 void ClipPlayer::load_states() {
   auto add = [&](const AnimClip& c) {
-    if (ClipState* s = find(c.name)) s->clip = &c;
-    else states_.push_back(ClipState{c.name, &c});
+    if (ClipState* s = find(c.name))
+      s->clip = &c;
+    else
+      states_.push_back(ClipState{c.name, &c});
   };
   if (clips)
     for (const AnimClip& c : clips->clips) add(c);
@@ -39,9 +41,12 @@ void ClipPlayer::load_states() {
 
 void ClipPlayer::add_clip(const AnimClip& clip) {
   // Clips made in code live in a list that may reallocate: rebind every state to its clip afterwards.
-  auto it = std::find_if(own_clips_.begin(), own_clips_.end(), [&](const AnimClip& c) { return c.name == clip.name; });
-  if (it != own_clips_.end()) *it = clip;
-  else own_clips_.push_back(clip);
+  auto it = std::find_if(own_clips_.begin(), own_clips_.end(),
+                         [&](const AnimClip& c) { return c.name == clip.name; });
+  if (it != own_clips_.end())
+    *it = clip;
+  else
+    own_clips_.push_back(clip);
   load_states();
 }
 
@@ -60,7 +65,8 @@ bool ClipPlayer::play(std::string_view name) {
     if (&s == target) continue;
     s.enabled = false, s.time = 0, s.weight = 0, s.target_weight = 0, s.fade_rate = 0;
   }
-  target->enabled = true, target->time = 0, target->weight = 1, target->target_weight = 1, target->fade_rate = 0;
+  target->enabled = true, target->time = 0, target->weight = 1, target->target_weight = 1,
+  target->fade_rate = 0;
   current_ = name;
   return true;
 }
@@ -94,7 +100,8 @@ void ClipPlayer::stop() {
 }
 
 void ClipPlayer::stop(std::string_view name) {
-  if (ClipState* s = find(name)) s->enabled = false, s->time = 0, s->weight = 0, s->target_weight = 0, s->fade_rate = 0;
+  if (ClipState* s = find(name))
+    s->enabled = false, s->time = 0, s->weight = 0, s->target_weight = 0, s->fade_rate = 0;
 }
 
 bool ClipPlayer::is_playing() const {
@@ -185,7 +192,8 @@ void ClipPlayer::advance(float dt, bool sample) {
       if (c.property == AnimCurve::Property::Rotation) {
         Quat q = Quat::euler(v);
         if (dot(q, b->rotation) < 0) q = Quat{-q.x, -q.y, -q.z, -q.w};  // blend along the short way
-        b->rotation = {b->rotation.x + q.x * w, b->rotation.y + q.y * w, b->rotation.z + q.z * w, b->rotation.w + q.w * w};
+        b->rotation = {b->rotation.x + q.x * w, b->rotation.y + q.y * w, b->rotation.z + q.z * w,
+                       b->rotation.w + q.w * w};
       } else {
         b->sum += v * w;
       }
@@ -195,9 +203,15 @@ void ClipPlayer::advance(float dt, bool sample) {
   for (const Blend& b : blends) {
     if (b.weight <= 0) continue;
     switch (b.property) {
-      case AnimCurve::Property::Position: b.target->set_local_position(b.sum / b.weight); break;
-      case AnimCurve::Property::Scale: b.target->set_local_scale(b.sum / b.weight); break;
-      case AnimCurve::Property::Rotation: b.target->set_local_rotation(b.rotation.normalized()); break;
+      case AnimCurve::Property::Position:
+        b.target->set_local_position(b.sum / b.weight);
+        break;
+      case AnimCurve::Property::Scale:
+        b.target->set_local_scale(b.sum / b.weight);
+        break;
+      case AnimCurve::Property::Rotation:
+        b.target->set_local_rotation(b.rotation.normalized());
+        break;
     }
   }
 }
@@ -220,7 +234,8 @@ void Animator::on_disabled() { animation_of(game()).remove(this); }
 
 void Animator::on_enabled() {
   animation_of(game()).add(this);
-  if (current_.empty() && controller && !controller->default_state.empty()) enter(controller->default_state, 0);
+  if (current_.empty() && controller && !controller->default_state.empty())
+    enter(controller->default_state, 0);
 }
 
 const AnimSet::State* Animator::find_state(std::string_view name) const {
@@ -286,7 +301,8 @@ void Animator::advance(float dt) {
       break;
     }
   }
-  if (const AnimSet::State* s = find_state(current_); s && !s->loop && !s->next.empty() && state_time_ >= s->length)
+  if (const AnimSet::State* s = find_state(current_);
+      s && !s->loop && !s->next.empty() && state_time_ >= s->length)
     enter(s->next, 0);
   if (!ik_pass) return;
   ++ik_passes_;

@@ -19,12 +19,12 @@ namespace sg {
 struct ClipState {
   std::string name;
   const AnimClip* clip = nullptr;
-  float time = 0;            ///< seconds into the clip (grows past the length while it holds the end)
+  float time = 0;  ///< seconds into the clip (grows past the length while it holds the end)
   float speed = 1;
-  float weight = 0;          ///< blend weight 0..1
-  float target_weight = 0;   ///< the weight a cross-fade moves toward
-  float fade_rate = 0;       ///< weight per second of the running fade (0 = none)
-  bool enabled = false;      ///< playing (advancing and sampled)
+  float weight = 0;         ///< blend weight 0..1
+  float target_weight = 0;  ///< the weight a cross-fade moves toward
+  float fade_rate = 0;      ///< weight per second of the running fade (0 = none)
+  bool enabled = false;     ///< playing (advancing and sampled)
   float length() const { return clip ? clip->length : 0; }
   /// time / length (1 = one full play; keeps growing on a looping clip).
   float normalized_time() const { return length() > 0 ? time / length() : 0; }
@@ -33,8 +33,8 @@ struct ClipState {
 /// Plays named clips on its object and its children (curves address children by path).
 class ClipPlayer : public Component {
  public:
-  AnimSetRef clips;                 ///< {"asset": "anim/rifle.json"}
-  std::string default_clip;         ///< played when enabled, if set and `play_automatically`
+  AnimSetRef clips;          ///< {"asset": "anim/rifle.json"}
+  std::string default_clip;  ///< played when enabled, if set and `play_automatically`
   bool play_automatically = true;
   bool animate_off_screen = false;  ///< false: no sampling while no renderer below it is seen
 
@@ -114,7 +114,7 @@ class Animator : public Component {
 
   AnimSetRef controller;  ///< {"asset": "anim/hud.json"}: its "states" and "default"
   float speed = 1;
-  bool ik_pass = true;    ///< run the inverse-kinematics pass each frame
+  bool ik_pass = true;                   ///< run the inverse-kinematics pass each frame
   std::vector<std::string> state_names;  ///< extra states of length 1 s (quick set-ups in scene data)
 
   static void describe(ClassBuilder<Animator>& c);
@@ -160,7 +160,9 @@ class Animator : public Component {
 
  private:
   template <class E>
-  static size_t index(E e) { return static_cast<size_t>(e); }
+  static size_t index(E e) {
+    return static_cast<size_t>(e);
+  }
   const AnimSet::State* find_state(std::string_view name) const;
   void enter(std::string_view name, float normalized_time);
 

@@ -29,8 +29,8 @@ struct Noise {
 };
 
 /// A decaying burst: noise low-passed by `smooth` (0 = raw) plus a sine thump.
-void add_burst(std::vector<float>& out, float start_s, float length_s, float noise_amp, float smooth, float decay_per_s,
-               float tone_hz = 0, float tone_amp = 0) {
+void add_burst(std::vector<float>& out, float start_s, float length_s, float noise_amp, float smooth,
+               float decay_per_s, float tone_hz = 0, float tone_amp = 0) {
   Noise n;
   float lp = 0;
   size_t first = static_cast<size_t>(start_s * kSampleRate);
@@ -57,15 +57,18 @@ void normalize(std::vector<float>& s, float peak) {
 struct Canvas {
   int w, h;
   std::vector<uint8_t> px;
-  Canvas(int width, int height, Color fill) : w(width), h(height), px(static_cast<size_t>(width * height) * 4) {
+  Canvas(int width, int height, Color fill)
+      : w(width), h(height), px(static_cast<size_t>(width * height) * 4) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) set(x, y, fill);
   }
   void set(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= w || y >= h) return;
     uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-    p[0] = static_cast<uint8_t>(std::lround(clamp01(c.r) * 255)), p[1] = static_cast<uint8_t>(std::lround(clamp01(c.g) * 255));
-    p[2] = static_cast<uint8_t>(std::lround(clamp01(c.b) * 255)), p[3] = static_cast<uint8_t>(std::lround(clamp01(c.a) * 255));
+    p[0] = static_cast<uint8_t>(std::lround(clamp01(c.r) * 255)),
+    p[1] = static_cast<uint8_t>(std::lround(clamp01(c.g) * 255));
+    p[2] = static_cast<uint8_t>(std::lround(clamp01(c.b) * 255)),
+    p[3] = static_cast<uint8_t>(std::lround(clamp01(c.a) * 255));
   }
   void fill_rect(int x0, int y0, int x1, int y1, Color c) {
     for (int y = y0; y < y1; ++y)
@@ -91,7 +94,8 @@ struct MeshBuilder {
   void tri(uint32_t a, uint32_t b, uint32_t c) { m->indices.insert(m->indices.end(), {a, b, c}); }
   /// A quad a b c d (counter-clockwise seen from the side `n` points to).
   void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
-    uint32_t i = vertex(a, n, {0, 0}), j = vertex(b, n, {1, 0}), k = vertex(c, n, {1, 1}), l = vertex(d, n, {0, 1});
+    uint32_t i = vertex(a, n, {0, 0}), j = vertex(b, n, {1, 0}), k = vertex(c, n, {1, 1}),
+             l = vertex(d, n, {0, 1});
     tri(i, j, k), tri(i, k, l);
   }
   /// A surface of revolution about Y: profile points (radius, height) with their normals' (r, y).
@@ -103,7 +107,8 @@ struct MeshBuilder {
         float c = std::cos(a), sn = std::sin(a);
         auto [p, n] = profile[i];
         vertex({p.x * c, p.y, p.x * sn}, Vec3{n.x * c, n.y, n.x * sn}.normalized(),
-               {static_cast<float>(s) / static_cast<float>(segments), static_cast<float>(i) / static_cast<float>(profile.size() - 1)});
+               {static_cast<float>(s) / static_cast<float>(segments),
+                static_cast<float>(i) / static_cast<float>(profile.size() - 1)});
       }
     uint32_t row = static_cast<uint32_t>(segments + 1);
     for (uint32_t i = 0; i + 1 < profile.size(); ++i)
@@ -122,7 +127,8 @@ struct MeshBuilder {
 constexpr int kRoundSegments = 24;  // around a sphere, capsule or cylinder
 constexpr int kSphereRings = 16;
 
-std::vector<std::pair<Vec2, Vec2>> arc(float radius, float y_center, float from_deg, float to_deg, int steps) {
+std::vector<std::pair<Vec2, Vec2>> arc(float radius, float y_center, float from_deg, float to_deg,
+                                       int steps) {
   std::vector<std::pair<Vec2, Vec2>> out;
   for (int i = 0; i <= steps; ++i) {
     float a = (from_deg + (to_deg - from_deg) * static_cast<float>(i) / static_cast<float>(steps)) * kDeg2Rad;
@@ -149,8 +155,10 @@ void Mesh::compute_bounds() {
   if (vertices.empty()) return;
   bounds_min = bounds_max = vertices[0].position;
   for (auto& v : vertices) {
-    bounds_min = {std::min(bounds_min.x, v.position.x), std::min(bounds_min.y, v.position.y), std::min(bounds_min.z, v.position.z)};
-    bounds_max = {std::max(bounds_max.x, v.position.x), std::max(bounds_max.y, v.position.y), std::max(bounds_max.z, v.position.z)};
+    bounds_min = {std::min(bounds_min.x, v.position.x), std::min(bounds_min.y, v.position.y),
+                  std::min(bounds_min.z, v.position.z)};
+    bounds_max = {std::max(bounds_max.x, v.position.x), std::max(bounds_max.y, v.position.y),
+                  std::max(bounds_max.z, v.position.z)};
   }
 }
 
@@ -221,8 +229,10 @@ std::shared_ptr<Texture> make_builtin_texture(std::string_view name) {
       for (int x = 0; x < kSide; ++x) {
         float dx = static_cast<float>(x) + 0.5f - mid, dy = static_cast<float>(y) + 0.5f - mid;
         float d = std::sqrt(dx * dx + dy * dy);
-        if (d > r) c.set(x, y, Color::black());
-        else if (std::fabs(dx) < 1.0f || std::fabs(dy) < 1.0f) c.set(x, y, Color{0, 0, 0, 0.85f});
+        if (d > r)
+          c.set(x, y, Color::black());
+        else if (std::fabs(dx) < 1.0f || std::fabs(dy) < 1.0f)
+          c.set(x, y, Color{0, 0, 0, 0.85f});
         if (d < 3.0f) c.set(x, y, Color{1, 0.1f, 0.1f, 1});
       }
     return texture_from(full, std::move(c));
@@ -288,7 +298,8 @@ std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::stri
   for (size_t pos = 12; pos + 8 <= data.size();) {
     uint32_t size = le(p + pos + 4, 4);
     size_t body = pos + 8;
-    if (size > data.size() - body) size = static_cast<uint32_t>(data.size() - body);  // truncated: use what is there
+    if (size > data.size() - body)
+      size = static_cast<uint32_t>(data.size() - body);  // truncated: use what is there
     if (std::memcmp(p + pos, "fmt ", 4) == 0 && size >= 16) {
       format = static_cast<int>(le(p + body, 2));
       channels = static_cast<int>(le(p + body + 2, 2));
@@ -303,7 +314,8 @@ std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::stri
   bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
   bool flt = format == 3 && bits == 32;
   if (!samples || channels < 1 || channels > 2 || rate <= 0 || rate > 384000 || !(pcm || flt))
-    return error = file.string() + ": unsupported WAVE format (PCM 8/16/24/32-bit or float, mono or stereo)", nullptr;
+    return error = file.string() + ": unsupported WAVE format (PCM 8/16/24/32-bit or float, mono or stereo)",
+           nullptr;
   auto clip = std::make_shared<AudioClip>();
   clip->sample_rate = rate, clip->channels = channels;
   size_t step = static_cast<size_t>(bits / 8);
@@ -329,14 +341,18 @@ std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::stri
 bool read_image_size(const std::filesystem::path& file, int& width, int& height, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   unsigned char h[24] = {};
-  if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h)) return error = "cannot read " + file.string(), false;
+  if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h))
+    return error = "cannot read " + file.string(), false;
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (std::memcmp(h, kPng, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
     return error = file.string() + ": not a PNG file", false;
-  auto be = [&](int at) { return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) | h[at + 3]; };
+  auto be = [&](int at) {
+    return (uint32_t{h[at]} << 24) | (uint32_t{h[at + 1]} << 16) | (uint32_t{h[at + 2]} << 8) | h[at + 3];
+  };
   uint32_t w = be(16), hh = be(20);
   constexpr uint32_t kMaxSide = 16384;  // pixels; larger is a damaged or hostile header
-  if (w == 0 || hh == 0 || w > kMaxSide || hh > kMaxSide) return error = file.string() + ": bad image size", false;
+  if (w == 0 || hh == 0 || w > kMaxSide || hh > kMaxSide)
+    return error = file.string() + ": bad image size", false;
   width = static_cast<int>(w), height = static_cast<int>(hh);
   return true;
 }
@@ -367,7 +383,8 @@ const AnimSet::State* AnimSet::state(std::string_view n) const {
 }
 
 namespace {
-std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std::string& file_name, std::string& error) {
+std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std::string& file_name,
+                                                std::string& error) {
   using nlohmann::json;
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return error = file_name + ": not a JSON object", nullptr;
@@ -377,13 +394,16 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
     error = file_name + ": " + where + ": " + what;
     return nullptr;
   };
-  auto positive = [](const json& v) { return v.is_number() && v.get<double>() > 0 && std::isfinite(v.get<double>()); };
+  auto positive = [](const json& v) {
+    return v.is_number() && v.get<double>() > 0 && std::isfinite(v.get<double>());
+  };
   if (doc.contains("clips")) {
     if (!doc["clips"].is_array()) return fail("clips", "expected a list");
     for (size_t i = 0; i < doc["clips"].size(); ++i) {
       const json& c = doc["clips"][i];
       std::string where = "clips[" + std::to_string(i) + "]";
-      if (!c.is_object() || !c.contains("name") || !c["name"].is_string()) return fail(where, "expected {\"name\": ...}");
+      if (!c.is_object() || !c.contains("name") || !c["name"].is_string())
+        return fail(where, "expected {\"name\": ...}");
       AnimClip clip;
       clip.name = c["name"].get<std::string>();
       where += " \"" + clip.name + "\"";
@@ -392,10 +412,14 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
         clip.length = c["length"].get<float>();
       }
       std::string wrap = c.value("wrap", "once");
-      if (wrap == "once") clip.wrap = AnimClip::Wrap::Once;
-      else if (wrap == "loop") clip.wrap = AnimClip::Wrap::Loop;
-      else if (wrap == "clamp") clip.wrap = AnimClip::Wrap::Clamp;
-      else return fail(where, "wrap must be \"once\", \"loop\" or \"clamp\"");
+      if (wrap == "once")
+        clip.wrap = AnimClip::Wrap::Once;
+      else if (wrap == "loop")
+        clip.wrap = AnimClip::Wrap::Loop;
+      else if (wrap == "clamp")
+        clip.wrap = AnimClip::Wrap::Clamp;
+      else
+        return fail(where, "wrap must be \"once\", \"loop\" or \"clamp\"");
       if (c.contains("curves")) {
         if (!c["curves"].is_array()) return fail(where, "curves: expected a list");
         for (const json& k : c["curves"]) {
@@ -403,16 +427,24 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
           if (!k.is_object()) return fail(where, "curve: expected an object");
           curve.path = k.value("path", "");
           std::string prop = k.value("property", "position");
-          if (prop == "position") curve.property = AnimCurve::Property::Position;
-          else if (prop == "rotation") curve.property = AnimCurve::Property::Rotation;
-          else if (prop == "scale") curve.property = AnimCurve::Property::Scale;
-          else return fail(where, "property must be \"position\", \"rotation\" or \"scale\"");
-          if (!k.contains("keys") || !k["keys"].is_array()) return fail(where, "curve keys: expected [[time, x, y, z], ...]");
+          if (prop == "position")
+            curve.property = AnimCurve::Property::Position;
+          else if (prop == "rotation")
+            curve.property = AnimCurve::Property::Rotation;
+          else if (prop == "scale")
+            curve.property = AnimCurve::Property::Scale;
+          else
+            return fail(where, "property must be \"position\", \"rotation\" or \"scale\"");
+          if (!k.contains("keys") || !k["keys"].is_array())
+            return fail(where, "curve keys: expected [[time, x, y, z], ...]");
           for (const json& key : k["keys"]) {
-            if (!key.is_array() || key.size() != 4 || !std::all_of(key.begin(), key.end(), [](const json& x) { return x.is_number(); }))
+            if (!key.is_array() || key.size() != 4 ||
+                !std::all_of(key.begin(), key.end(), [](const json& x) { return x.is_number(); }))
               return fail(where, "curve key: expected [time, x, y, z]");
-            AnimCurve::Key kk{key[0].get<float>(), {key[1].get<float>(), key[2].get<float>(), key[3].get<float>()}};
-            if (!curve.keys.empty() && kk.time < curve.keys.back().time) return fail(where, "curve keys must be in time order");
+            AnimCurve::Key kk{key[0].get<float>(),
+                              {key[1].get<float>(), key[2].get<float>(), key[3].get<float>()}};
+            if (!curve.keys.empty() && kk.time < curve.keys.back().time)
+              return fail(where, "curve keys must be in time order");
             curve.keys.push_back(kk);
           }
           clip.curves.push_back(std::move(curve));
@@ -426,7 +458,8 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
     for (size_t i = 0; i < doc["states"].size(); ++i) {
       const json& s = doc["states"][i];
       std::string where = "states[" + std::to_string(i) + "]";
-      if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) return fail(where, "expected {\"name\": ...}");
+      if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
+        return fail(where, "expected {\"name\": ...}");
       AnimSet::State st;
       st.name = s["name"].get<std::string>();
       if (s.contains("length")) {
@@ -439,8 +472,10 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
       set->states.push_back(std::move(st));
     }
     for (auto& st : set->states) {
-      if (!st.next.empty() && !set->state(st.next)) return fail("state \"" + st.name + "\"", "next state \"" + st.next + "\" is not defined");
-      if (!st.clip.empty() && !set->clip(st.clip)) return fail("state \"" + st.name + "\"", "clip \"" + st.clip + "\" is not defined");
+      if (!st.next.empty() && !set->state(st.next))
+        return fail("state \"" + st.name + "\"", "next state \"" + st.next + "\" is not defined");
+      if (!st.clip.empty() && !set->clip(st.clip))
+        return fail("state \"" + st.name + "\"", "clip \"" + st.clip + "\" is not defined");
     }
   }
   if (doc.contains("transitions")) {
@@ -448,17 +483,21 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
     for (size_t i = 0; i < doc["transitions"].size(); ++i) {
       const json& t = doc["transitions"][i];
       std::string where = "transitions[" + std::to_string(i) + "]";
-      if (!t.is_object() || !t.contains("to") || !t["to"].is_string()) return fail(where, "expected {\"to\": ...}");
+      if (!t.is_object() || !t.contains("to") || !t["to"].is_string())
+        return fail(where, "expected {\"to\": ...}");
       AnimSet::Transition tr;
       tr.from = t.value("from", "Any");
       tr.to = t["to"].get<std::string>();
       tr.trigger = t.value("trigger", "");
       tr.int_param = t.value("int", "");
-      if (t.contains("equals") && !t["equals"].is_number_integer()) return fail(where, "equals must be a whole number");
+      if (t.contains("equals") && !t["equals"].is_number_integer())
+        return fail(where, "equals must be a whole number");
       tr.equals = t.value("equals", 0);
-      if (tr.trigger.empty() == tr.int_param.empty()) return fail(where, "give either \"trigger\" or \"int\"");
+      if (tr.trigger.empty() == tr.int_param.empty())
+        return fail(where, "give either \"trigger\" or \"int\"");
       if (!set->state(tr.to)) return fail(where, "state \"" + tr.to + "\" is not defined");
-      if (tr.from != "Any" && !set->state(tr.from)) return fail(where, "state \"" + tr.from + "\" is not defined");
+      if (tr.from != "Any" && !set->state(tr.from))
+        return fail(where, "state \"" + tr.from + "\" is not defined");
       set->transitions.push_back(std::move(tr));
     }
   }
@@ -469,7 +508,8 @@ std::shared_ptr<AnimSet> parse_anim_set_checked(std::string_view text, const std
 }
 }  // namespace
 
-std::shared_ptr<AnimSet> parse_anim_set(std::string_view text, const std::string& file_name, std::string& error) {
+std::shared_ptr<AnimSet> parse_anim_set(std::string_view text, const std::string& file_name,
+                                        std::string& error) {
   try {
     return parse_anim_set_checked(text, file_name, error);
   } catch (const nlohmann::json::exception& e) {
@@ -494,36 +534,50 @@ std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
   std::string error;
   if (is_builtin(name)) {
     std::string_view base = name.substr(kBuiltin.size());
-    if constexpr (std::is_same_v<T, AudioClip>) made = make_builtin_audio(base);
-    else if constexpr (std::is_same_v<T, Texture>) made = make_builtin_texture(base);
-    else if constexpr (std::is_same_v<T, Mesh>) made = make_builtin_mesh(base);
+    if constexpr (std::is_same_v<T, AudioClip>)
+      made = make_builtin_audio(base);
+    else if constexpr (std::is_same_v<T, Texture>)
+      made = make_builtin_texture(base);
+    else if constexpr (std::is_same_v<T, Mesh>)
+      made = make_builtin_mesh(base);
     else if constexpr (std::is_same_v<T, Font>) {
       if (base == "default") made = std::make_shared<Font>(Font{std::string(name), {}});
     }
-    if (!made) error = "no built-in " + std::string(AssetKindOf<T>::kind) + " called \"" + std::string(base) + "\"";
+    if (!made)
+      error = "no built-in " + std::string(AssetKindOf<T>::kind) + " called \"" + std::string(base) + "\"";
   } else if (!valid_resource_name(name)) {
     error = "bad asset name \"" + std::string(name) + "\"";
   } else if (!inside_folder(folder_, folder_ / std::string(name))) {
     error = "\"" + std::string(name) + "\" lies outside the game's assets folder";
   } else {
     std::filesystem::path file = folder_ / std::string(name);
-    if constexpr (std::is_same_v<T, AudioClip>) made = load_wav(file, error);
+    if constexpr (std::is_same_v<T, AudioClip>)
+      made = load_wav(file, error);
     else if constexpr (std::is_same_v<T, Texture>) {
       int w = 0, h = 0;
-      if (read_image_size(file, w, h, error)) made = std::make_shared<Texture>(Texture{std::string(name), w, h, file, {}});
-    } else if constexpr (std::is_same_v<T, Mesh>) made = load_gltf_mesh(file, error);
+      if (read_image_size(file, w, h, error))
+        made = std::make_shared<Texture>(Texture{std::string(name), w, h, file, {}});
+    } else if constexpr (std::is_same_v<T, Mesh>)
+      made = load_gltf_mesh(file, error);
     else if constexpr (std::is_same_v<T, Font>) {
-      if (std::filesystem::is_regular_file(file)) made = std::make_shared<Font>(Font{std::string(name), file});
-      else error = "cannot read " + file.string();
+      if (std::filesystem::is_regular_file(file))
+        made = std::make_shared<Font>(Font{std::string(name), file});
+      else
+        error = "cannot read " + file.string();
     } else if constexpr (std::is_same_v<T, AnimSet>) {
       bool ok = false;
       std::string text = read_file(file, ok);
-      if (!ok) error = "cannot read " + file.string();
-      else made = parse_anim_set(text, std::string(name), error);
+      if (!ok)
+        error = "cannot read " + file.string();
+      else
+        made = parse_anim_set(text, std::string(name), error);
     }
   }
-  if (made) made->name = std::string(name);
-  else game_.log().log("Asset " + std::string(AssetKindOf<T>::kind) + " \"" + std::string(name) + "\" not loaded: " + error);
+  if (made)
+    made->name = std::string(name);
+  else
+    game_.log().log("Asset " + std::string(AssetKindOf<T>::kind) + " \"" + std::string(name) +
+                    "\" not loaded: " + error);
   // A failure is cached too, so a missing file is reported once, not every time it is asked for.
   cache_[key] = made;
   return made;
@@ -552,13 +606,14 @@ bool asset_exists(const Manifest& manifest, std::string_view kind, std::string_v
 }
 
 namespace detail {
-std::optional<std::string> decode_asset(const Value& v, DecodeContext& ctx, const char* kind, std::string& expected,
-                                        bool& is_null) {
+std::optional<std::string> decode_asset(const Value& v, DecodeContext& ctx, const char* kind,
+                                        std::string& expected, bool& is_null) {
   is_null = v.is_null();
   if (is_null) return std::nullopt;
   const Value* a = v.is_map() && v.members.size() == 1 ? v.find("asset") : nullptr;
   if (!a || !a->is_string() || a->text.empty()) {
-    expected = std::string("a ") + kind + " asset {\"asset\": \"builtin:NAME\" or \"path/under/assets\"} or null";
+    expected =
+        std::string("a ") + kind + " asset {\"asset\": \"builtin:NAME\" or \"path/under/assets\"} or null";
     return std::nullopt;
   }
   if (!is_builtin(a->text) && !valid_resource_name(a->text)) {

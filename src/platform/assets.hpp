@@ -29,14 +29,15 @@ struct AudioClip {
   std::vector<float> samples;
   /// Length in seconds.
   float length() const {
-    return samples.empty() ? 0.0f : static_cast<float>(samples.size() / static_cast<size_t>(channels)) / sample_rate;
+    return samples.empty() ? 0.0f
+                           : static_cast<float>(samples.size() / static_cast<size_t>(channels)) / sample_rate;
   }
 };
 
 /// A picture. Headless runs only need its size; pixels are decoded on demand by whoever draws it.
 struct Texture {
   std::string name;
-  int width = 0, height = 0;  ///< pixels
+  int width = 0, height = 0;   ///< pixels
   std::filesystem::path file;  ///< the PNG/JPEG file, empty for generated textures
   std::vector<uint8_t> rgba;   ///< generated pixels (width * height * 4, top row first); empty for files
 };
@@ -124,18 +125,34 @@ struct AnimSet {
 };
 
 /// Parses an animation set; errors name the file and what is wrong.
-std::shared_ptr<AnimSet> parse_anim_set(std::string_view text, const std::string& file_name, std::string& error);
+std::shared_ptr<AnimSet> parse_anim_set(std::string_view text, const std::string& file_name,
+                                        std::string& error);
 
 // ---------------------------------------------------------------------------------------------
 // References in configured fields
 
 template <class T>
 struct AssetKindOf;
-template <> struct AssetKindOf<AudioClip> { static constexpr const char* kind = "audio"; };
-template <> struct AssetKindOf<Texture> { static constexpr const char* kind = "texture"; };
-template <> struct AssetKindOf<Mesh> { static constexpr const char* kind = "mesh"; };
-template <> struct AssetKindOf<Font> { static constexpr const char* kind = "font"; };
-template <> struct AssetKindOf<AnimSet> { static constexpr const char* kind = "anim"; };
+template <>
+struct AssetKindOf<AudioClip> {
+  static constexpr const char* kind = "audio";
+};
+template <>
+struct AssetKindOf<Texture> {
+  static constexpr const char* kind = "texture";
+};
+template <>
+struct AssetKindOf<Mesh> {
+  static constexpr const char* kind = "mesh";
+};
+template <>
+struct AssetKindOf<Font> {
+  static constexpr const char* kind = "font";
+};
+template <>
+struct AssetKindOf<AnimSet> {
+  static constexpr const char* kind = "anim";
+};
 
 /// A configured reference to an asset: empty, or the loaded asset and the name it was given by.
 template <class T>
@@ -206,8 +223,8 @@ bool read_image_size(const std::filesystem::path& file, int& width, int& height,
 std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::string& error);
 
 namespace detail {
-std::optional<std::string> decode_asset(const Value& v, DecodeContext& ctx, const char* kind, std::string& expected,
-                                        bool& is_null);
+std::optional<std::string> decode_asset(const Value& v, DecodeContext& ctx, const char* kind,
+                                        std::string& expected, bool& is_null);
 std::shared_ptr<const void> resolve_asset(Game* game, const char* kind, const std::string& name);
 }  // namespace detail
 
@@ -215,13 +232,15 @@ std::shared_ptr<const void> resolve_asset(Game* game, const char* kind, const st
 template <class T>
 struct FieldCodec<AssetRef<T>> {
   static std::string type_name() { return std::string(AssetKindOf<T>::kind) + " asset"; }
-  static std::optional<Resolver<AssetRef<T>>> decode(const Value& v, DecodeContext& ctx, std::string& expected) {
+  static std::optional<Resolver<AssetRef<T>>> decode(const Value& v, DecodeContext& ctx,
+                                                     std::string& expected) {
     bool is_null = false;
     auto name = detail::decode_asset(v, ctx, AssetKindOf<T>::kind, expected, is_null);
     if (is_null) return detail::constant(AssetRef<T>());
     if (!name) return std::nullopt;
     return [n = *name](const BuildContext& b) {
-      return AssetRef<T>(std::static_pointer_cast<const T>(detail::resolve_asset(b.game, AssetKindOf<T>::kind, n)), n);
+      return AssetRef<T>(
+          std::static_pointer_cast<const T>(detail::resolve_asset(b.game, AssetKindOf<T>::kind, n)), n);
     };
   }
   static Value encode(const AssetRef<T>& r) {

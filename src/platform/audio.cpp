@@ -166,7 +166,8 @@ void AudioSystem::publish() {
       // New voices start where the model has them (a frame late at most), then run on their own clock.
       mix_voices_.push_back({v.id, v.clip, v.cursor * v.clip->sample_rate, v.pitch, gain, v.loop});
       v.published = true;
-    } else if (auto it = std::find_if(mix_voices_.begin(), mix_voices_.end(), [&](const MixVoice& m) { return m.id == v.id; });
+    } else if (auto it = std::find_if(mix_voices_.begin(), mix_voices_.end(),
+                                      [&](const MixVoice& m) { return m.id == v.id; });
                it != mix_voices_.end()) {
       it->pitch = v.pitch, it->gain = gain, it->loop = v.loop;
     }
@@ -199,7 +200,8 @@ void AudioSystem::mix(float* out, int frames, int rate) {
       size_t j = std::min(i + 1, n - 1);
       for (int ch = 0; ch < 2; ++ch) {
         size_t cc = c.channels == 2 ? static_cast<size_t>(ch) : 0;
-        float a = c.samples[i * static_cast<size_t>(c.channels) + cc], b = c.samples[j * static_cast<size_t>(c.channels) + cc];
+        float a = c.samples[i * static_cast<size_t>(c.channels) + cc],
+              b = c.samples[j * static_cast<size_t>(c.channels) + cc];
         out[f * 2 + ch] += (a + (b - a) * frac) * g;
       }
       m.cursor += step;

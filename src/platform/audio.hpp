@@ -19,21 +19,21 @@ class AudioSource;
 
 /// One sound started.
 struct PlayRecord {
-  std::string clip;        ///< the clip's name ("builtin:shot", "audio/shot.wav")
-  std::string source;      ///< path of the source's object ("" for a sound at a point)
-  double time = 0;         ///< game time when it started, seconds
+  std::string clip;    ///< the clip's name ("builtin:shot", "audio/shot.wav")
+  std::string source;  ///< path of the source's object ("" for a sound at a point)
+  double time = 0;     ///< game time when it started, seconds
   uint64_t frame = 0;
   float pitch = 1, volume = 1;
-  bool one_shot = false;   ///< play_one_shot or a sound at a point
-  Vec3 position;           ///< where it sounded
+  bool one_shot = false;  ///< play_one_shot or a sound at a point
+  Vec3 position;          ///< where it sounded
 };
 
 /// Plays clips from its object.
 class AudioSource : public Component {
  public:
   AudioClipRef clip;
-  float volume = 1;   ///< 0..1
-  float pitch = 1;    ///< playback rate (0.5 = an octave down, twice as long)
+  float volume = 1;  ///< 0..1
+  float pitch = 1;   ///< playback rate (0.5 = an octave down, twice as long)
   bool loop = false;
   bool play_on_enable = false;
   bool mute = false;
@@ -109,8 +109,8 @@ class AudioSystem : public System {
   void mix(float* out, int frames, int rate);
 
   // For sources.
-  int start(const AudioSource* src, const AudioClipRef& clip, float pitch, float volume, bool loop, bool one_shot,
-            Vec3 position);
+  int start(const AudioSource* src, const AudioClipRef& clip, float pitch, float volume, bool loop,
+            bool one_shot, Vec3 position);
   void stop_voice(int id);
   /// Stops every voice of `src`.
   void stop_source(const AudioSource* src);

@@ -90,7 +90,12 @@ ViewVolume Camera::view_volume() const {
   const Transform& t = transform();
   Vec2 e = half_extents(*this, pixel_rect());
   // The distance from a centre to a side plane grows by sqrt(1 + e²) per unit of slope.
-  return {t.position(), t.rotation().conjugate(), e, {std::sqrt(1 + e.x * e.x), std::sqrt(1 + e.y * e.y)}, near_clip, far_clip};
+  return {t.position(),
+          t.rotation().conjugate(),
+          e,
+          {std::sqrt(1 + e.x * e.x), std::sqrt(1 + e.y * e.y)},
+          near_clip,
+          far_clip};
 }
 
 Camera* main_camera(Game& game) {

@@ -31,7 +31,9 @@ Screen& screen_of(Game& game);
 struct ViewRect {
   float x = 0, y = 0, width = 1, height = 1;
   constexpr bool operator==(const ViewRect&) const = default;
-  constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  constexpr bool contains(Vec2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
 };
 
 /// A rectangle in scene data: [x, y, width, height].
@@ -66,14 +68,14 @@ struct ViewVolume {
 /// camera on an active object tagged "MainCamera", else the enabled camera with the lowest depth.
 class Camera : public Component {
  public:
-  float field_of_view = 60;   ///< vertical, degrees
+  float field_of_view = 60;  ///< vertical, degrees
   float near_clip = 0.3f;    ///< units
   float far_clip = 1000;     ///< units
-  float depth = 0;          ///< drawing order: greater draws later (on top)
-  ViewRect viewport;        ///< fractions of the screen
+  float depth = 0;           ///< drawing order: greater draws later (on top)
+  ViewRect viewport;         ///< fractions of the screen
   Color background{0.19f, 0.30f, 0.47f, 1};
   bool clear_depth_only = false;  ///< draws over the cameras before it without clearing their colour
-  int culling_mask = -1;         ///< layers drawn (bit per layer)
+  int culling_mask = -1;          ///< layers drawn (bit per layer)
 
   static void describe(ClassBuilder<Camera>& c);
   void on_enabled();

@@ -82,7 +82,8 @@ void Game::component_live(Component& c, bool live) {
     if (!c.live_enabled_) return;
     c.live_enabled_ = false;
     if (c.frame_slot_ >= 0) frame_list_[static_cast<size_t>(c.frame_slot_)].c = nullptr, frame_dirty_ = true;
-    if (c.physics_slot_ >= 0) physics_list_[static_cast<size_t>(c.physics_slot_)].c = nullptr, physics_dirty_ = true;
+    if (c.physics_slot_ >= 0)
+      physics_list_[static_cast<size_t>(c.physics_slot_)].c = nullptr, physics_dirty_ = true;
     if (c.gui_slot_ >= 0) gui_list_[static_cast<size_t>(c.gui_slot_)].c = nullptr, gui_dirty_ = true;
     c.frame_slot_ = c.physics_slot_ = c.gui_slot_ = -1;
     if (m.disabled) m.disabled(c);
@@ -403,7 +404,8 @@ SceneObject* Game::find(std::string_view name_or_path) const {
     std::string_view rest = slash == std::string_view::npos ? std::string_view() : p.substr(slash + 1);
     for (SceneObject* r : roots_)
       if (r->name() == first)
-        if (Transform* t = r->transform().find(rest); t && t->object().active_in_hierarchy()) return &t->object();
+        if (Transform* t = r->transform().find(rest); t && t->object().active_in_hierarchy())
+          return &t->object();
     return nullptr;
   }
   SceneObject* found = nullptr;
@@ -647,7 +649,8 @@ void Game::step(float dt) {
   for (System* s : systems_) s->input_received();
 
   // 2. First frames of the components that became live since the last frame: no other moment of a
-  // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
+  // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts,
+  // then routines waiting for the step.
   run_first_frames();
   double target = time_.time;
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;

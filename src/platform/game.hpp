@@ -58,11 +58,11 @@ struct SceneLoad {
 class Game {
  public:
   struct Options {
-    std::filesystem::path game_dir;    ///< the game folder (manifest, scenes, templates, assets)
-    uint64_t seed = 1;                 ///< random generator seed
+    std::filesystem::path game_dir;       ///< the game folder (manifest, scenes, templates, assets)
+    uint64_t seed = 1;                    ///< random generator seed
     std::string store_path = ":memory:";  ///< ":memory:", "" (the player's data folder) or a file
-    bool echo_log = false;             ///< also print debug log lines to stderr
-    bool allow_open_url = false;       ///< hand URLs to the desktop (else only record them)
+    bool echo_log = false;                ///< also print debug log lines to stderr
+    bool allow_open_url = false;          ///< hand URLs to the desktop (else only record them)
   };
 
   Game();

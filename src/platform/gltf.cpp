@@ -26,7 +26,8 @@ bool read_floats(const tinygltf::Model& m, const tinygltf::Accessor& a, size_t i
 }
 
 bool read_index(const tinygltf::Model& m, const tinygltf::Accessor& a, size_t i, uint32_t& out) {
-  if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size() || i >= a.count) return false;
+  if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= m.bufferViews.size() || i >= a.count)
+    return false;
   const auto& view = m.bufferViews[static_cast<size_t>(a.bufferView)];
   if (view.buffer < 0 || static_cast<size_t>(view.buffer) >= m.buffers.size()) return false;
   const auto& buf = m.buffers[static_cast<size_t>(view.buffer)].data;
@@ -59,7 +60,9 @@ std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::str
     auto pos_it = prim.attributes.find("POSITION");
     if (pos_it == prim.attributes.end()) continue;
     auto accessor = [&](int i) -> const tinygltf::Accessor* {
-      return i >= 0 && static_cast<size_t>(i) < model.accessors.size() ? &model.accessors[static_cast<size_t>(i)] : nullptr;
+      return i >= 0 && static_cast<size_t>(i) < model.accessors.size()
+                 ? &model.accessors[static_cast<size_t>(i)]
+                 : nullptr;
     };
     const auto* pos = accessor(pos_it->second);
     if (!pos) return error = file.string() + ": bad POSITION accessor", nullptr;
@@ -70,7 +73,8 @@ std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::str
     uint32_t base = static_cast<uint32_t>(mesh->vertices.size());
     for (size_t i = 0; i < pos->count; ++i) {
       Mesh::Vertex v;
-      if (!read_floats(model, *pos, i, 3, &v.position.x)) return error = file.string() + ": POSITION data out of range", nullptr;
+      if (!read_floats(model, *pos, i, 3, &v.position.x))
+        return error = file.string() + ": POSITION data out of range", nullptr;
       if (nor) read_floats(model, *nor, i, 3, &v.normal.x);
       if (uv) read_floats(model, *uv, i, 2, &v.uv.x);
       mesh->vertices.push_back(v);
@@ -78,7 +82,8 @@ std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::str
     if (const auto* idx = accessor(prim.indices)) {
       for (size_t i = 0; i < idx->count; ++i) {
         uint32_t k = 0;
-        if (!read_index(model, *idx, i, k) || k >= pos->count) return error = file.string() + ": index out of range", nullptr;
+        if (!read_index(model, *idx, i, k) || k >= pos->count)
+          return error = file.string() + ": index out of range", nullptr;
         mesh->indices.push_back(base + k);
       }
     } else {

@@ -13,10 +13,14 @@ constexpr float kLayoutRowHeight = 30;  // pixels, of a layout control with no h
 constexpr float kLayoutSpacing = 4;     // pixels between layout controls
 
 constexpr std::array<std::pair<std::string_view, TextAnchor>, 9> kAlignments{{
-    {"upper_left", TextAnchor::UpperLeft}, {"upper_center", TextAnchor::UpperCenter},
-    {"upper_right", TextAnchor::UpperRight}, {"middle_left", TextAnchor::MiddleLeft},
-    {"middle_center", TextAnchor::MiddleCenter}, {"middle_right", TextAnchor::MiddleRight},
-    {"lower_left", TextAnchor::LowerLeft}, {"lower_center", TextAnchor::LowerCenter},
+    {"upper_left", TextAnchor::UpperLeft},
+    {"upper_center", TextAnchor::UpperCenter},
+    {"upper_right", TextAnchor::UpperRight},
+    {"middle_left", TextAnchor::MiddleLeft},
+    {"middle_center", TextAnchor::MiddleCenter},
+    {"middle_right", TextAnchor::MiddleRight},
+    {"lower_left", TextAnchor::LowerLeft},
+    {"lower_center", TextAnchor::LowerCenter},
     {"lower_right", TextAnchor::LowerRight},
 }};
 }  // namespace
@@ -36,9 +40,10 @@ std::string alignment_name(TextAnchor a) {
 // ----- Styles in scene data
 
 std::optional<Resolver<GuiStyle>> FieldCodec<GuiStyle>::decode(const Value& v, DecodeContext& ctx,
-                                                                std::string& expected) {
+                                                               std::string& expected) {
   if (v.is_null()) return detail::constant(GuiStyle{});
-  if (!v.is_map()) return expected = "a GUI style {\"font_size\": 24, \"color\": [r, g, b, a], ...}", std::nullopt;
+  if (!v.is_map())
+    return expected = "a GUI style {\"font_size\": 24, \"color\": [r, g, b, a], ...}", std::nullopt;
   GuiStyle base;
   std::optional<Resolver<FontRef>> font;
   std::optional<Resolver<TextureRef>> background;
@@ -51,8 +56,10 @@ std::optional<Resolver<GuiStyle>> FieldCodec<GuiStyle>::decode(const Value& v, D
       ok = static_cast<bool>(background = FieldCodec<TextureRef>::decode(value, ctx, sub));
     } else if (key == "font_size") {
       ok = value.is_number() && value.integral && value.number >= 0 && value.number <= 1000;
-      if (ok) base.font_size = static_cast<int>(value.number);
-      else sub = "a whole number of pixels 0..1000";
+      if (ok)
+        base.font_size = static_cast<int>(value.number);
+      else
+        sub = "a whole number of pixels 0..1000";
     } else if (key == "color") {
       auto c = FieldCodec<Color>::decode(value, ctx, sub);
       if ((ok = c.has_value())) base.text_color = (*c)(BuildContext{});
@@ -61,11 +68,15 @@ std::optional<Resolver<GuiStyle>> FieldCodec<GuiStyle>::decode(const Value& v, D
       if (!ok) sub = "one of upper_left, upper_center, ..., lower_right";
     } else if (key == "word_wrap" || key == "rich_text") {
       ok = value.kind == Value::Kind::Bool;
-      if (ok) (key == "word_wrap" ? base.word_wrap : base.rich_text) = value.boolean;
-      else sub = "true or false";
+      if (ok)
+        (key == "word_wrap" ? base.word_wrap : base.rich_text) = value.boolean;
+      else
+        sub = "true or false";
     } else {
-      return expected = "a GUI style with font, font_size, color, alignment, background, word_wrap, rich_text (not \"" +
-                        key + "\")",
+      return expected =
+                 "a GUI style with font, font_size, color, alignment, background, word_wrap, rich_text (not "
+                 "\"" +
+                 key + "\")",
              std::nullopt;
     }
     if (!ok) return expected = "GUI style " + key + ": " + sub, std::nullopt;
@@ -145,12 +156,15 @@ void Gui::draw_scene() {
   areas_.clear();
 }
 
-void Gui::draw_texture(Rect rect, const TextureRef& texture, ScaleMode mode) { draw_texture(rect, texture.get(), mode); }
+void Gui::draw_texture(Rect rect, const TextureRef& texture, ScaleMode mode) {
+  draw_texture(rect, texture.get(), mode);
+}
 
 void Gui::draw_texture(Rect rect, const Texture* texture, ScaleMode mode) {
   if (!texture) return;
   if (mode != ScaleMode::StretchToFill && texture->width > 0 && texture->height > 0 && rect.height > 0) {
-    float ta = static_cast<float>(texture->width) / static_cast<float>(texture->height), ra = rect.width / rect.height;
+    float ta = static_cast<float>(texture->width) / static_cast<float>(texture->height),
+          ra = rect.width / rect.height;
     // Fit: shrink the rectangle to the picture's shape. Crop: grow it (the front end clips to the rect).
     bool shrink_width = (mode == ScaleMode::ScaleToFit) == (ta < ra);
     if (shrink_width) {
@@ -211,7 +225,8 @@ Gui::Area& Gui::current_area() {
 
 Rect Gui::next_layout_rect(float width, float height) {
   Area& a = current_area();
-  Rect r{a.rect.x, a.rect.y + a.cursor, width > 0 ? width : a.rect.width, height > 0 ? height : kLayoutRowHeight};
+  Rect r{a.rect.x, a.rect.y + a.cursor, width > 0 ? width : a.rect.width,
+         height > 0 ? height : kLayoutRowHeight};
   a.cursor += r.height + kLayoutSpacing;
   return r;
 }
@@ -220,7 +235,9 @@ bool Gui::layout_button(std::string_view text, float width, float height) {
   return button(next_layout_rect(width, height), text);
 }
 
-void Gui::layout_label(std::string_view text, float width, float height) { label(next_layout_rect(width, height), text); }
+void Gui::layout_label(std::string_view text, float width, float height) {
+  label(next_layout_rect(width, height), text);
+}
 
 void Gui::layout_space(float pixels) { current_area().cursor += pixels; }
 
@@ -228,7 +245,8 @@ std::vector<const GuiDraw*> Gui::sorted() const {
   std::vector<const GuiDraw*> out;
   out.reserve(list_.size());
   for (auto& d : list_) out.push_back(&d);
-  std::stable_sort(out.begin(), out.end(), [](const GuiDraw* a, const GuiDraw* b) { return a->depth > b->depth; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const GuiDraw* a, const GuiDraw* b) { return a->depth > b->depth; });
   return out;
 }
 

@@ -19,11 +19,22 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   constexpr bool operator==(const Rect&) const = default;
   /// Whether a GUI point (from the top left) lies inside.
-  constexpr bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  constexpr bool contains(Vec2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
 };
 
-enum class TextAnchor : uint8_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                                  LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor : uint8_t {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 /// Parses an alignment name ("upper_left" ... "lower_right"); false when unknown.
 bool parse_alignment(std::string_view name, TextAnchor& out);
@@ -31,13 +42,13 @@ std::string alignment_name(TextAnchor a);
 
 /// How a label or button looks (a "skin" entry): font, size, colour, alignment, background.
 struct GuiStyle {
-  FontRef font;                ///< empty = the default font
-  int font_size = 0;           ///< pixels; 0 = the default (14)
+  FontRef font;       ///< empty = the default font
+  int font_size = 0;  ///< pixels; 0 = the default (14)
   Color text_color = Color::white();
   TextAnchor alignment = TextAnchor::UpperLeft;
-  TextureRef background;       ///< drawn stretched behind the text, if set
+  TextureRef background;  ///< drawn stretched behind the text, if set
   bool word_wrap = false;
-  bool rich_text = true;       ///< <b>, <i>, <color=#rrggbb>, <size=n> tags are read, not shown
+  bool rich_text = true;  ///< <b>, <i>, <color=#rrggbb>, <size=n> tags are read, not shown
   bool operator==(const GuiStyle&) const = default;
 };
 
@@ -137,7 +148,7 @@ class Gui : public System {
   GuiSkin skin_;
   std::vector<GuiDraw> list_;
   std::vector<Area> areas_;
-  Vec2 press_point_{-1, -1};  // GUI point where the pointer went down (or -1)
+  Vec2 press_point_{-1, -1};    // GUI point where the pointer went down (or -1)
   Vec2 release_point_{-1, -1};  // GUI point where it went up this frame (or -1)
   bool pressed_ = false;
 };

@@ -45,8 +45,7 @@ class Handle {
   }
   Handle(T& target) : Handle(&target) {}
   template <class U>
-    requires std::is_base_of_v<T, U>
-  Handle(const Handle<U>& other) : anchor_(other.anchor_) {}
+  requires std::is_base_of_v<T, U> Handle(const Handle<U>& other) : anchor_(other.anchor_) {}
 
   /// The target, or null when there is none or it was destroyed.
   T* get() const { return anchor_ && anchor_->target ? static_cast<T*>(anchor_->target) : nullptr; }

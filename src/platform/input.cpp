@@ -16,7 +16,9 @@ void Input::begin_frame() {
   pointer_delta_ = {};
   wheel_ = 0;
   touch_began_ = false;
-  std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+  std::erase_if(touches_, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.delta_position = {};

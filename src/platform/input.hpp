@@ -23,12 +23,12 @@ struct Touch {
 
 /// The phone's gyroscope as the game reads it.
 struct Gyroscope {
-  bool enabled = false;              ///< the game switches it on before reading it
-  Quat attitude;                     ///< the device's orientation
-  Vec3 rotation_rate;                ///< radians per second, with the sensor's drift bias
-  Vec3 rotation_rate_unbiased;       ///< radians per second, drift removed
-  Vec3 user_acceleration;            ///< g, gravity removed
-  Vec3 gravity{0, -1, 0};            ///< g
+  bool enabled = false;               ///< the game switches it on before reading it
+  Quat attitude;                      ///< the device's orientation
+  Vec3 rotation_rate;                 ///< radians per second, with the sensor's drift bias
+  Vec3 rotation_rate_unbiased;        ///< radians per second, drift removed
+  Vec3 user_acceleration;             ///< g, gravity removed
+  Vec3 gravity{0, -1, 0};             ///< g
   float update_interval = 1 / 60.0f;  ///< seconds between sensor readings
 
   /// Feeds one reading of a turning device: `rate` radians per second about its x, y and z axes

@@ -17,9 +17,9 @@ namespace {
 constexpr double kTimeSlack = 1e-6;
 
 const std::vector<std::string> kWhenKeys = {"frame", "time"};
-const std::vector<std::string> kKindKeys = {"key_down",  "key_up",      "pointer",    "button_down",
-                                            "button_up", "scroll",      "touch_begin", "touch_move",
-                                            "touch_end", "gyro",        "call"};
+const std::vector<std::string> kKindKeys = {"key_down",  "key_up", "pointer",     "button_down",
+                                            "button_up", "scroll", "touch_begin", "touch_move",
+                                            "touch_end", "gyro",   "call"};
 
 struct Checker {
   std::string error;
@@ -41,7 +41,8 @@ struct Checker {
     return true;
   }
   bool string(const Value& v, std::string& out, const char* what) {
-    if (!v.is_string() || v.text.empty()) return fail(v.loc, std::string(what) + ": expected a non-empty string, got " + v.describe());
+    if (!v.is_string() || v.text.empty())
+      return fail(v.loc, std::string(what) + ": expected a non-empty string, got " + v.describe());
     out = v.text;
     return true;
   }
@@ -66,7 +67,8 @@ struct Checker {
     if (needs_pos && !pos) return fail(v.loc, std::string(what) + ": needs \"pos\": [x, y]");
     if (pos && !vec2(*pos, e.pos, what)) return false;
     if (const Value* c = v.find("canceled")) {
-      if (c->kind != Value::Kind::Bool) return fail(c->loc, std::string(what) + ": \"canceled\" expects true or false");
+      if (c->kind != Value::Kind::Bool)
+        return fail(c->loc, std::string(what) + ": \"canceled\" expects true or false");
       e.canceled = c->boolean;
     }
     return true;
@@ -74,7 +76,8 @@ struct Checker {
 
   bool event(const Value& v, InputTimeline::Event& e) {
     e.loc = v.loc;
-    if (!v.is_map()) return fail(v.loc, "expected an event {\"frame\": N, \"key_down\": \"Space\"}, got " + v.describe());
+    if (!v.is_map())
+      return fail(v.loc, "expected an event {\"frame\": N, \"key_down\": \"Space\"}, got " + v.describe());
     int whens = 0, kinds = 0;
     for (auto& [k, x] : v.members) {
       if (k == "frame") {
@@ -84,7 +87,8 @@ struct Checker {
         e.frame = static_cast<uint64_t>(x.number);
       } else if (k == "time") {
         ++whens;
-        if (!x.is_number() || x.number < 0) return fail(x.loc, "\"time\": expected seconds of game time >= 0, got " + x.describe());
+        if (!x.is_number() || x.number < 0)
+          return fail(x.loc, "\"time\": expected seconds of game time >= 0, got " + x.describe());
         e.time = x.number;
       } else if (std::find(kKindKeys.begin(), kKindKeys.end(), k) != kKindKeys.end()) {
         ++kinds;
@@ -93,11 +97,15 @@ struct Checker {
         std::vector<std::string> all = kWhenKeys;
         all.insert(all.end(), kKindKeys.begin(), kKindKeys.end());
         auto near = nearest_names(k, all, 1);
-        return fail(x.loc, "unknown key \"" + k + "\" of an event" + (near.empty() ? "" : " (did you mean " + near[0] + "?)"));
+        return fail(x.loc, "unknown key \"" + k + "\" of an event" +
+                               (near.empty() ? "" : " (did you mean " + near[0] + "?)"));
       }
     }
     if (whens != 1) return fail(v.loc, "an event needs exactly one of \"frame\" or \"time\"");
-    if (kinds != 1) return fail(v.loc, "an event needs exactly one of key_down, key_up, pointer, button_down, button_up, scroll, touch_begin, touch_move, touch_end, gyro, call");
+    if (kinds != 1)
+      return fail(v.loc,
+                  "an event needs exactly one of key_down, key_up, pointer, button_down, button_up, scroll, "
+                  "touch_begin, touch_move, touch_end, gyro, call");
     return true;
   }
 
@@ -127,12 +135,14 @@ struct Checker {
       if (!keys(x, {"attitude", "rate"}, "gyro")) return false;
       if (const Value* a = x.find("attitude")) {
         auto n = detail::numbers(*a, 4, 4);
-        if (!n) return fail(a->loc, "gyro: \"attitude\" expects a quaternion [x, y, z, w], got " + a->describe());
+        if (!n)
+          return fail(a->loc, "gyro: \"attitude\" expects a quaternion [x, y, z, w], got " + a->describe());
         e.attitude = Quat{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}.normalized();
       }
       if (const Value* r = x.find("rate")) {
         auto n = detail::numbers(*r, 3, 3);
-        if (!n) return fail(r->loc, "gyro: \"rate\" expects radians per second [x, y, z], got " + r->describe());
+        if (!n)
+          return fail(r->loc, "gyro: \"rate\" expects radians per second [x, y, z], got " + r->describe());
         e.rate = {(*n)[0], (*n)[1], (*n)[2]};
       }
       return true;
@@ -160,7 +170,8 @@ std::string describe_arg(const Value& v) { return v.is_null() ? "no argument" : 
 
 }  // namespace
 
-std::optional<InputTimeline> InputTimeline::parse(std::string_view text, const std::string& file_name, std::string& error) {
+std::optional<InputTimeline> InputTimeline::parse(std::string_view text, const std::string& file_name,
+                                                  std::string& error) {
   auto root = parse_json(text, file_name, error);
   if (!root) return std::nullopt;
   Checker c;
@@ -213,33 +224,56 @@ void InputTimeline::apply(Game& game) {
 void InputTimeline::fire(Game& game, const Event& e) {
   Input& in = game.input();
   switch (e.kind) {
-    case Kind::KeyDown: in.press_key(e.text); return;
-    case Kind::KeyUp: in.release_key(e.text); return;
-    case Kind::Pointer: in.move_pointer(e.pos); return;
-    case Kind::ButtonDown: in.press_button(e.id); return;
-    case Kind::ButtonUp: in.release_button(e.id); return;
-    case Kind::Scroll: in.scroll(e.amount); return;
-    case Kind::TouchBegin: in.touch_begin(e.id, e.pos); return;
-    case Kind::TouchMove: in.touch_move(e.id, e.pos); return;
-    case Kind::TouchEnd: in.touch_end(e.id, e.canceled); return;
+    case Kind::KeyDown:
+      in.press_key(e.text);
+      return;
+    case Kind::KeyUp:
+      in.release_key(e.text);
+      return;
+    case Kind::Pointer:
+      in.move_pointer(e.pos);
+      return;
+    case Kind::ButtonDown:
+      in.press_button(e.id);
+      return;
+    case Kind::ButtonUp:
+      in.release_button(e.id);
+      return;
+    case Kind::Scroll:
+      in.scroll(e.amount);
+      return;
+    case Kind::TouchBegin:
+      in.touch_begin(e.id, e.pos);
+      return;
+    case Kind::TouchMove:
+      in.touch_move(e.id, e.pos);
+      return;
+    case Kind::TouchEnd:
+      in.touch_end(e.id, e.canceled);
+      return;
     case Kind::Gyro:
       in.set_has_gyroscope(true);
       in.gyro().attitude = e.attitude;
       in.gyro().rotation_rate = e.rate;
       in.gyro().rotation_rate_unbiased = e.rate;
       return;
-    case Kind::Call: break;
+    case Kind::Call:
+      break;
   }
   std::string what = e.cls + "." + e.action + " on \"" + e.text + "\"";
   SceneObject* o = game.find(e.text);
-  if (!o) return game.log().log("input: no active object \"" + e.text + "\" for the call of " + e.cls + "." + e.action);
+  if (!o)
+    return game.log().log("input: no active object \"" + e.text + "\" for the call of " + e.cls + "." +
+                          e.action);
   Component* target = nullptr;
   for (const auto& c : o->components())
     if (c->class_info().name == e.cls) {
       target = c.get();
       break;
     }
-  if (!target) return game.log().log("input: object \"" + e.text + "\" has no " + e.cls + " for the call of " + e.action);
+  if (!target)
+    return game.log().log("input: object \"" + e.text + "\" has no " + e.cls + " for the call of " +
+                          e.action);
   const ActionInfo* a = target->class_info().action(Name(e.action));
   if (!a) return game.log().log("input: " + e.cls + " has no action \"" + e.action + "\"");
   MessageArg arg;
@@ -262,7 +296,8 @@ void InputTimeline::fire(Game& game, const Event& e) {
   }
   if (!ok) {
     std::string wants = a->arg_type.empty() ? "no argument" : "a " + a->arg_type;
-    return game.log().log("input: " + what + " takes " + wants + ", the timeline gave " + describe_arg(e.arg));
+    return game.log().log("input: " + what + " takes " + wants + ", the timeline gave " +
+                          describe_arg(e.arg));
   }
   a->invoke(*target, arg);
 }

@@ -16,16 +16,28 @@ class Game;
 
 class InputTimeline {
  public:
-  enum class Kind { KeyDown, KeyUp, Pointer, ButtonDown, ButtonUp, Scroll, TouchBegin, TouchMove, TouchEnd, Gyro, Call };
+  enum class Kind {
+    KeyDown,
+    KeyUp,
+    Pointer,
+    ButtonDown,
+    ButtonUp,
+    Scroll,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    Gyro,
+    Call
+  };
 
   struct Event {
     uint64_t frame = 0;  // 1 = the first frame; 0 when `time` is used
     double time = -1;    // game time in seconds; < 0 when `frame` is used
     Kind kind = Kind::KeyDown;
-    std::string text;       // key name; Call: object path
+    std::string text;         // key name; Call: object path
     std::string cls, action;  // Call
-    Value arg;              // Call: the argument (null for none)
-    int id = 0;             // button or finger
+    Value arg;                // Call: the argument (null for none)
+    int id = 0;               // button or finger
     Vec2 pos;
     float amount = 0;
     bool canceled = false;
@@ -35,7 +47,8 @@ class InputTimeline {
   };
 
   /// Parses timeline text; nothing and `error` ("file:line:column: what") when it is not sound.
-  static std::optional<InputTimeline> parse(std::string_view text, const std::string& file_name, std::string& error);
+  static std::optional<InputTimeline> parse(std::string_view text, const std::string& file_name,
+                                            std::string& error);
   /// Reads and parses a timeline file.
   static std::optional<InputTimeline> load(const std::filesystem::path& file, std::string& error);
 

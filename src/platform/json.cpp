@@ -2,12 +2,12 @@
 
 #include <simdjson.h>
 
-#include "platform/json_stream.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+
+#include "platform/json_stream.hpp"
 
 namespace sg {
 
@@ -59,7 +59,8 @@ class SyntaxLocator {
     if (i_ >= t_.size()) return fail("the file is empty: expected a JSON object"), report(where, what);
     if (!value(0)) return report(where, what);
     ws();
-    if (i_ < t_.size()) return fail("unexpected text after the end of the top-level value"), report(where, what);
+    if (i_ < t_.size())
+      return fail("unexpected text after the end of the top-level value"), report(where, what);
     return true;
   }
 
@@ -78,7 +79,8 @@ class SyntaxLocator {
     while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
   }
   bool literal(std::string_view word) {
-    if (t_.substr(i_, word.size()) != word) return fail("unknown word: expected a value (string, number, object, list, true, false or null)");
+    if (t_.substr(i_, word.size()) != word)
+      return fail("unknown word: expected a value (string, number, object, list, true, false or null)");
     i_ += word.size();
     return true;
   }
@@ -103,7 +105,8 @@ class SyntaxLocator {
     for (;;) {
       ws();
       if (i_ >= t_.size()) return fail("unexpected end of file: expected a key in quotes or '}'");
-      if (t_[i_] != '"') return fail(t_[i_] == '}' ? "trailing comma before '}'" : "expected a key in quotes");
+      if (t_[i_] != '"')
+        return fail(t_[i_] == '}' ? "trailing comma before '}'" : "expected a key in quotes");
       if (!string()) return false;
       ws();
       if (i_ >= t_.size() || t_[i_] != ':') return fail("expected ':' after the key");
@@ -147,7 +150,8 @@ class SyntaxLocator {
         char e = t_[i_];
         if (e == 'u') {
           for (int k = 1; k <= 4; ++k)
-            if (i_ + static_cast<size_t>(k) >= t_.size() || !std::isxdigit(static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)])))
+            if (i_ + static_cast<size_t>(k) >= t_.size() ||
+                !std::isxdigit(static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)])))
               return fail("bad \\u escape: expected four hex digits");
           i_ += 5;
           continue;
@@ -160,7 +164,8 @@ class SyntaxLocator {
         int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
         if (n < 0 || (c & 0xFE) == 0xC0) return fail("invalid UTF-8 in a string");
         for (int k = 1; k <= n; ++k)
-          if (i_ + static_cast<size_t>(k) >= t_.size() || (static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)]) & 0xC0) != 0x80)
+          if (i_ + static_cast<size_t>(k) >= t_.size() ||
+              (static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)]) & 0xC0) != 0x80)
             return fail("invalid UTF-8 in a string");
         i_ += static_cast<size_t>(n) + 1;
         continue;
@@ -294,8 +299,9 @@ class TreeReader {
     auto duplicate = [&](size_t j) {
       for (size_t i = 0; i < j; ++i)
         if (m[i].first == m[j].first) {
-          error_ = m[j].second.loc.str() + ": the key \"" + m[j].first + "\" appears twice in one object (first at line " +
-                   std::to_string(m[i].second.loc.line) + ")";
+          error_ = m[j].second.loc.str() + ": the key \"" + m[j].first +
+                   "\" appears twice in one object (first at line " + std::to_string(m[i].second.loc.line) +
+                   ")";
           return true;
         }
       return false;
@@ -415,11 +421,21 @@ void write_string(std::string& out, std::string_view s) {
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -446,10 +462,18 @@ void write_value(std::string& out, const Value& v, int indent, int level) {
     out.append(static_cast<size_t>(indent * lv), ' ');
   };
   switch (v.kind) {
-    case Value::Kind::Null: out += "null"; return;
-    case Value::Kind::Bool: out += v.boolean ? "true" : "false"; return;
-    case Value::Kind::Number: write_number(out, v.number); return;
-    case Value::Kind::String: write_string(out, v.text); return;
+    case Value::Kind::Null:
+      out += "null";
+      return;
+    case Value::Kind::Bool:
+      out += v.boolean ? "true" : "false";
+      return;
+    case Value::Kind::Number:
+      write_number(out, v.number);
+      return;
+    case Value::Kind::String:
+      write_string(out, v.text);
+      return;
     case Value::Kind::List: {
       // Short lists of plain values (vectors, colours) stay on one line.
       bool flat = is_flat(v) && v.items.size() <= 4;

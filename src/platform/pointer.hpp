@@ -1,6 +1,7 @@
 // Press, drag and release on the scene object under the pointer (or the first touch). A component
 // that wants them implements PointerHandler next to Component:
-//     class rotate_ : public Component, public PointerHandler { void on_pointer_down(const PointerEvent&) override; };
+//     class rotate_ : public Component, public PointerHandler { void on_pointer_down(const PointerEvent&)
+//     override; };
 // Events go to every enabled handler on the picked object: the nearest collider under the pointer
 // when the game has a physics world, else the nearest renderer. The UI takes the pointer first: a
 // press over a UI element that takes hits never reaches the scene.
@@ -24,10 +25,10 @@ PrimaryPointer primary_pointer(const Input& input);
 
 /// One pointer event.
 struct PointerEvent {
-  Vec2 position;       ///< screen pixels from the bottom left
-  Vec2 delta;          ///< movement since the last event, pixels
-  Vec2 press_position; ///< where the press began
-  int finger = -1;     ///< touch finger id, -1 for the pointer
+  Vec2 position;        ///< screen pixels from the bottom left
+  Vec2 delta;           ///< movement since the last event, pixels
+  Vec2 press_position;  ///< where the press began
+  int finger = -1;      ///< touch finger id, -1 for the pointer
 };
 
 class PointerHandler {

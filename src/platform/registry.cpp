@@ -30,16 +30,21 @@ std::string SourceLoc::str() const {
 
 std::string Value::describe() const {
   switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return boolean ? "true" : "false";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return boolean ? "true" : "false";
     case Kind::Number: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%g", number);
       return std::string("the number ") + buf;
     }
-    case Kind::String: return "the string \"" + text + "\"";
-    case Kind::List: return "a list of " + std::to_string(items.size());
-    case Kind::Map: return "a map";
+    case Kind::String:
+      return "the string \"" + text + "\"";
+    case Kind::List:
+      return "a list of " + std::to_string(items.size());
+    case Kind::Map:
+      return "a map";
   }
   return "?";
 }
@@ -137,7 +142,7 @@ Value FieldCodec<Handle<SceneObject>>::encode(const Handle<SceneObject>& h) {
 }
 
 std::optional<Resolver<TemplateRef>> FieldCodec<TemplateRef>::decode(const Value& v, DecodeContext& ctx,
-                                                                    std::string& expected) {
+                                                                     std::string& expected) {
   if (v.is_null()) return detail::constant(TemplateRef());
   const Value* t = v.is_map() ? v.find("template") : nullptr;
   if (!t || !t->is_string() || v.members.size() != 1) {
@@ -182,7 +187,8 @@ size_t edit_distance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     cur[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                  std::tolower(static_cast<unsigned char>(b[j - 1]));
       cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (same ? 0 : 1)});
     }
     std::swap(prev, cur);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <map>
-#include <cstddef>
 #include <memory>
 #include <new>
 #include <optional>
@@ -238,9 +238,8 @@ struct FieldCodec<Color> {
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string type_name() { return "list of " + FieldCodec<E>::type_name(); }
-  static std::optional<std::vector<E>> read(const Value& v, std::string& expected)
-    requires PlainFieldType<E>
-  {
+  static std::optional<std::vector<E>> read(const Value& v,
+                                            std::string& expected) requires PlainFieldType<E> {
     if (!v.is_list()) return expected = "a list of " + FieldCodec<E>::type_name(), std::nullopt;
     std::vector<E> out;
     out.reserve(v.items.size());
@@ -308,10 +307,11 @@ const ClassInfo& class_info_of();
 
 /// A reference to a component: {"ref": "Path/To/Object"} finds the first `C` on that object.
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct FieldCodec<Handle<C>> {
   static std::string type_name() { return "component reference"; }
-  static std::optional<Resolver<Handle<C>>> decode(const Value& v, DecodeContext& ctx, std::string& expected) {
+  static std::optional<Resolver<Handle<C>>> decode(const Value& v, DecodeContext& ctx,
+                                                   std::string& expected) {
     bool is_null = false;
     auto path = detail::decode_ref(v, ctx, class_info_of<C>().name, expected, is_null);
     if (is_null) return detail::constant(Handle<C>());
@@ -329,7 +329,8 @@ using TemplateRef = std::shared_ptr<const Template>;
 template <>
 struct FieldCodec<TemplateRef> {
   static std::string type_name() { return "template"; }
-  static std::optional<Resolver<TemplateRef>> decode(const Value& v, DecodeContext& ctx, std::string& expected);
+  static std::optional<Resolver<TemplateRef>> decode(const Value& v, DecodeContext& ctx,
+                                                     std::string& expected);
   static Value encode(const TemplateRef& t);
 };
 
@@ -346,9 +347,9 @@ class Applier {
  public:
   Applier() = default;
   template <class Fn>
-    requires(!std::is_same_v<std::decay_t<Fn>, Applier> &&
-             std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>)
-  Applier(Fn&& fn) {  // NOLINT: implicit, as from any callable
+  requires(!std::is_same_v<std::decay_t<Fn>, Applier> &&
+           std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>)
+      Applier(Fn&& fn) {  // NOLINT: implicit, as from any callable
     using S = std::decay_t<Fn>;
     if constexpr (kInPlace<S>) {
       new (buf_) S(std::forward<Fn>(fn));
@@ -388,8 +389,9 @@ class Applier {
  private:
   static constexpr size_t kSize = 48;  // bytes: a member pointer and a string or a resolver fit
   template <class S>
-  static constexpr bool kInPlace = sizeof(S) <= kSize && alignof(S) <= alignof(std::max_align_t) &&
-                                   std::is_nothrow_move_constructible_v<S>;
+  static constexpr bool kInPlace =
+      sizeof(S) <= kSize &&
+      alignof(S) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<S>;
   struct Ops {
     void (*call)(const void* self, Component&, const BuildContext&);
     void (*copy)(void* to, const void* from);
@@ -398,15 +400,19 @@ class Applier {
   };
   template <class S>
   static const S& target(const void* p) {
-    if constexpr (kInPlace<S>) return *static_cast<const S*>(p);
-    else return **static_cast<S* const*>(p);
+    if constexpr (kInPlace<S>)
+      return *static_cast<const S*>(p);
+    else
+      return **static_cast<S* const*>(p);
   }
   template <class S>
   static constexpr Ops kOps = {
       [](const void* p, Component& c, const BuildContext& b) { target<S>(p)(c, b); },
       [](void* to, const void* from) {
-        if constexpr (kInPlace<S>) new (to) S(target<S>(from));
-        else *static_cast<S**>(to) = new S(target<S>(from));
+        if constexpr (kInPlace<S>)
+          new (to) S(target<S>(from));
+        else
+          *static_cast<S**>(to) = new S(target<S>(from));
       },
       [](void* to, void* from) {
         if constexpr (kInPlace<S>) {
@@ -417,8 +423,10 @@ class Applier {
         }
       },
       [](void* p) {
-        if constexpr (kInPlace<S>) static_cast<S*>(p)->~S();
-        else delete *static_cast<S**>(p);
+        if constexpr (kInPlace<S>)
+          static_cast<S*>(p)->~S();
+        else
+          delete *static_cast<S**>(p);
       },
   };
   void reset() {
@@ -489,11 +497,16 @@ struct ClassInfo {
 namespace detail {
 template <class A>
 constexpr const char* arg_type_name() {
-  if constexpr (std::is_same_v<A, float>) return "float";
-  else if constexpr (std::is_same_v<A, int>) return "int";
-  else if constexpr (std::is_same_v<A, std::string>) return "string";
-  else if constexpr (std::is_same_v<A, SceneObject*>) return "object";
-  else static_assert(sizeof(A) == 0, "an action takes no argument or one float, int, string or SceneObject*");
+  if constexpr (std::is_same_v<A, float>)
+    return "float";
+  else if constexpr (std::is_same_v<A, int>)
+    return "int";
+  else if constexpr (std::is_same_v<A, std::string>)
+    return "string";
+  else if constexpr (std::is_same_v<A, SceneObject*>)
+    return "object";
+  else
+    static_assert(sizeof(A) == 0, "an action takes no argument or one float, int, string or SceneObject*");
 }
 
 /// Converts a message argument to the handler's parameter type; false when it cannot.
@@ -531,10 +544,13 @@ class ClassBuilder {
       f.decode = [member](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
         auto x = FieldCodec<F>::read(v, expected);
         if (!x) return std::nullopt;
-        return Applier([member, x = std::move(*x)](Component& c, const BuildContext&) { static_cast<T&>(c).*member = x; });
+        return Applier([member, x = std::move(*x)](Component& c, const BuildContext&) {
+          static_cast<T&>(c).*member = x;
+        });
       };
     } else {
-      f.decode = [member](const Value& v, DecodeContext& ctx, std::string& expected) -> std::optional<Applier> {
+      f.decode = [member](const Value& v, DecodeContext& ctx,
+                          std::string& expected) -> std::optional<Applier> {
         auto r = FieldCodec<F>::decode(v, ctx, expected);
         if (!r) return std::nullopt;
         return Applier([member, res = std::move(*r)](Component& c, const BuildContext& b) {
@@ -542,23 +558,27 @@ class ClassBuilder {
         });
       };
     }
-    f.encode = [member](const Component& c) { return FieldCodec<F>::encode(static_cast<const T&>(c).*member); };
+    f.encode = [member](const Component& c) {
+      return FieldCodec<F>::encode(static_cast<const T&>(c).*member);
+    };
     info_.fields.push_back(std::move(f));
     return *this;
   }
 
   /// A public action (also the handler of the message of the same name).
   ClassBuilder& action(const char* name, void (T::*fn)()) {
-    info_.actions.push_back({Name(name), "", [fn](Component& c, const MessageArg&) { (static_cast<T&>(c).*fn)(); }});
+    info_.actions.push_back(
+        {Name(name), "", [fn](Component& c, const MessageArg&) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
   template <class A>
   ClassBuilder& action(const char* name, void (T::*fn)(A)) {
     using P = std::remove_cvref_t<A>;
-    info_.actions.push_back({Name(name), detail::arg_type_name<P>(), [fn](Component& c, const MessageArg& arg) {
-                               P p{};
-                               if (detail::convert_arg<P>(arg, p)) (static_cast<T&>(c).*fn)(p);
-                             }});
+    info_.actions.push_back(
+        {Name(name), detail::arg_type_name<P>(), [fn](Component& c, const MessageArg& arg) {
+           P p{};
+           if (detail::convert_arg<P>(arg, p)) (static_cast<T&>(c).*fn)(p);
+         }});
     return *this;
   }
 
@@ -570,29 +590,32 @@ namespace detail {
 template <class T>
 Moments moments_of() {
   Moments m;
-  if constexpr (requires(T& t) { t.on_created(); }) m.created = [](Component& c) { static_cast<T&>(c).on_created(); };
-  if constexpr (requires(T& t) { t.on_enabled(); }) m.enabled = [](Component& c) { static_cast<T&>(c).on_enabled(); };
-  if constexpr (requires(T& t) { t.on_first_frame(); })
+  if constexpr (requires(T & t) { t.on_created(); })
+    m.created = [](Component& c) { static_cast<T&>(c).on_created(); };
+  if constexpr (requires(T & t) { t.on_enabled(); })
+    m.enabled = [](Component& c) { static_cast<T&>(c).on_enabled(); };
+  if constexpr (requires(T & t) { t.on_first_frame(); })
     m.first_frame = [](Component& c) { static_cast<T&>(c).on_first_frame(); };
-  if constexpr (requires(T& t) { t.on_frame(); }) m.frame = [](Component& c) { static_cast<T&>(c).on_frame(); };
-  if constexpr (requires(T& t) { t.on_physics_step(); })
+  if constexpr (requires(T & t) { t.on_frame(); })
+    m.frame = [](Component& c) { static_cast<T&>(c).on_frame(); };
+  if constexpr (requires(T & t) { t.on_physics_step(); })
     m.physics_step = [](Component& c) { static_cast<T&>(c).on_physics_step(); };
-  if constexpr (requires(T& t) { t.on_gui(); }) m.gui = [](Component& c) { static_cast<T&>(c).on_gui(); };
-  if constexpr (requires(T& t) { t.on_disabled(); })
+  if constexpr (requires(T & t) { t.on_gui(); }) m.gui = [](Component& c) { static_cast<T&>(c).on_gui(); };
+  if constexpr (requires(T & t) { t.on_disabled(); })
     m.disabled = [](Component& c) { static_cast<T&>(c).on_disabled(); };
-  if constexpr (requires(T& t) { t.on_destroyed(); })
+  if constexpr (requires(T & t) { t.on_destroyed(); })
     m.destroyed = [](Component& c) { static_cast<T&>(c).on_destroyed(); };
-  if constexpr (requires(T& t, Collider& o) { t.on_trigger_enter(o); })
+  if constexpr (requires(T & t, Collider & o) { t.on_trigger_enter(o); })
     m.trigger_enter = [](Component& c, Collider& o) { static_cast<T&>(c).on_trigger_enter(o); };
-  if constexpr (requires(T& t, Collider& o) { t.on_trigger_stay(o); })
+  if constexpr (requires(T & t, Collider & o) { t.on_trigger_stay(o); })
     m.trigger_stay = [](Component& c, Collider& o) { static_cast<T&>(c).on_trigger_stay(o); };
-  if constexpr (requires(T& t, Collider& o) { t.on_trigger_exit(o); })
+  if constexpr (requires(T & t, Collider & o) { t.on_trigger_exit(o); })
     m.trigger_exit = [](Component& c, Collider& o) { static_cast<T&>(c).on_trigger_exit(o); };
-  if constexpr (requires(T& t, const Collision& o) { t.on_collision_enter(o); })
+  if constexpr (requires(T & t, const Collision& o) { t.on_collision_enter(o); })
     m.collision_enter = [](Component& c, const Collision& o) { static_cast<T&>(c).on_collision_enter(o); };
-  if constexpr (requires(T& t, const Collision& o) { t.on_collision_stay(o); })
+  if constexpr (requires(T & t, const Collision& o) { t.on_collision_stay(o); })
     m.collision_stay = [](Component& c, const Collision& o) { static_cast<T&>(c).on_collision_stay(o); };
-  if constexpr (requires(T& t, const Collision& o) { t.on_collision_exit(o); })
+  if constexpr (requires(T & t, const Collision& o) { t.on_collision_exit(o); })
     m.collision_exit = [](Component& c, const Collision& o) { static_cast<T&>(c).on_collision_exit(o); };
   return m;
 }
@@ -601,7 +624,8 @@ template <class T>
 ClassInfo make_class_info() {
   ClassInfo info;
   info.name = typeid(T).name();
-  if constexpr (std::is_default_constructible_v<T>) info.factory = [] { return std::unique_ptr<Component>(new T()); };
+  if constexpr (std::is_default_constructible_v<T>)
+    info.factory = [] { return std::unique_ptr<Component>(new T()); };
   info.moments = moments_of<T>();
   ClassBuilder<T> b(info);
   if constexpr (requires { T::describe(b); }) T::describe(b);
@@ -653,8 +677,7 @@ std::vector<std::string> nearest_names(std::string_view name, const std::vector<
   [[maybe_unused]] static const bool sg_registered_##Class = ::sg::Registry::add<Class>(#Class)
 
 template <class C>
-  requires std::is_base_of_v<Component, C>
-Value FieldCodec<Handle<C>>::encode(const Handle<C>& h) {
+requires std::is_base_of_v<Component, C> Value FieldCodec<Handle<C>>::encode(const Handle<C>& h) {
   if (!h) return Value::null();
   return FieldCodec<Handle<SceneObject>>::encode(Handle<SceneObject>(&h->object()));
 }

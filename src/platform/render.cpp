@@ -9,9 +9,10 @@ namespace sg {
 // ----- Materials
 
 std::optional<Resolver<MaterialRef>> FieldCodec<MaterialRef>::decode(const Value& v, DecodeContext& ctx,
-                                                                      std::string& expected) {
+                                                                     std::string& expected) {
   if (v.is_null()) return detail::constant(MaterialRef());
-  if (!v.is_map()) return expected = "a material {\"color\": [r, g, b, a], \"texture\": {\"asset\": ...}}", std::nullopt;
+  if (!v.is_map())
+    return expected = "a material {\"color\": [r, g, b, a], \"texture\": {\"asset\": ...}}", std::nullopt;
   std::string name;
   bool unlit = false;
   std::optional<Resolver<Color>> color;
@@ -19,22 +20,26 @@ std::optional<Resolver<MaterialRef>> FieldCodec<MaterialRef>::decode(const Value
   for (auto& [key, value] : v.members) {
     std::string sub;
     if (key == "color") {
-      if (!(color = FieldCodec<Color>::decode(value, ctx, sub))) return expected = "material color: " + sub, std::nullopt;
+      if (!(color = FieldCodec<Color>::decode(value, ctx, sub)))
+        return expected = "material color: " + sub, std::nullopt;
     } else if (key == "texture") {
-      if (!(texture = FieldCodec<TextureRef>::decode(value, ctx, sub))) return expected = "material texture: " + sub, std::nullopt;
+      if (!(texture = FieldCodec<TextureRef>::decode(value, ctx, sub)))
+        return expected = "material texture: " + sub, std::nullopt;
     } else if (key == "name" && value.is_string()) {
       name = value.text;
     } else if (key == "unlit" && value.kind == Value::Kind::Bool) {
       unlit = value.boolean;
     } else {
-      return expected = "a material with only \"name\", \"color\", \"texture\" and \"unlit\" (not \"" + key + "\")",
+      return expected =
+                 "a material with only \"name\", \"color\", \"texture\" and \"unlit\" (not \"" + key + "\")",
              std::nullopt;
     }
   }
   return [=](const BuildContext& b) {
     // A named material is made once per game and shared by every renderer that names it.
     if (!name.empty() && b.game)
-      if (auto it = presentation_of(*b.game).named_materials.find(name); it != presentation_of(*b.game).named_materials.end())
+      if (auto it = presentation_of(*b.game).named_materials.find(name);
+          it != presentation_of(*b.game).named_materials.end())
         return it->second;
     auto m = std::make_shared<Material>();
     if (!name.empty()) m->name = name;
@@ -57,7 +62,9 @@ Value FieldCodec<MaterialRef>::encode(const MaterialRef& m) {
 // ----- Renderers
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
-  c.field("mesh", &MeshRenderer::mesh).field("material", &MeshRenderer::shared).field("cast_shadows", &MeshRenderer::cast_shadows);
+  c.field("mesh", &MeshRenderer::mesh)
+      .field("material", &MeshRenderer::shared)
+      .field("cast_shadows", &MeshRenderer::cast_shadows);
 }
 void MeshRenderer::on_enabled() { presentation_of(game()).add(this); }
 void MeshRenderer::on_disabled() { presentation_of(game()).remove(this); }
@@ -99,7 +106,8 @@ void SpriteRenderer::on_disabled() { presentation_of(game()).remove(this); }
 
 Vec2 SpriteRenderer::world_size() const {
   if (!sprite || pixels_per_unit <= 0) return {};
-  return {static_cast<float>(sprite->width) / pixels_per_unit, static_cast<float>(sprite->height) / pixels_per_unit};
+  return {static_cast<float>(sprite->width) / pixels_per_unit,
+          static_cast<float>(sprite->height) / pixels_per_unit};
 }
 
 bool SpriteRenderer::is_visible() const {
@@ -151,7 +159,8 @@ void Presentation::remove(Light* l) { std::erase(lights_, l); }
 
 const std::vector<Camera*>& Presentation::cameras() {
   // Depth may change at any time; a handful of cameras sorts in no time.
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras_.begin(), cameras_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   return cameras_;
 }
 
@@ -170,7 +179,8 @@ void Presentation::draw_scene() {
   for (Light* l : lights_) {
     if (!l->active_and_enabled()) continue;
     const Transform& t = l->transform();
-    light_items_.push_back({l->kind(), t.position(), t.forward(), l->color, l->intensity, l->range, l->spot_angle});
+    light_items_.push_back(
+        {l->kind(), t.position(), t.forward(), l->color, l->intensity, l->range, l->spot_angle});
   }
   for (Camera* cam : cameras()) {
     if (!cam->active_and_enabled()) continue;
@@ -202,7 +212,8 @@ void Presentation::draw_scene() {
       Vec3 scale = t.lossy_scale();
       if (!view.sees(t.position(), Vec2{size.x * scale.x, size.y * scale.y}.length())) continue;
       s->visible_frame_ = drawn_frame_;
-      Vec3 sz{size.x * scale.x * (s->flip_x ? -1.0f : 1.0f), size.y * scale.y * (s->flip_y ? -1.0f : 1.0f), 1};
+      Vec3 sz{size.x * scale.x * (s->flip_x ? -1.0f : 1.0f), size.y * scale.y * (s->flip_y ? -1.0f : 1.0f),
+              1};
       items_.push_back({DrawItem::Kind::Sprite, cam, s, nullptr, s->sprite.get(), s->color, true,
                         Mat4::trs(t.position(), t.rotation(), sz)});
     }

@@ -28,7 +28,8 @@ using MaterialRef = std::shared_ptr<Material>;
 template <>
 struct FieldCodec<MaterialRef> {
   static std::string type_name() { return "material"; }
-  static std::optional<Resolver<MaterialRef>> decode(const Value& v, DecodeContext& ctx, std::string& expected);
+  static std::optional<Resolver<MaterialRef>> decode(const Value& v, DecodeContext& ctx,
+                                                     std::string& expected);
   static Value encode(const MaterialRef& m);
 };
 
@@ -36,8 +37,8 @@ struct FieldCodec<MaterialRef> {
 /// changing it leaves the other users of the shared material alone); `shared_material()` does not.
 class MeshRenderer : public Component {
  public:
-  MeshRef mesh;                 ///< "builtin:cube", "builtin:sphere", ..., or a glTF file
-  MaterialRef shared;           ///< the material as configured (may be shared)
+  MeshRef mesh;        ///< "builtin:cube", "builtin:sphere", ..., or a glTF file
+  MaterialRef shared;  ///< the material as configured (may be shared)
   bool cast_shadows = true;
 
   static void describe(ClassBuilder<MeshRenderer>& c);

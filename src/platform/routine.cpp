@@ -108,13 +108,17 @@ void RoutineScheduler::wait_real(uint32_t slot, float secs, std::coroutine_handl
   real_.push(Timed{real_time_ + std::max(0.0f, secs), frame_, e.slot, e.gen});
 }
 
-void RoutineScheduler::wait_frame(uint32_t slot, std::coroutine_handle<> h) { next_frame_.push_back(entry(slot, h)); }
+void RoutineScheduler::wait_frame(uint32_t slot, std::coroutine_handle<> h) {
+  next_frame_.push_back(entry(slot, h));
+}
 
 void RoutineScheduler::wait_end_of_frame(uint32_t slot, std::coroutine_handle<> h) {
   end_of_frame_.push_back(entry(slot, h));
 }
 
-void RoutineScheduler::wait_physics(uint32_t slot, std::coroutine_handle<> h) { physics_.push_back(entry(slot, h)); }
+void RoutineScheduler::wait_physics(uint32_t slot, std::coroutine_handle<> h) {
+  physics_.push_back(entry(slot, h));
+}
 
 void RoutineScheduler::wait_until(uint32_t slot, std::function<bool()> pred, std::coroutine_handle<> h) {
   Entry e = entry(slot, h);

@@ -216,7 +216,9 @@ inline auto next_frame() {
 /// Waits until the end of this frame (after the GUI pass and drawing).
 inline auto end_of_frame() {
   struct A : detail::Wait<A> {
-    void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) { r.wait_end_of_frame(slot, h); }
+    void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) {
+      r.wait_end_of_frame(slot, h);
+    }
   };
   return A{};
 }

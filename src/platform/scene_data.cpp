@@ -1,9 +1,9 @@
 #include "platform/scene_data.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <fstream>
-#include <algorithm>
 #include <set>
 #include <span>
 #include <sstream>
@@ -30,10 +30,12 @@ bool valid_resource_name(std::string_view name) {
   size_t start = 0;
   while (start <= name.size()) {
     size_t slash = name.find('/', start);
-    std::string_view seg = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view seg =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (seg.empty() || seg == "." || seg == "..") return false;
     for (char c : seg)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.')) return false;
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' || c == '.'))
+        return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -53,14 +55,17 @@ bool inside_folder(const std::filesystem::path& dir, const std::filesystem::path
 std::string check_asset(const std::filesystem::path& game_dir, std::string_view kind, std::string_view name) {
   constexpr std::string_view kBuiltin = "builtin:";
   if (name.substr(0, kBuiltin.size()) == kBuiltin) return "";
-  std::string what = (kind.empty() ? std::string("asset") : std::string(kind)) + " \"" + std::string(name) + "\"";
-  if (!valid_resource_name(name)) return what + " is not a valid asset name (a relative path like \"audio/shot.wav\")";
+  std::string what =
+      (kind.empty() ? std::string("asset") : std::string(kind)) + " \"" + std::string(name) + "\"";
+  if (!valid_resource_name(name))
+    return what + " is not a valid asset name (a relative path like \"audio/shot.wav\")";
   if (game_dir.empty()) return "";
   std::filesystem::path dir = game_dir / "assets";
   std::filesystem::path file = dir / std::string(name);
   if (!inside_folder(dir, file)) return what + " lies outside the game's assets folder";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return what + " not found (looked for " + file.string() + ")";
+  if (!std::filesystem::is_regular_file(file, ec))
+    return what + " not found (looked for " + file.string() + ")";
   return "";
 }
 
@@ -93,7 +98,7 @@ std::string did_you_mean(std::string_view name, const std::vector<std::string>& 
 std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 const std::vector<std::string> kSceneKeys = {"objects", "templates"};
-const std::vector<std::string> kObjectKeys = {"name",  "tag",   "layer",      "active",  "position",
+const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
                                               "rotation", "scale", "components", "children"};
 const std::vector<std::string> kComponentKeys = {"class", "enabled", "fields"};
 const std::vector<std::string> kManifestKeys = {"scenes", "start", "settings", "layers"};
@@ -127,7 +132,9 @@ struct Unit {
   DecodeContext ctx;
   std::vector<std::string> ref_where, template_where, asset_where;  // who made each reference
 
-  size_t ref_count() const { return ctx.object_refs.size() + ctx.template_refs.size() + ctx.asset_refs.size(); }
+  size_t ref_count() const {
+    return ctx.object_refs.size() + ctx.template_refs.size() + ctx.asset_refs.size();
+  }
   /// Names the field that made the references added since the last call (built only if there are any).
   template <class Where>
   void note_where(const Where& field_where) {
@@ -171,21 +178,29 @@ class SceneReader {
     for (const auto& [key, val] : v.members) {
       if (key == "name") continue;
       if (key == "tag") {
-        if (val.is_string() && !val.text.empty()) out.tag = val.text;
-        else error(val.loc, where(), "\"tag\": expected a non-empty string, got " + val.describe());
+        if (val.is_string() && !val.text.empty())
+          out.tag = val.text;
+        else
+          error(val.loc, where(), "\"tag\": expected a non-empty string, got " + val.describe());
       } else if (key == "layer") {
         layer(val, out, where);
       } else if (key == "active") {
-        if (val.kind == Value::Kind::Bool) out.active = val.boolean;
-        else error(val.loc, where(), "\"active\": expected true or false, got " + val.describe());
+        if (val.kind == Value::Kind::Bool)
+          out.active = val.boolean;
+        else
+          error(val.loc, where(), "\"active\": expected true or false, got " + val.describe());
       } else if (key == "position" || key == "scale") {
         std::string expected;
-        if (auto r = FieldCodec<Vec3>::read(val, expected)) (key == "position" ? out.position : out.scale) = *r;
-        else error(val.loc, where(), q(key) + ": expected " + expected + ", got " + val.describe());
+        if (auto r = FieldCodec<Vec3>::read(val, expected))
+          (key == "position" ? out.position : out.scale) = *r;
+        else
+          error(val.loc, where(), q(key) + ": expected " + expected + ", got " + val.describe());
       } else if (key == "rotation") {
         std::string expected;
-        if (auto r = FieldCodec<Quat>::read(val, expected)) out.rotation = *r;
-        else error(val.loc, where(), "\"rotation\": expected " + expected + ", got " + val.describe());
+        if (auto r = FieldCodec<Quat>::read(val, expected))
+          out.rotation = *r;
+        else
+          error(val.loc, where(), "\"rotation\": expected " + expected + ", got " + val.describe());
       } else if (key == "components") {
         if (!val.is_list()) {
           error(val.loc, where(), "\"components\": expected a list of components, got " + val.describe());
@@ -218,16 +233,18 @@ class SceneReader {
       error(val.loc, where(), "\"layer\": unknown layer " + q(val.text) + did_you_mean(val.text, names));
       return;
     }
-    error(val.loc, where(), "\"layer\": expected a layer number 0..31" +
-                                std::string(options_.layer_names ? " or a layer name of the manifest" : "") + ", got " +
-                                val.describe());
+    error(val.loc, where(),
+          "\"layer\": expected a layer number 0..31" +
+              std::string(options_.layer_names ? " or a layer name of the manifest" : "") + ", got " +
+              val.describe());
   }
 
   template <class Where>
   bool component(const Value& v, const Where& object_where, ComponentDesc& out, Unit& u) {
     out.loc = v.loc;
     if (!v.is_map()) {
-      error(v.loc, object_where(), "expected a component {\"class\": ..., \"fields\": {...}}, got " + v.describe());
+      error(v.loc, object_where(),
+            "expected a component {\"class\": ..., \"fields\": {...}}, got " + v.describe());
       return false;
     }
     const Value* cls = v.find("class");
@@ -239,18 +256,22 @@ class SceneReader {
     }
     out.cls = Registry::find(cls->text);
     if (!out.cls) {
-      error(cls->loc, object_where(), "unknown component class " + q(cls->text) + did_you_mean(cls->text, class_names()));
+      error(cls->loc, object_where(),
+            "unknown component class " + q(cls->text) + did_you_mean(cls->text, class_names()));
       return false;
     }
     // Built only when a message needs it: most components have nothing to say.
     auto where = [&] { return object_where() + ", component " + out.cls->name; };
-    if (!out.cls->factory) error(cls->loc, where(), "this class cannot be placed in scene data (it has no default constructor)");
+    if (!out.cls->factory)
+      error(cls->loc, where(), "this class cannot be placed in scene data (it has no default constructor)");
     bool ok = true;
     for (const auto& [key, val] : v.members) {
       if (key == "class") continue;
       if (key == "enabled") {
-        if (val.kind == Value::Kind::Bool) out.enabled = val.boolean;
-        else error(val.loc, where(), "\"enabled\": expected true or false, got " + val.describe()), ok = false;
+        if (val.kind == Value::Kind::Bool)
+          out.enabled = val.boolean;
+        else
+          error(val.loc, where(), "\"enabled\": expected true or false, got " + val.describe()), ok = false;
       } else if (key == "fields") {
         if (!val.is_map()) {
           error(val.loc, where(), "\"fields\": expected an object of field values, got " + val.describe());
@@ -260,7 +281,8 @@ class SceneReader {
         out.fields.reserve(val.members.size());
         for (const auto& [fname, fval] : val.members) ok = field(*out.cls, fname, fval, where, out, u) && ok;
       } else {
-        error(val.loc, where(), "unknown key " + q(key) + " of a component" + did_you_mean(key, kComponentKeys));
+        error(val.loc, where(),
+              "unknown key " + q(key) + " of a component" + did_you_mean(key, kComponentKeys));
         ok = false;
       }
     }
@@ -274,8 +296,9 @@ class SceneReader {
     if (!f) {
       std::vector<std::string> names;
       for (auto& fi : cls.fields) names.push_back(fi.name);
-      error(val.loc, where(), "unknown field " + q(name) + " of " + cls.name +
-                                (names.empty() ? " (it has no configured fields)" : did_you_mean(name, names)));
+      error(val.loc, where(),
+            "unknown field " + q(name) + " of " + cls.name +
+                (names.empty() ? " (it has no configured fields)" : did_you_mean(name, names)));
       return false;
     }
     std::string expected;
@@ -317,7 +340,8 @@ class FastReader {
  public:
   FastReader(JsonStream& stream, const SceneReadOptions& options) : s_(stream), options_(options) {}
 
-  bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u, int depth) {
+  bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
+              int depth) {
     // Deep files go to the careful reader, which knows the nesting limit and its message.
     constexpr int kFastDepth = 64;
     if (depth > kFastDepth || !s_.locate(v, out.loc)) return false;
@@ -338,7 +362,8 @@ class FastReader {
       switch (k) {
         case 0: {  // name: references made before it would have been named with the default
           std::string_view n;
-          if (u.ref_count() != refs_before || val.get_string().get(n) || n.empty() || n.find('/') != n.npos) return false;
+          if (u.ref_count() != refs_before || val.get_string().get(n) || n.empty() || n.find('/') != n.npos)
+            return false;
           out.name.assign(n);
           node.name = out.name;
           break;
@@ -511,7 +536,7 @@ class FastReader {
   JsonStream& s_;
   const SceneReadOptions& options_;
   std::vector<const ClassInfo*> classes_;  // met in this file so far
-  std::vector<std::string> field_names_;  // of the component being read
+  std::vector<std::string> field_names_;   // of the component being read
   // Lists being gathered, kept between objects so their room is reused.
   std::vector<Applier> fields_;
   std::vector<ComponentDesc> components_;
@@ -606,8 +631,9 @@ struct PendingSlot {
 using LocalTemplates = std::map<std::string, std::shared_ptr<Template>, std::less<>>;
 
 /// Resolves a unit's template references: the file's own templates first, then the loader.
-void resolve_templates(SceneReader& r, const Unit& u, const LocalTemplates* local, const SceneReadOptions& options,
-                       std::vector<PendingSlot>& pending, std::vector<std::string>* local_edges) {
+void resolve_templates(SceneReader& r, const Unit& u, const LocalTemplates* local,
+                       const SceneReadOptions& options, std::vector<PendingSlot>& pending,
+                       std::vector<std::string>* local_edges) {
   for (size_t i = 0; i < u.ctx.template_refs.size(); ++i) {
     const auto& t = u.ctx.template_refs[i];
     if (local) {
@@ -629,7 +655,8 @@ void resolve_templates(SceneReader& r, const Unit& u, const LocalTemplates* loca
       r.error(t.loc, u.template_where[i], "no template " + q(t.name));
     } else {
       r.error(t.loc, u.template_where[i],
-              e.empty() ? "template " + q(t.name) + " refers back to itself (templates may not form a cycle)" : e);
+              e.empty() ? "template " + q(t.name) + " refers back to itself (templates may not form a cycle)"
+                        : e);
     }
   }
 }
@@ -651,7 +678,8 @@ void check_template_cycles(SceneReader& r, const LocalTemplates& local,
           for (auto p = start; p != path.end(); ++p) cycle += *p + " -> ";
           cycle += m;
           if (reported.insert(m).second)
-            r.error(local.at(m)->root.loc, "template " + q(m), "templates refer to each other in a cycle: " + cycle);
+            r.error(local.at(m)->root.loc, "template " + q(m),
+                    "templates refer to each other in a cycle: " + cycle);
         } else if (state[m] == 0) {
           visit(m);
         }
@@ -717,7 +745,8 @@ bool read_scene_fast(std::string_view text, const std::string& file_name, const 
         auto t = std::make_shared<Template>();
         t->name = name;
         p.template_units.emplace_back(name, Unit());
-        if (!fast.object(tf.value(), nullptr, "template " + q(name) + ", ", t->root, p.template_units.back().second, 2))
+        if (!fast.object(tf.value(), nullptr, "template " + q(name) + ", ", t->root,
+                         p.template_units.back().second, 2))
           return false;
         p.local.emplace(name, std::move(t));
       }
@@ -736,17 +765,21 @@ bool read_scene_careful(std::string_view text, const std::string& file_name, Sce
     return false;
   }
   if (!root->is_map()) {
-    reader.error(root->loc, "", "expected a scene {\"objects\": [...], \"templates\": {...}}, got " + root->describe());
+    reader.error(root->loc, "",
+                 "expected a scene {\"objects\": [...], \"templates\": {...}}, got " + root->describe());
     return false;
   }
   const Value* objects = nullptr;
   for (const auto& [key, val] : root->members) {
     if (key == "objects") {
-      if (val.is_list()) objects = &val;
-      else reader.error(val.loc, "", "\"objects\": expected a list of objects, got " + val.describe());
+      if (val.is_list())
+        objects = &val;
+      else
+        reader.error(val.loc, "", "\"objects\": expected a list of objects, got " + val.describe());
     } else if (key == "templates") {
       if (!val.is_map()) {
-        reader.error(val.loc, "", "\"templates\": expected an object of templates by name, got " + val.describe());
+        reader.error(val.loc, "",
+                     "\"templates\": expected an object of templates by name, got " + val.describe());
         continue;
       }
       for (const auto& [name, tv] : val.members) {
@@ -761,7 +794,8 @@ bool read_scene_careful(std::string_view text, const std::string& file_name, Sce
         p.local.emplace(name, std::move(t));
       }
     } else {
-      reader.error(val.loc, "", "unknown key " + q(key) + " at the top of a scene" + did_you_mean(key, kSceneKeys));
+      reader.error(val.loc, "",
+                   "unknown key " + q(key) + " at the top of a scene" + did_you_mean(key, kSceneKeys));
     }
   }
   if (objects) {
@@ -774,14 +808,16 @@ bool read_scene_careful(std::string_view text, const std::string& file_name, Sce
 
 }  // namespace
 
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options) {
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
+                                  const SceneReadOptions& options) {
   std::vector<std::string> errors;
   SceneReader reader(options, errors);
   SceneParts parts;
   if (!read_scene_fast(text, file_name, options, parts)) {
     parts = SceneParts();
     // References of broken objects mislead: the faults of the text come alone.
-    if (!read_scene_careful(text, file_name, reader, errors, parts)) return failed<SceneDesc>(std::move(errors));
+    if (!read_scene_careful(text, file_name, reader, errors, parts))
+      return failed<SceneDesc>(std::move(errors));
   }
   auto& desc = parts.desc;
   desc->file = file_name;
@@ -805,7 +841,8 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
   return {desc, {}};
 }
 
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const TemplateLoader& loader) {
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
+                                  const TemplateLoader& loader) {
   SceneReadOptions options;
   options.templates = loader;
   return parse_scene(text, file_name, options);
@@ -823,8 +860,8 @@ LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const T
   return load_scene_file(file, options);
 }
 
-LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
-                                    const SceneReadOptions& options) {
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
+                                    const std::string& name, const SceneReadOptions& options) {
   std::vector<std::string> errors;
   SceneReader reader(options, errors);
   auto t = std::make_shared<Template>();
@@ -856,8 +893,8 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
   return {t, {}};
 }
 
-LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
-                                    const TemplateLoader& loader) {
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
+                                    const std::string& name, const TemplateLoader& loader) {
   SceneReadOptions options;
   options.templates = loader;
   return parse_template(text, file_name, name, options);
@@ -883,23 +920,28 @@ namespace {
 
 void read_layers(const Value& v, Manifest& m, SceneReader& r) {
   if (!v.is_map()) {
-    r.error(v.loc, "\"layers\"", "expected {\"names\": [...], \"ignore_collisions\": [[a, b], ...]}, got " + v.describe());
+    r.error(v.loc, "\"layers\"",
+            "expected {\"names\": [...], \"ignore_collisions\": [[a, b], ...]}, got " + v.describe());
     return;
   }
   if (const Value* names = v.find("names")) {
     if (!names->is_list() || names->items.size() > kLayerCount) {
-      r.error(names->loc, "\"layers\"", "\"names\": expected a list of at most 32 layer names, got " + names->describe());
+      r.error(names->loc, "\"layers\"",
+              "\"names\": expected a list of at most 32 layer names, got " + names->describe());
     } else {
       for (const Value& n : names->items) {
-        if (!n.is_string()) r.error(n.loc, "\"layers\"", "\"names\": expected a layer name, got " + n.describe());
-        else if (std::find(m.layer_names.begin(), m.layer_names.end(), n.text) != m.layer_names.end() && !n.text.empty())
+        if (!n.is_string())
+          r.error(n.loc, "\"layers\"", "\"names\": expected a layer name, got " + n.describe());
+        else if (std::find(m.layer_names.begin(), m.layer_names.end(), n.text) != m.layer_names.end() &&
+                 !n.text.empty())
           r.error(n.loc, "\"layers\"", "layer name " + q(n.text) + " is given twice");
         m.layer_names.push_back(n.text);
       }
     }
   }
   auto layer_of = [&](const Value& x) -> int {
-    if (x.is_number() && x.integral && x.number >= 0 && x.number < kLayerCount) return static_cast<int>(x.number);
+    if (x.is_number() && x.integral && x.number >= 0 && x.number < kLayerCount)
+      return static_cast<int>(x.number);
     if (x.is_string())
       for (size_t i = 0; i < m.layer_names.size(); ++i)
         if (m.layer_names[i] == x.text && !x.text.empty()) return static_cast<int>(i);
@@ -910,11 +952,13 @@ void read_layers(const Value& v, Manifest& m, SceneReader& r) {
   };
   if (const Value* pairs = v.find("ignore_collisions")) {
     if (!pairs->is_list()) {
-      r.error(pairs->loc, "\"layers\"", "\"ignore_collisions\": expected a list of layer pairs, got " + pairs->describe());
+      r.error(pairs->loc, "\"layers\"",
+              "\"ignore_collisions\": expected a list of layer pairs, got " + pairs->describe());
     } else {
       for (const Value& p : pairs->items) {
         if (!p.is_list() || p.items.size() != 2) {
-          r.error(p.loc, "\"layers\", \"ignore_collisions\"", "expected a pair [layer, layer], got " + p.describe());
+          r.error(p.loc, "\"layers\", \"ignore_collisions\"",
+                  "expected a pair [layer, layer], got " + p.describe());
           continue;
         }
         int a = layer_of(p.items[0]), b = layer_of(p.items[1]);
@@ -943,35 +987,42 @@ LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
   SceneReadOptions none;
   SceneReader r(none, errors);
   if (!root->is_map()) {
-    r.error(root->loc, "", "expected a manifest {\"scenes\": [...], \"start\": ...}, got " + root->describe());
+    r.error(root->loc, "",
+            "expected a manifest {\"scenes\": [...], \"start\": ...}, got " + root->describe());
     return failed<Manifest>(std::move(errors));
   }
   const Value* start = nullptr;
   for (const auto& [key, val] : root->members) {
     if (key == "scenes") {
       if (!val.is_list()) {
-        r.error(val.loc, "", "\"scenes\": expected the build list, a list of scene names, got " + val.describe());
+        r.error(val.loc, "",
+                "\"scenes\": expected the build list, a list of scene names, got " + val.describe());
         continue;
       }
       for (const Value& s : val.items) {
         if (!s.is_string() || !valid_resource_name(s.text))
-          r.error(s.loc, "\"scenes\"", "expected a scene name (a file of scenes/ without \".json\"), got " + s.describe());
+          r.error(s.loc, "\"scenes\"",
+                  "expected a scene name (a file of scenes/ without \".json\"), got " + s.describe());
         else if (m->index_of(s.text) >= 0)
           r.error(s.loc, "\"scenes\"", "scene " + q(s.text) + " is listed twice");
         else
           m->scenes.push_back(s.text);
       }
     } else if (key == "start") {
-      if (val.is_string()) start = &val, m->start = val.text;
-      else r.error(val.loc, "", "\"start\": expected a scene name, got " + val.describe());
+      if (val.is_string())
+        start = &val, m->start = val.text;
+      else
+        r.error(val.loc, "", "\"start\": expected a scene name, got " + val.describe());
     } else if (key == "settings") {
       if (!val.is_map()) {
         r.error(val.loc, "", "\"settings\": expected an object of named settings, got " + val.describe());
         continue;
       }
       for (const auto& [sk, sv] : val.members) {
-        if (sv.is_string()) m->settings[sk] = sv.text;
-        else r.error(sv.loc, "\"settings\"", "setting " + q(sk) + ": expected a string, got " + sv.describe());
+        if (sv.is_string())
+          m->settings[sk] = sv.text;
+        else
+          r.error(sv.loc, "\"settings\"", "setting " + q(sk) + ": expected a string, got " + sv.describe());
       }
     } else if (key == "layers") {
       read_layers(val, *m, r);
@@ -980,7 +1031,8 @@ LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
     }
   }
   if (start && !m->scenes.empty() && m->index_of(m->start) < 0)
-    r.error(start->loc, "\"start\"", "scene " + q(m->start) + " is not in the build list" + did_you_mean(m->start, m->scenes));
+    r.error(start->loc, "\"start\"",
+            "scene " + q(m->start) + " is not in the build list" + did_you_mean(m->start, m->scenes));
   if (!errors.empty()) return failed<Manifest>(std::move(errors));
   return {m, {}};
 }

@@ -18,8 +18,8 @@ namespace sg {
 struct ComponentDesc {
   const ClassInfo* cls = nullptr;
   bool enabled = true;
-  std::vector<Applier> fields;                  // decoded configured values, applied in order
-  std::function<void(Component&)> configure;    // for templates built in code
+  std::vector<Applier> fields;                // decoded configured values, applied in order
+  std::function<void(Component&)> configure;  // for templates built in code
   SourceLoc loc;
 };
 
@@ -77,11 +77,11 @@ struct SceneDesc {
 /// The game's manifest (game/manifest.json): the build list, the start scene, the outside-service
 /// settings and the physics layers.
 struct Manifest {
-  std::filesystem::path dir;                  // the game folder
-  std::vector<std::string> scenes;            // build list: index = position
-  std::string start;                          // the scene the game opens with
+  std::filesystem::path dir;                    // the game folder
+  std::vector<std::string> scenes;              // build list: index = position
+  std::string start;                            // the scene the game opens with
   std::map<std::string, std::string> settings;  // outside-service identifiers and addresses
-  std::vector<std::string> layer_names;       // up to 32; index = layer number
+  std::vector<std::string> layer_names;         // up to 32; index = layer number
   /// Pairs of layers that do not collide (physics reads it).
   std::vector<std::pair<int, int>> ignored_layer_pairs;
 
@@ -104,29 +104,31 @@ using TemplateLoader = std::function<TemplateRef(std::string_view name, std::str
 
 /// What reading scene data may consult besides the text itself.
 struct SceneReadOptions {
-  TemplateLoader templates;             ///< finds templates not defined in the file itself
-  std::filesystem::path game_dir;       ///< asset files are looked for under game_dir/assets ("" = names only)
+  TemplateLoader templates;        ///< finds templates not defined in the file itself
+  std::filesystem::path game_dir;  ///< asset files are looked for under game_dir/assets ("" = names only)
   const std::vector<std::string>* layer_names = nullptr;  ///< lets "layer" name a layer of the manifest
 };
 
 /// Parses and checks scene text. Errors name file, line and column, object path, component and
 /// field, and what was expected; with any error, nothing is returned.
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const TemplateLoader& loader);
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
+                                  const TemplateLoader& loader);
 /// Reads and parses a scene file.
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const TemplateLoader& loader);
 /// Parses and checks a template file (one object at the top).
-LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
-                                    const TemplateLoader& loader);
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
+                                    const std::string& name, const TemplateLoader& loader);
 /// Reads and parses a template file.
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
                                         const TemplateLoader& loader);
 /// Parses and checks scene text with everything `options` offers.
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name, const SceneReadOptions& options);
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
+                                  const SceneReadOptions& options);
 /// Reads and parses a scene file with everything `options` offers.
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options);
 /// Parses and checks a template with everything `options` offers.
-LoadResult<Template> parse_template(std::string_view text, const std::string& file_name, const std::string& name,
-                                    const SceneReadOptions& options);
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
+                                    const std::string& name, const SceneReadOptions& options);
 /// Reads and parses a template file with everything `options` offers.
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
                                         const SceneReadOptions& options);

@@ -228,7 +228,8 @@ void Transform::set_sibling_index(size_t i) {
 
 // ----- SceneObject
 
-SceneObject::SceneObject(Game& game, std::string name) : game_(&game), transform_(*this), name_(std::move(name)) {
+SceneObject::SceneObject(Game& game, std::string name)
+    : game_(&game), transform_(*this), name_(std::move(name)) {
   static const Name kUntagged("Untagged");
   tag_ = kUntagged;
 }

@@ -187,7 +187,8 @@ class SceneObject : public detail::Tracked {
   /// The first `T` on this object or its ancestors.
   template <class T>
   T* get_in_parent() const {
-    for (const SceneObject* o = this; o; o = o->transform_.parent() ? &o->transform_.parent()->object() : nullptr)
+    for (const SceneObject* o = this; o;
+         o = o->transform_.parent() ? &o->transform_.parent()->object() : nullptr)
       if (auto* t = o->get<T>()) return t;
     return nullptr;
   }
@@ -219,8 +220,8 @@ class SceneObject : public detail::Tracked {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
-  bool kept_ = false;        // survives scene loads
-  bool in_scene_ = false;    // built and live (false while a spawn is being assembled)
+  bool kept_ = false;         // survives scene loads
+  bool in_scene_ = false;     // built and live (false while a spawn is being assembled)
   uint32_t store_index_ = 0;  // place in the game's object list
 };
 

@@ -41,9 +41,12 @@ Value store_state(PersistentStore& store) {
   Value out = Value::map();
   for (auto& e : entries) {
     Value v;
-    if (auto* i = std::get_if<int32_t>(&e.value)) v = Value::of(static_cast<int>(*i));
-    else if (auto* f = std::get_if<float>(&e.value)) v = Value::of(*f);
-    else v = Value::of(std::get<std::string>(e.value));
+    if (auto* i = std::get_if<int32_t>(&e.value))
+      v = Value::of(static_cast<int>(*i));
+    else if (auto* f = std::get_if<float>(&e.value))
+      v = Value::of(*f);
+    else
+      v = Value::of(std::get<std::string>(e.value));
     out.members.emplace_back(e.key, std::move(v));
   }
   return out;

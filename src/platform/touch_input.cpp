@@ -38,8 +38,10 @@ void TouchInput::refresh() {
   drag_ = {};
   std::vector<Finger> now;
   for (const Touch& t : in.touches()) {
-    auto it = std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == t.finger_id; });
-    bool on_control = it != fingers_.end() ? it->on_control : control_at(t.position - t.delta_position) != nullptr;
+    auto it =
+        std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == t.finger_id; });
+    bool on_control =
+        it != fingers_.end() ? it->on_control : control_at(t.position - t.delta_position) != nullptr;
     if (!on_control) {
       drag_ += t.delta_position;
       if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) buttons_ |= 1u;

@@ -21,8 +21,8 @@ class Game;
 /// An on-screen control: a rectangle in screen pixels from the bottom left (like touches).
 struct TouchControl {
   std::string name;
-  Vec2 min, max;       ///< corners, pixels
-  int button = -1;     ///< the pointer button it stands for while held, or -1
+  Vec2 min, max;    ///< corners, pixels
+  int button = -1;  ///< the pointer button it stands for while held, or -1
   bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
 };
 
@@ -65,7 +65,7 @@ class TouchInput {
 
   Game& game_;
   std::vector<TouchControl> controls_;
-  double real_time_ = -1;  // start of the frame the answers below belong to
+  double real_time_ = -1;              // start of the frame the answers below belong to
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
   bool pointer_on_control_ = false;  // the held pointer press started on a control
@@ -82,13 +82,13 @@ TouchInput& touch_input_of(Game& game);
 /// control step the zoom; R or the reload control reload.
 class TouchControls : public Component {
  public:
-  Handle<SceneObject> Target;            ///< the object whose components receive the messages
+  Handle<SceneObject> Target;  ///< the object whose components receive the messages
   std::string FireMessage = "Shoot";
   std::string ZoomMessage = "ZoomToggle";
   std::string ReloadMessage = "Reload";
-  float ButtonSize = 150;                ///< side of a control, pixels
-  float Margin = 40;                     ///< gap to the screen edge and between controls, pixels
-  bool Visible = true;                   ///< draw the controls
+  float ButtonSize = 150;  ///< side of a control, pixels
+  float Margin = 40;       ///< gap to the screen edge and between controls, pixels
+  bool Visible = true;     ///< draw the controls
 
   static void describe(ClassBuilder<TouchControls>& c);
   void on_frame();

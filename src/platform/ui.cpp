@@ -11,8 +11,8 @@ namespace sg {
 
 namespace {
 /// One axis of an element's rectangle inside its parent's span [start, start + length).
-void place_axis(float start, float length, float amin, float amax, float pos, float size, float pivot, float omin,
-                float omax, float& out_start, float& out_length) {
+void place_axis(float start, float length, float amin, float amax, float pos, float size, float pivot,
+                float omin, float omax, float& out_start, float& out_length) {
   if (amin == amax) {
     out_length = size;
     out_start = start + amin * length + pos - pivot * size;
@@ -34,8 +34,8 @@ ViewRect UiElement::screen_rect() const {
     parent = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
   }
   ViewRect r;
-  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x, size.x, pivot.x, offset_min.x, offset_max.x,
-             r.x, r.width);
+  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x, size.x, pivot.x, offset_min.x,
+             offset_max.x, r.x, r.width);
   place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, position.y, size.y, pivot.y, offset_min.y,
              offset_max.y, r.y, r.height);
   return r;
@@ -212,7 +212,8 @@ UiSystem& ui_of(Game& game) {
 }
 
 void UiSystem::add(UiElement* e) {
-  if (std::find(elements_.begin(), elements_.end(), e) == elements_.end()) elements_.push_back(e), order_dirty_ = true;
+  if (std::find(elements_.begin(), elements_.end(), e) == elements_.end())
+    elements_.push_back(e), order_dirty_ = true;
 }
 
 void UiSystem::remove(UiElement* e) {

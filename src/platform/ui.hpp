@@ -24,9 +24,9 @@ struct UiDraw;
 class UiElement : public Component {
  public:
   Vec2 anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
-  Vec2 position;            ///< pixels from the anchor point to the pivot
-  Vec2 size{100, 30};       ///< pixels (used when the anchors coincide on that axis)
-  Vec2 pivot{0.5f, 0.5f};   ///< fraction of the rectangle that sits at `position`
+  Vec2 position;                ///< pixels from the anchor point to the pivot
+  Vec2 size{100, 30};           ///< pixels (used when the anchors coincide on that axis)
+  Vec2 pivot{0.5f, 0.5f};       ///< fraction of the rectangle that sits at `position`
   Vec2 offset_min, offset_max;  ///< pixels added to the stretched rectangle's corners
   bool raycast_target = true;   ///< takes pointer hits (else they pass through)
 
@@ -92,14 +92,14 @@ class Image : public UiElement {
 /// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
 class Button : public UiElement {
  public:
-  bool interactable = true;        ///< false: no clicks, drawn dimmed
-  Handle<SceneObject> target;      ///< {"ref": "Path/To/Object"}
-  std::string component;           ///< class name of the component whose action is called
-  std::string action;              ///< public action name
-  std::string argument;            ///< optional argument, converted to the action's type
+  bool interactable = true;    ///< false: no clicks, drawn dimmed
+  Handle<SceneObject> target;  ///< {"ref": "Path/To/Object"}
+  std::string component;       ///< class name of the component whose action is called
+  std::string action;          ///< public action name
+  std::string argument;        ///< optional argument, converted to the action's type
   Color color = Color::white();
   Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
-  std::string text;                ///< caption drawn centred (a child Label works too)
+  std::string text;  ///< caption drawn centred (a child Label works too)
 
   static void describe(ClassBuilder<Button>& c);
   void draw(std::vector<UiDraw>& out) const override;
@@ -147,12 +147,12 @@ struct UiDraw {
   ViewRect rect;
   Color color;
   const Texture* texture = nullptr;
-  std::string text;          ///< labels and button captions as shown
+  std::string text;  ///< labels and button captions as shown
   int font_size = 14;
   const Font* font = nullptr;
   TextAnchor alignment = TextAnchor::MiddleCenter;
-  std::string fill_method;   ///< images
-  float fill = 1;            ///< images: fill amount; sliders: normalized value
+  std::string fill_method;  ///< images
+  float fill = 1;           ///< images: fill amount; sliders: normalized value
 };
 
 /// The UI model (a service and system): element lists, pointer routing, the frame's UI draw list.

@@ -30,7 +30,7 @@ struct Value {
   bool integral = false;  // the number was written without fraction or exponent
   double number = 0;
   std::string text;
-  std::vector<Value> items;                          // List
+  std::vector<Value> items;                            // List
   std::vector<std::pair<std::string, Value>> members;  // Map, in file order
   SourceLoc loc;
 

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "app/cli.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "app/cli.hpp"
 
 namespace sg {
 namespace {
@@ -63,10 +62,11 @@ TEST(Cli, BadOptionsExitNonZeroWithAMessage) {
     std::vector<std::string> args;
     const char* expected;
   };
-  for (const Case& c : {Case{{}, "subcommand"}, Case{{"run", "--frames", "3", "--seconds", "1"}, "excludes"},
-                        Case{{"run", "--frames", "x"}, "--frames"}, Case{{"run", "--game", "/no/such/dir"}, "no game folder"},
-                        Case{{"run", "--game", kGame.string(), "--dt", "0"}, "--dt"},
-                        Case{{"run", "--game", kGame.string(), "--scene", "Nope"}, "scene \"Nope\""}}) {
+  for (const Case& c :
+       {Case{{}, "subcommand"}, Case{{"run", "--frames", "3", "--seconds", "1"}, "excludes"},
+        Case{{"run", "--frames", "x"}, "--frames"}, Case{{"run", "--game", "/no/such/dir"}, "no game folder"},
+        Case{{"run", "--game", kGame.string(), "--dt", "0"}, "--dt"},
+        Case{{"run", "--game", kGame.string(), "--scene", "Nope"}, "scene \"Nope\""}}) {
     Result r = cli(c.args);
     EXPECT_NE(r.code, 0) << c.expected;
     EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << c.expected << " in: " << r.out << r.err;
@@ -81,11 +81,14 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
   Scratch s("check");
   s.write("manifest.json", R"({"scenes": ["A", "Gone"], "start": "A"})");
   s.write("scenes/A.json", R"({"objects": [{"name": "X", "components": [{"class": "Spiner"}]}]})");
-  s.write("templates/T.json", R"({"name": "T", "components": [{"class": "Spinner", "fields": {"Axis": [1, 0]}}]})");
+  s.write("templates/T.json",
+          R"({"name": "T", "components": [{"class": "Spinner", "fields": {"Axis": [1, 0]}}]})");
   r = cli({"check", "--game", s.dir.string()});
   EXPECT_EQ(r.code, 1);
-  for (const char* e : {"scene \"Gone\" of the build list has no file", "A.json:1:53: object \"X\": unknown component class \"Spiner\" (did you mean Spinner",
-                        "T.json:1:70: template \"T\", object \"T\", component Spinner, field \"Axis\": expected a list of 3 numbers",
+  for (const char* e : {"scene \"Gone\" of the build list has no file",
+                        "A.json:1:53: object \"X\": unknown component class \"Spiner\" (did you mean Spinner",
+                        "T.json:1:70: template \"T\", object \"T\", component Spinner, field \"Axis\": "
+                        "expected a list of 3 numbers",
                         "check: 3 error(s)"})
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
 }
@@ -93,8 +96,8 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
 TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   Scratch s("run");
   std::string input = (kGame / "input" / "demo.json").string();
-  std::vector<std::string> args = {"run",  "--game", kGame.string(), "--scene", "Demo", "--frames",
-                                   "60",   "--seed", "7",            "--input", input};
+  std::vector<std::string> args = {"run",    "--game", kGame.string(), "--scene", "Demo", "--frames", "60",
+                                   "--seed", "7",      "--input",      input};
   auto with_dump = [&](const std::string& name) {
     auto a = args;
     a.insert(a.end(), {"--dump", (s.dir / name).string()});
@@ -106,11 +109,13 @@ TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   ASSERT_EQ(second.code, 0) << second.err;
   std::string dump = s.read("one.json");
   EXPECT_EQ(dump, s.read("two.json"));
-  EXPECT_EQ(first.out, "Demo range ready\nRange: key Space\nRange: click at 960,540\nPlayer: ready to fire\n");
+  EXPECT_EQ(first.out,
+            "Demo range ready\nRange: key Space\nRange: click at 960,540\nPlayer: ready to fire\n");
 
   // The dump shows the clock, the scene and the fields as they ended: the timeline reversed the beacon.
-  for (const char* e : {"\"frame\": 60,", "\"scene\": \"Demo\",", "\"path\": \"Range/Target\"", "\"layer\": 9,",
-                        "\"DegreesPerSecond\": 30", "\"log\": [", "\"Player: ready to fire\""})
+  for (const char* e :
+       {"\"frame\": 60,", "\"scene\": \"Demo\",", "\"path\": \"Range/Target\"", "\"layer\": 9,",
+        "\"DegreesPerSecond\": 30", "\"log\": [", "\"Player: ready to fire\""})
     EXPECT_NE(dump.find(e), std::string::npos) << e;
 }
 
@@ -119,12 +124,14 @@ TEST(Cli, TimelineProblems) {
   std::string bad = s.write("bad.json", "{\"events\": [\n  {\"frame\": 0, \"key_down\": \"Space\"}]}");
   Result r = cli({"run", "--game", kGame.string(), "--input", bad});
   EXPECT_NE(r.code, 0);
-  EXPECT_NE(r.err.find("bad.json:2:13: \"frame\": expected a frame number from 1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.json:2:13: \"frame\": expected a frame number from 1"), std::string::npos)
+      << r.err;
 
   std::string typo = s.write("typo.json", "{\"events\": [{\"frame\": 1, \"key_dwn\": \"Space\"}]}");
   r = cli({"run", "--game", kGame.string(), "--input", typo});
   EXPECT_NE(r.code, 0);
-  EXPECT_NE(r.err.find("unknown key \"key_dwn\" of an event (did you mean key_down?)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unknown key \"key_dwn\" of an event (did you mean key_down?)"), std::string::npos)
+      << r.err;
 
   // Calls that find nothing are logged and the run goes on.
   std::string misses = s.write("misses.json", R"({"events": [
@@ -135,7 +142,8 @@ TEST(Cli, TimelineProblems) {
   r = cli({"run", "--game", kGame.string(), "--scene", "Demo", "--frames", "5", "--input", misses});
   EXPECT_EQ(r.code, 0) << r.err;
   for (const char* e : {"input: no active object \"Nobody\" for the call of Spinner.Reverse",
-                        "input: object \"Beacon\" has no DemoLogger for the call of Say", "input: Spinner has no action \"Fly\"",
+                        "input: object \"Beacon\" has no DemoLogger for the call of Say",
+                        "input: Spinner has no action \"Fly\"",
                         "input: DemoLogger.Say on \"Player\" takes a string, the timeline gave the number 3"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
@@ -150,15 +158,18 @@ TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
   Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
   ASSERT_EQ(r.code, 0) << r.err;
   // The marksman fires four aimed shots: a board, a bottle, a crate after a reload, then a far board.
-  for (const char* e : {"marksman: ", "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
-                        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)", "hit Board1 at (0.00, 1.60, 39.96)",
-                        "cooling -> ready (state 0", "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
-                        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)", "hit Bottle3 at",
-                        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
-                        "reload requested -> reloading (state 4", "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)",
-                        "hit Crate3 at", "hit Board2 at", "4 shots, 4 hits"})
+  for (const char* e :
+       {"marksman: ", "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
+        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)", "hit Board1 at (0.00, 1.60, 39.96)",
+        "cooling -> ready (state 0", "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
+        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)", "hit Bottle3 at",
+        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
+        "reload requested -> reloading (state 4",
+        "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)", "hit Crate3 at", "hit Board2 at",
+        "4 shots, 4 hits"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
-  Result again = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
+  Result again =
+      cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
 }
 

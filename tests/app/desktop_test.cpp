@@ -2,9 +2,9 @@
 // a small scene with a crosshair drawn in the GUI pass, saves a screenshot and checks its pixels.
 #include "app/desktop.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
-#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

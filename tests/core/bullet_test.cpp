@@ -77,7 +77,7 @@ TEST(Bullet, StepsOneRayPerFrameInScaledTime) {
     if (c.frames_to_hit == 0) {
       EXPECT_FALSE(script.hit);
       EXPECT_EQ(b.transform().position(), Vec3{});  // a paused bullet waits where it is
-      r.frames(600);                                  // ...and its lifetime does not run out
+      r.frames(600);                                // ...and its lifetime does not run out
       EXPECT_TRUE(bullet);
       continue;
     }
@@ -132,7 +132,8 @@ TEST(Bullet, EmptyLayerMaskHitsNothing) {
   r.frames(2);
   // Reported once for the bullet object, naming it, not once per shot.
   ASSERT_EQ(r.game.log().lines().size(), 1u);
-  EXPECT_EQ(r.game.log().lines()[0], "BulletScript1 on 'Bullet': the layer mask (layerMask) is empty, so its bullets hit nothing");
+  EXPECT_EQ(r.game.log().lines()[0],
+            "BulletScript1 on 'Bullet': the layer mask (layerMask) is empty, so its bullets hit nothing");
   EXPECT_FALSE(b.get<BulletScript1>()->hit);
   EXPECT_GT(b.transform().position().z, 30.0f);
   EXPECT_TRUE(r.wall->get<DamageProbe>()->got.empty());
@@ -155,8 +156,10 @@ TEST(Bullet, ImpactEffectsFollowEachBulletsRules) {
     SCOPED_TRACE(c.what);
     Range r;
     r.add_wall(5, c.tag);
-    if (c.second_kind) r.fire<BulletScript_r>([](BulletScript_r& s) { s.damageMethodName = "Ignored"; });
-    else r.fire<BulletScript1>();
+    if (c.second_kind)
+      r.fire<BulletScript_r>([](BulletScript_r& s) { s.damageMethodName = "Ignored"; });
+    else
+      r.fire<BulletScript1>();
     r.frames(1);
     EXPECT_EQ(r.game.find("HitFx") != nullptr, c.hit_fx);
     EXPECT_EQ(r.game.find("HitFx2") != nullptr, c.hit_fx2);

@@ -48,7 +48,8 @@ struct Rifle {
     t.root.name = "Rifle";
     if (with_player) {
       t.root.with<ClipPlayer>([](ClipPlayer& p) {
-        for (auto& c : {clip("Idle", 1), clip("Shoot", 0.5f), clip("Reload", 2), clip("Bolt", 1)}) p.add_clip(c);
+        for (auto& c : {clip("Idle", 1), clip("Shoot", 0.5f), clip("Reload", 2), clip("Bolt", 1)})
+          p.add_clip(c);
       });
     }
     t.root.with<AudioSource>([](AudioSource&) {});
@@ -90,11 +91,20 @@ TEST(Gun2, StateMachine) {
       {"reload refills, then the bolt chambers", {}, "Reload", 0.1f + 1.7f + 1.0f, {0, 1, 29, 90}},
       // Asked again every other frame: 64 frames later it is back at "reload requested".
       {"reload without reserve and no infinite ammunition gets nowhere",
-       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 0; }, "Reload", 1, {3, 0, 0, 0}},
+       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 0; },
+       "Reload",
+       1,
+       {3, 0, 0, 0}},
       {"a short reserve fills part of the magazine",
-       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 20; }, "Reload", 1.8f, {2, 0, 19, 0}},
+       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 20; },
+       "Reload",
+       1.8f,
+       {2, 0, 19, 0}},
       {"a full reserve pays for a whole magazine",
-       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 75; }, "Reload", 1.8f, {2, 0, 29, 45}},
+       [](Gun_2& g) { g.InfinityAmmo = false, g.AmmoPack = 75; },
+       "Reload",
+       1.8f,
+       {2, 0, 29, 45}},
       {"semi-automatic keeps the chamber full", semi(30), "Shoot", 0, {0, 1, 29, 90}},
       {"semi-automatic on the last cartridge asks for a reload", semi(1), "Shoot", 0, {3, 1, 0, 90}},
       {"an unknown state does nothing", [](Gun_2& g) { g.gunState = 7; }, "Shoot", 1, {7, 1, 30, 90}},
@@ -103,8 +113,10 @@ TEST(Gun2, StateMachine) {
     SCOPED_TRACE(c.what);
     Rifle r(c.setup);
     r.frames(20);  // past the first FireRate
-    if (std::string(c.action) == "Shoot") r.gun->Shoot();
-    else r.gun->Reload();
+    if (std::string(c.action) == "Shoot")
+      r.gun->Shoot();
+    else
+      r.gun->Reload();
     r.seconds(c.then_seconds);
     Expect got{r.gun->gunState, r.gun->AmmoIn, r.gun->Clip, r.gun->AmmoPack};
     EXPECT_EQ(got.state, c.after.state);

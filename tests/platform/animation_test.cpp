@@ -139,10 +139,11 @@ TEST(Animator, StatesParametersAndTheIkPass) {
   Animator& a = o.add<Animator>();
   auto set = std::make_shared<AnimSet>();
   std::string err;
-  set = parse_anim_set(R"({"states": [{"name": "Idle", "loop": true}, {"name": "stbtp", "length": 0.5, "next": "Idle"},
+  set = parse_anim_set(
+      R"({"states": [{"name": "Idle", "loop": true}, {"name": "stbtp", "length": 0.5, "next": "Idle"},
       {"name": "Idle2", "loop": true}],
       "transitions": [{"to": "stbtp", "trigger": "Score"}, {"from": "Idle", "to": "Idle2", "int": "Idle", "equals": 2}]})",
-                       "hud.json", err);
+      "hud.json", err);
   ASSERT_TRUE(set) << err;
   a.controller = AnimSetRef(set, "hud.json");
   a.set_enabled(false);

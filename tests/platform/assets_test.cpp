@@ -15,13 +15,15 @@ namespace {
 
 struct AssetDir : ::testing::Test {
   // One folder per test process: CTest runs the tests of this fixture side by side.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("sg_assets_test_" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_assets_test_" + std::to_string(getpid()));
   void SetUp() override {
     std::filesystem::create_directories(dir / "assets" / "tex");
     // A PNG header is all the headless side reads: signature, IHDR of 3 x 2 pixels.
-    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0,    0,   0,   3,   0,    0,    0,    2,    8, 2, 0, 0,  0};
-    std::ofstream(dir / "assets" / "tex" / "a.png", std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                                 'R',  0,   0,   0,   3,    0,    0,    0,    2, 8, 2, 0,  0,   0};
+    std::ofstream(dir / "assets" / "tex" / "a.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png), sizeof png);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };
@@ -30,12 +32,17 @@ TEST_F(AssetDir, ExistenceForTheSceneChecker) {
   Manifest m;
   m.dir = dir;
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"audio", "builtin:shot", true},      {"audio", "builtin:crosshair", false},
-      {"texture", "builtin:scope", true},   {"mesh", "builtin:capsule", true},
-      {"texture", "tex/a.png", true},       {"texture", "tex/b.png", false},
-      {"texture", "../assets/tex/a.png", false}, {"texture", "/etc/passwd", false},
+      {"audio", "builtin:shot", true},
+      {"audio", "builtin:crosshair", false},
+      {"texture", "builtin:scope", true},
+      {"mesh", "builtin:capsule", true},
+      {"texture", "tex/a.png", true},
+      {"texture", "tex/b.png", false},
+      {"texture", "../assets/tex/a.png", false},
+      {"texture", "/etc/passwd", false},
   };
-  for (auto [kind, name, exists] : cases) EXPECT_EQ(asset_exists(m, kind, name), exists) << kind << " " << name;
+  for (auto [kind, name, exists] : cases)
+    EXPECT_EQ(asset_exists(m, kind, name), exists) << kind << " " << name;
 }
 
 TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
@@ -44,9 +51,9 @@ TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
   Game g(o);
   SceneObject& obj = g.create_object("o");
   MeshRenderer& r = obj.add<MeshRenderer>();
-  DecodeContext ctx = testing::configure(
-      r, {{"mesh", testing::asset("builtin:cylinder")},
-          {"material", Value::map({{"texture", testing::asset("tex/a.png")}})}});
+  DecodeContext ctx =
+      testing::configure(r, {{"mesh", testing::asset("builtin:cylinder")},
+                             {"material", Value::map({{"texture", testing::asset("tex/a.png")}})}});
   ASSERT_EQ(ctx.asset_refs.size(), 2u);
   EXPECT_EQ(ctx.asset_refs[0].kind, "mesh");
   EXPECT_EQ(ctx.asset_refs[1].name, "tex/a.png");
@@ -66,7 +73,8 @@ TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
 
 TEST_F(AssetDir, ReadsGltfMeshes) {
   // One triangle with 16-bit indices, its buffer inline.
-  std::ofstream(dir / "assets" / "tri.gltf") << R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 44,
+  std::ofstream(dir / "assets" / "tri.gltf")
+      << R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 44,
     "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAEAAAAAAAAABAAIAAAA="}],
     "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
     "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 2, 0]},

@@ -89,8 +89,10 @@ void write_wav(const std::filesystem::path& p, int bits, int channels, const std
   auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
   uint32_t bytes = static_cast<uint32_t>(samples.size() * static_cast<size_t>(bits / 8));
-  f.write("RIFF", 4), u32(36 + bytes), f.write("WAVEfmt ", 8), u32(16), u16(1), u16(static_cast<uint16_t>(channels));
-  u32(8000), u32(static_cast<uint32_t>(8000 * channels * bits / 8)), u16(static_cast<uint16_t>(channels * bits / 8));
+  f.write("RIFF", 4), u32(36 + bytes), f.write("WAVEfmt ", 8), u32(16), u16(1),
+      u16(static_cast<uint16_t>(channels));
+  u32(8000), u32(static_cast<uint32_t>(8000 * channels * bits / 8)),
+      u16(static_cast<uint16_t>(channels * bits / 8));
   u16(static_cast<uint16_t>(bits)), f.write("data", 4), u32(bytes);
   for (int s : samples) f.write(reinterpret_cast<const char*>(&s), bits / 8);
 }

@@ -100,7 +100,8 @@ TEST(Renderers, DrawRecordHonoursFlagsAndView) {
 TEST(Renderers, OwnMaterialLeavesTheSharedOneAlone) {
   Game g;
   g.create_object("cam").add<Camera>();
-  Value mat = Value::map({{"name", Value::of("Paint")}, {"color", Value::list({Value::of(1), Value::of(0), Value::of(0)})}});
+  Value mat = Value::map(
+      {{"name", Value::of("Paint")}, {"color", Value::list({Value::of(1), Value::of(0), Value::of(0)})}});
   std::vector<MeshRenderer*> rs;
   for (float z : {5.0f, 6.0f}) {
     SceneObject& o = g.create_object("r");

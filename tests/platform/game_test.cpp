@@ -116,10 +116,18 @@ Log run_change(const ChangeCase& c) {
     a.pass = c.pass;
     a.act = [&g, &spawned, th, act = c.act] {
       switch (act) {
-        case Act::Spawn: g.spawn(spawned, {}, {}); break;
-        case Act::Activate: th->set_active(true); break;
-        case Act::Deactivate: th->set_active(false); break;
-        case Act::Destroy: g.destroy(*th); break;
+        case Act::Spawn:
+          g.spawn(spawned, {}, {});
+          break;
+        case Act::Activate:
+          th->set_active(true);
+          break;
+        case Act::Deactivate:
+          th->set_active(false);
+          break;
+        case Act::Destroy:
+          g.destroy(*th);
+          break;
       }
     };
   });
@@ -149,7 +157,8 @@ TEST(FrameOrder, ChangesDuringEachPass) {
   // Became live during or after the every-frame pass: starts first thing next frame.
   auto late = [](const char* n) {
     std::string s(n);
-    return Log{"2", s + ".created", s + ".enabled", "3", s + ".first", s + ".physics", s + ".frame", s + ".gui"};
+    return Log{"2",          s + ".created", s + ".enabled", "3",
+               s + ".first", s + ".physics", s + ".frame",   s + ".gui"};
   };
   const ChangeCase cases[] = {
       {Pass::Physics, Act::Spawn, early("N")},
@@ -175,7 +184,8 @@ TEST(FrameOrder, ChangesDuringEachPass) {
       {Pass::EndOfFrame, Act::Destroy, destroyed},
   };
   for (const ChangeCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "pass " << static_cast<int>(c.pass) << ", act " << static_cast<int>(c.act));
+    SCOPED_TRACE(::testing::Message()
+                 << "pass " << static_cast<int>(c.pass) << ", act " << static_cast<int>(c.act));
     EXPECT_EQ(run_change(c), c.expected);
   }
 }
@@ -275,7 +285,7 @@ TEST(Lifetimes, DestroyNowDelayedAndHandles) {
   Handle<SceneObject> ha(a), hb(b), hk(kid);
   Handle<Recorder> rk(kid.get<Recorder>());
   g.destroy(a);
-  g.destroy(a);  // twice is once
+  g.destroy(a);     // twice is once
   EXPECT_TRUE(ha);  // still there until the end of the frame
   g.destroy(b, 0.1f);
   log.clear();
@@ -574,9 +584,10 @@ TEST(GameState, OpenUrlAcceptsWebAddressesOnly) {
     const char* url;
     bool ok;
   };
-  for (Case c : {Case{"https://example.org/page?x=1", true}, Case{"HTTP://example.org", true},
-                 Case{"http://", false}, Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                 Case{"https://a.org/ ; rm -rf ~", false}, Case{"https://a.org/\nx", false}, Case{"", false}}) {
+  for (Case c :
+       {Case{"https://example.org/page?x=1", true}, Case{"HTTP://example.org", true}, Case{"http://", false},
+        Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
+        Case{"https://a.org/ ; rm -rf ~", false}, Case{"https://a.org/\nx", false}, Case{"", false}}) {
     SCOPED_TRACE(c.url);
     EXPECT_EQ(g.open_url(c.url), c.ok);
   }

@@ -158,7 +158,7 @@ struct Chain : Component {
     log.push_back("stopper end");
   }
   Routine self_stop() {
-    co_await next_frame();  // `other` holds this routine's id from here on
+    co_await next_frame();          // `other` holds this routine's id from here on
     game().routines().stop(other);  // stops itself: ends at its next wait
     log.push_back("still runs");
     co_await next_frame();
@@ -178,8 +178,9 @@ TEST(RoutineWaits, NestedConditionOtherRoutineAndFixedPoints) {
   g.step(kFrame);  // 2
   c.flag = true;
   g.step(kFrame);  // 3: stopper finishes, the condition holds, and the waiter follows in the same frame
-  EXPECT_EQ(c.log, (std::vector<std::string>{"stopper", "outer start", "inner start", "inner end", "after inner",
-                                             "stopper end", "after until", "after wait_for", "eof"}));
+  EXPECT_EQ(c.log,
+            (std::vector<std::string>{"stopper", "outer start", "inner start", "inner end", "after inner",
+                                      "stopper end", "after until", "after wait_for", "eof"}));
   for (int i = 0; i < 3; ++i) g.step(kFrame);  // physics step in frame 6
   EXPECT_EQ(c.log.back(), "physics");
   EXPECT_EQ(g.routines().count(), 0u);

@@ -1,10 +1,11 @@
+#include "platform/scene_data.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "platform/game.hpp"
 #include "platform/json.hpp"
-#include "platform/scene_data.hpp"
 #include "platform/state_dump.hpp"
 #include "temp_game.hpp"
 
@@ -18,7 +19,8 @@ struct SceneTestSound {
 template <>
 struct FieldCodec<SceneTestSound> {
   static std::string type_name() { return "sound"; }
-  static std::optional<Resolver<SceneTestSound>> decode(const Value& v, DecodeContext& ctx, std::string& expected) {
+  static std::optional<Resolver<SceneTestSound>> decode(const Value& v, DecodeContext& ctx,
+                                                        std::string& expected) {
     const Value* a = v.is_map() ? v.find("asset") : nullptr;
     if (!a || !a->is_string()) return expected = "{\"asset\": \"audio/NAME\"}", std::nullopt;
     ctx.asset_refs.push_back({"audio", a->text, a->loc});
@@ -155,7 +157,8 @@ TEST(SceneData, NestedSiblingsKeepTheirOwnChildrenAndComponents) {
        "components": [{"class": "SceneTestTarget", "fields": {"Hits": 2}}, {"class": "SceneTestGun"}]},
       {"name": "A2", "children": [{"name": "A2x"}]}]},
     {"name": "B", "components": [{"class": "SceneTestGun", "fields": {"Bullets": 9, "Steps": [4]}}]}
-  ]})", "nested.json", TemplateLoader{});
+  ]})",
+                       "nested.json", TemplateLoader{});
   ASSERT_TRUE(r) << joined(r.errors);
   Game g;
   g.activate_scene(r.value);
@@ -237,60 +240,91 @@ std::string scene_with(const std::string& object) { return "{\"objects\": [\n" +
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenScene,
     testing::Values(
-        BrokenCase{"missing comma", "{\"objects\": [\n  {\"name\": \"A\"\n   \"tag\": \"B\"}]}",
+        BrokenCase{"missing comma",
+                   "{\"objects\": [\n  {\"name\": \"A\"\n   \"tag\": \"B\"}]}",
                    {"s.json:3:4: bad JSON: expected ',' or '}'"}},
-        BrokenCase{"unterminated string", "{\"objects\": [{\"name\": \"A}]}\n", {"s.json:1:23: bad JSON: string not closed on its line"}},
-        BrokenCase{"trailing comma", "{\"objects\": [\n {\"name\": \"A\"},\n]}", {"s.json:3:1: bad JSON: trailing comma before ']'"}},
+        BrokenCase{"unterminated string",
+                   "{\"objects\": [{\"name\": \"A}]}\n",
+                   {"s.json:1:23: bad JSON: string not closed on its line"}},
+        BrokenCase{"trailing comma",
+                   "{\"objects\": [\n {\"name\": \"A\"},\n]}",
+                   {"s.json:3:1: bad JSON: trailing comma before ']'"}},
         BrokenCase{"text after the end", "{\"objects\": []} x", {"s.json:1:17: bad JSON: unexpected text"}},
         BrokenCase{"empty file", "", {"s.json", "empty"}},
-        BrokenCase{"duplicate key", "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
+        BrokenCase{"duplicate key",
+                   "{\"objects\": [{\"name\": \"A\",\n \"name\": \"B\"}]}",
                    {"s.json:2:10: the key \"name\" appears twice in one object (first at line 1)"}},
-        BrokenCase{"unknown top-level key", "{\"object\": []}",
+        BrokenCase{"unknown top-level key",
+                   "{\"object\": []}",
                    {"s.json:1:12: unknown key \"object\" at the top of a scene (did you mean objects?)"}},
-        BrokenCase{"unknown object key", scene_with("{\"name\": \"A\", \"positon\": [0, 0, 0]}"),
-                   {"s.json:2:26: object \"A\": unknown key \"positon\" of an object (did you mean position"}},
+        BrokenCase{
+            "unknown object key",
+            scene_with("{\"name\": \"A\", \"positon\": [0, 0, 0]}"),
+            {"s.json:2:26: object \"A\": unknown key \"positon\" of an object (did you mean position"}},
         BrokenCase{"unknown class",
-                   scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": [{\"class\": \"SceneTestGunn\"}]}]}"),
-                   {"s.json:2:67: object \"A/B\": unknown component class \"SceneTestGunn\" (did you mean SceneTestGun"}},
+                   scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"B\", \"components\": "
+                              "[{\"class\": \"SceneTestGunn\"}]}]}"),
+                   {"s.json:2:67: object \"A/B\": unknown component class \"SceneTestGunn\" (did you mean "
+                    "SceneTestGun"}},
         BrokenCase{"unknown field",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"FireRat\": 1}}]}"),
-                   {"object \"A\", component SceneTestGun: unknown field \"FireRat\" of SceneTestGun (did you mean FireRate"}},
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"FireRat\": 1}}]}"),
+                   {"object \"A\", component SceneTestGun: unknown field \"FireRat\" of SceneTestGun (did "
+                    "you mean FireRate"}},
         BrokenCase{"wrong field type",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"FireRate\": \"fast\"}}]}"),
-                   {"s.json:2:79: object \"A\", component SceneTestGun, field \"FireRate\": expected a number, got the string \"fast\""}},
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"FireRate\": \"fast\"}}]}"),
+                   {"s.json:2:79: object \"A\", component SceneTestGun, field \"FireRate\": expected a "
+                    "number, got the string \"fast\""}},
         BrokenCase{"fraction for a whole number",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullets\": 1.5}}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"Bullets\": 1.5}}]}"),
                    {"field \"Bullets\": expected a whole number, got the number 1.5"}},
         BrokenCase{"bad list item",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Steps\": [1, \"x\"]}}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"Steps\": [1, \"x\"]}}]}"),
                    {"field \"Steps\": expected item 1: a number"}},
-        BrokenCase{"bad rotation", scene_with("{\"name\": \"A\", \"rotation\": [0, 90]}"),
-                   {"object \"A\": \"rotation\": expected Euler angles [x, y, z] in degrees or {\"quat\": [x, y, z, w]}, got a list of 2"}},
-        BrokenCase{"layer out of range", scene_with("{\"name\": \"A\", \"layer\": 32}"),
+        BrokenCase{"bad rotation",
+                   scene_with("{\"name\": \"A\", \"rotation\": [0, 90]}"),
+                   {"object \"A\": \"rotation\": expected Euler angles [x, y, z] in degrees or {\"quat\": "
+                    "[x, y, z, w]}, got a list of 2"}},
+        BrokenCase{"layer out of range",
+                   scene_with("{\"name\": \"A\", \"layer\": 32}"),
                    {"object \"A\": \"layer\": expected a layer number 0..31"}},
-        BrokenCase{"name with a slash", scene_with("{\"name\": \"A/B\"}"), {"expected a non-empty name without '/'"}},
-        BrokenCase{"dangling reference",
-                   scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"Cam\"}], \"components\": [{\"class\": \"SceneTestGun\", "
-                              "\"fields\": {\"cam\": {\"ref\": \"A/Camm\"}}}]}"),
-                   {"field \"cam\": reference \"A/Camm\" finds no object in the scene", "(did you mean A/Cam?)"}},
+        BrokenCase{"name with a slash",
+                   scene_with("{\"name\": \"A/B\"}"),
+                   {"expected a non-empty name without '/'"}},
+        BrokenCase{
+            "dangling reference",
+            scene_with("{\"name\": \"A\", \"children\": [{\"name\": \"Cam\"}], \"components\": [{\"class\": "
+                       "\"SceneTestGun\", "
+                       "\"fields\": {\"cam\": {\"ref\": \"A/Camm\"}}}]}"),
+            {"field \"cam\": reference \"A/Camm\" finds no object in the scene", "(did you mean A/Cam?)"}},
         BrokenCase{"reference to an object without the class",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"target\": {\"ref\": \"A\"}}}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"target\": {\"ref\": \"A\"}}}]}"),
                    {"reference \"A\": that object has no SceneTestTarget component (it has SceneTestGun)"}},
         BrokenCase{"missing template",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"Nope\"}}}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"Bullet\": {\"template\": \"Nope\"}}}]}"),
                    {"field \"Bullet\": no template \"Nope\""}},
         BrokenCase{"template name leaving the folder",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"../x\"}}}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                              "{\"Bullet\": {\"template\": \"../x\"}}}]}"),
                    {"template name \"../x\" is not a valid resource name"}},
         BrokenCase{"templates in a cycle",
                    "{\"templates\": {\n"
-                   " \"A\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"B\"}}}]},\n"
-                   " \"B\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": {\"template\": \"A\"}}}]}}}",
+                   " \"A\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": "
+                   "{\"template\": \"B\"}}}]},\n"
+                   " \"B\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"Bullet\": "
+                   "{\"template\": \"A\"}}}]}}}",
                    {"template \"A\": templates refer to each other in a cycle: A -> B -> A"}},
         BrokenCase{"template reference outside its template",
-                   "{\"templates\": {\"T\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": {\"cam\": {\"ref\": \"Other\"}}}]}},"
+                   "{\"templates\": {\"T\": {\"components\": [{\"class\": \"SceneTestGun\", \"fields\": "
+                   "{\"cam\": {\"ref\": \"Other\"}}}]}},"
                    " \"objects\": [{\"name\": \"Other\"}]}",
-                   {"template \"T\", object \"Object\", component SceneTestGun, field \"cam\": reference \"Other\" finds no object in the template"}},
+                   {"template \"T\", object \"Object\", component SceneTestGun, field \"cam\": reference "
+                    "\"Other\" finds no object in the template"}},
         BrokenCase{"every error is reported",
                    scene_with("{\"name\": \"A\", \"tag\": 5},\n{\"name\": \"B\", \"active\": 1}"),
                    {"s.json:2:22: object \"A\": \"tag\": expected a non-empty string, got the number 5",
@@ -318,7 +352,9 @@ TEST(SceneData, BrokenSceneLeavesTheRunningGameAlone) {
   EXPECT_NE(g.find("Keeper"), nullptr);
   EXPECT_EQ(g.find("X"), nullptr);
   std::string log = joined(g.log().lines());
-  EXPECT_NE(log.find("Bad.json:1:53: object \"X\": unknown component class \"NoSuchClass\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Bad.json:1:53: object \"X\": unknown component class \"NoSuchClass\""),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("scene \"Missing\" is not in the game's build list"), std::string::npos) << log;
 }
 
@@ -326,10 +362,12 @@ TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
   TempGame t("files");
   t.write("manifest.json", R"({"scenes": ["S"], "start": "S", "layers": {"names": ["Default", "Shots"]}})");
   t.write("assets/audio/shot.wav", "RIFF");
-  t.write("templates/Shell.json", R"({"name": "Shell", "layer": "Shots", "components": [{"class": "SceneTestGun",
+  t.write("templates/Shell.json",
+          R"({"name": "Shell", "layer": "Shots", "components": [{"class": "SceneTestGun",
       "fields": {"shot": {"asset": "audio/shot.wav"}, "Bullet": {"template": "fx/Spark"}}}]})");
   t.write("templates/fx/Spark.json", R"({"name": "Spark"})");
-  t.write("templates/Loop.json", R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Loop"}}}]})");
+  t.write("templates/Loop.json",
+          R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Loop"}}}]})");
   std::filesystem::create_symlink("/etc/hostname", t.dir / "assets" / "audio" / "escape.wav");
   Game::Options o;
   o.game_dir = t.dir;
@@ -345,7 +383,8 @@ TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
   EXPECT_EQ(gun->Bullet->root.name, "Spark");
 
   // A file template sees only files, not the templates of the scene that happens to be active.
-  t.write("templates/UsesSceneOnly.json", R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Local"}}}]})");
+  t.write("templates/UsesSceneOnly.json",
+          R"({"components": [{"class": "SceneTestGun", "fields": {"Bullet": {"template": "Local"}}}]})");
   t.write("scenes/S.json", R"({"objects": [], "templates": {"Local": {"name": "Local"}}})");
   ASSERT_TRUE(g.open_scene("S"));
   EXPECT_FALSE(g.find_template("UsesSceneOnly", error));
@@ -358,12 +397,15 @@ TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
     const char* name;
     const char* expected;  // "" = accepted
   };
-  for (const AssetCase& c : {AssetCase{"audio/shot.wav", ""}, AssetCase{"builtin:beep", ""},
-                             AssetCase{"audio/none.wav", "not found"}, AssetCase{"../manifest.json", "not a valid asset name"},
-                             AssetCase{"audio/escape.wav", "outside the game's assets folder"}}) {
+  for (const AssetCase& c :
+       {AssetCase{"audio/shot.wav", ""}, AssetCase{"builtin:beep", ""},
+        AssetCase{"audio/none.wav", "not found"}, AssetCase{"../manifest.json", "not a valid asset name"},
+        AssetCase{"audio/escape.wav", "outside the game's assets folder"}}) {
     std::string e = check_asset(t.dir, "audio", c.name);
-    if (*c.expected == 0) EXPECT_EQ(e, "") << c.name;
-    else EXPECT_NE(e.find(c.expected), std::string::npos) << c.name << ": " << e;
+    if (*c.expected == 0)
+      EXPECT_EQ(e, "") << c.name;
+    else
+      EXPECT_NE(e.find(c.expected), std::string::npos) << c.name << ": " << e;
   }
 }
 
@@ -384,14 +426,21 @@ TEST(SceneData, ManifestReadsAndChecksItsParts) {
   m = load_manifest(t.dir);
   ASSERT_FALSE(m);
   std::string all = joined(m.errors);
-  for (const char* e : {"scene \"Menu\" is listed twice", "expected a layer name of \"names\" or a number 0..31, got the string \"Bulet\" (did you mean Bullet?)",
-                        "unknown key \"setting\" of the manifest (did you mean settings?)", "scene \"Lvl\" is not in the build list"})
+  for (const char* e : {"scene \"Menu\" is listed twice",
+                        "expected a layer name of \"names\" or a number 0..31, got the string \"Bulet\" (did "
+                        "you mean Bullet?)",
+                        "unknown key \"setting\" of the manifest (did you mean settings?)",
+                        "scene \"Lvl\" is not in the build list"})
     EXPECT_NE(all.find(e), std::string::npos) << e << " in:\n" << all;
 }
 
 TEST(Json, WritesStableShortestNumbersAndEscapes) {
-  Value v = Value::map({{"f", Value::of(0.1f)}, {"d", Value::of(0.1)}, {"i", Value::of(3)}, {"neg0", Value::of(-0.0f)},
-                        {"s", Value::of("a\"b\n")}, {"v", Value::list({Value::of(1.5f), Value::of(2)})}});
+  Value v = Value::map({{"f", Value::of(0.1f)},
+                        {"d", Value::of(0.1)},
+                        {"i", Value::of(3)},
+                        {"neg0", Value::of(-0.0f)},
+                        {"s", Value::of("a\"b\n")},
+                        {"v", Value::list({Value::of(1.5f), Value::of(2)})}});
   EXPECT_EQ(write_json(v, -1), R"({"f":0.1,"d":0.1,"i":3,"neg0":0,"s":"a\"b\n","v":[1.5, 2]})");
   std::string error;
   auto back = parse_json(write_json(v), "x.json", error);

@@ -215,8 +215,8 @@ TEST(Messages, DeliveredByNameWithAnArgument) {
       {"Text", std::string("hi"), false, {"Leaf:Text hi", "Leaf:Text hi"}},
       {"Target", &mid, false, {"Leaf:Target Mid", "Leaf:Target Mid"}},
       {"Action", {}, true, {"Leaf:Action", "Leaf:Action", "Root:Action"}},
-      {"Nobody", 1.0f, true, {}},        // no handler: nothing, no error
-      {"Text", 5.0f, false, {}},         // an argument of the wrong kind is not delivered
+      {"Nobody", 1.0f, true, {}},  // no handler: nothing, no error
+      {"Text", 5.0f, false, {}},   // an argument of the wrong kind is not delivered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

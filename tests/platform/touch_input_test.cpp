@@ -18,7 +18,9 @@ struct Receiver : Component {
   void ZoomToggle() { ++zoom; }
   void Reload() { ++reload; }
   static void describe(ClassBuilder<Receiver>& c) {
-    c.action("Shoot", &Receiver::Shoot).action("ZoomToggle", &Receiver::ZoomToggle).action("Reload", &Receiver::Reload);
+    c.action("Shoot", &Receiver::Shoot)
+        .action("ZoomToggle", &Receiver::ZoomToggle)
+        .action("Reload", &Receiver::Reload);
   }
 };
 

@@ -54,13 +54,17 @@ struct UiFixture : ::testing::Test {
   }
   void tap(Vec2 p, bool touch) {
     g.input_source = [=](Game& game) {
-      if (touch) game.input().touch_begin(0, p);
-      else game.input().move_pointer(p), game.input().press_button(0);
+      if (touch)
+        game.input().touch_begin(0, p);
+      else
+        game.input().move_pointer(p), game.input().press_button(0);
     };
     g.step(1 / 60.0f);
     g.input_source = [=](Game& game) {
-      if (touch) game.input().touch_end(0);
-      else game.input().release_button(0);
+      if (touch)
+        game.input().touch_end(0);
+      else
+        game.input().release_button(0);
     };
     g.step(1 / 60.0f);
     g.input_source = nullptr;
@@ -122,8 +126,12 @@ TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
 struct Dial : Component, PointerHandler {
   std::vector<std::string> events;
   void on_pointer_down(const PointerEvent&) override { events.push_back("down"); }
-  void on_pointer_drag(const PointerEvent& e) override { events.push_back("drag " + std::to_string(int(e.position.x))); }
-  void on_pointer_up(const PointerEvent&, bool over) override { events.push_back(over ? "up over" : "up away"); }
+  void on_pointer_drag(const PointerEvent& e) override {
+    events.push_back("drag " + std::to_string(int(e.position.x)));
+  }
+  void on_pointer_up(const PointerEvent&, bool over) override {
+    events.push_back(over ? "up over" : "up away");
+  }
 };
 
 TEST(PointerEvents, PressDragReleaseOnTheObjectUnderThePointer) {

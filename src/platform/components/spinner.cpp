@@ -10,7 +10,9 @@ class Spinner : public Component {
   float DegreesPerSecond = 90;  ///< of game time; negative turns the other way
 
   static void describe(ClassBuilder<Spinner>& c) {
-    c.field("Axis", &Spinner::Axis).field("DegreesPerSecond", &Spinner::DegreesPerSecond).action("Reverse", &Spinner::Reverse);
+    c.field("Axis", &Spinner::Axis)
+        .field("DegreesPerSecond", &Spinner::DegreesPerSecond)
+        .action("Reverse", &Spinner::Reverse);
   }
 
   void on_frame() { transform().rotate(Axis, DegreesPerSecond * game().time().delta_time, Space::Self); }

@@ -22,8 +22,8 @@ std::vector<TouchControl> TouchControls::layout() const {
   auto at = [&](std::string name, float x, float y, int button) {
     return TouchControl{std::move(name), {x, y}, {x + b, y + b}, button};
   };
-  return {at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1), at("reload", w - 2 * (m + b), m, -1),
-          at("aim", m, m, 1)};
+  return {at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1),
+          at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1)};
 }
 
 void TouchControls::send(const std::string& message) {
