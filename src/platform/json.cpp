@@ -201,6 +201,14 @@ class SyntaxLocator {
   std::string msg_;
 };
 
+/// A number and whether it was written without fraction or exponent.
+simdjson::error_code read_number(od::value& v, double& number, bool& integral) {
+  std::string_view raw = v.raw_json_token();
+  integral = raw.find_first_of(".eE") == std::string_view::npos ||
+             raw.find_first_of(".eE") > raw.find_first_of(" \t\r\n,]}");
+  return v.get_double().get(number);
+}
+
 class TreeReader {
  public:
   TreeReader(std::string_view text, const std::string* file) : text_(text), lines_(text), file_(file) {}
@@ -242,10 +250,7 @@ class TreeReader {
       }
       case od::json_type::number: {
         out.kind = Value::Kind::Number;
-        std::string_view raw = v.raw_json_token();
-        out.integral = raw.find_first_of(".eE") == std::string_view::npos ||
-                       raw.find_first_of(".eE") > raw.find_first_of(" \t\r\n,]}");
-        if (auto e = v.get_double().get(out.number)) return fault(e);
+        if (auto e = read_number(v, out.number, out.integral)) return fault(e);
         return true;
       }
       case od::json_type::string: {
@@ -383,6 +388,8 @@ bool JsonStream::start(od::value& top) {
 }
 
 bool JsonStream::read(od::value v, Value& out, int depth) { return impl_->tree.read(v, out, depth); }
+
+bool JsonStream::number(od::value& v, double& out, bool& integral) { return !read_number(v, out, integral); }
 
 bool JsonStream::locate(od::value& v, SourceLoc& loc) {
   const char* p = nullptr;

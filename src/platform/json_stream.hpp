@@ -25,6 +25,8 @@ class JsonStream {
   bool start(simdjson::ondemand::value& top);
   /// Reads `v` (at nesting `depth`) and everything under it into `out`, as parse_json would.
   bool read(simdjson::ondemand::value v, Value& out, int depth);
+  /// Reads the number `v` as `read` would (`integral`: written without fraction or exponent).
+  bool number(simdjson::ondemand::value& v, double& out, bool& integral);
   /// Where `v` stands in the text (before it is read).
   bool locate(simdjson::ondemand::value& v, SourceLoc& loc);
   /// Whether nothing but blanks follows the top-level value (call once it has been read).

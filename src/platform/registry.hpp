@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -105,11 +106,34 @@ std::string object_path(const SceneObject* o);
 Handle<SceneObject> object_handle(SceneObject* o);
 }  // namespace detail
 
+/// A scalar or a short list of numbers taken straight from the text, before any Value is made of it.
+struct PlainValue {
+  enum class Kind : uint8_t { Bool, Number, String, Numbers };
+  Kind kind = Kind::Number;
+  bool boolean = false;
+  bool integral = false;  // as Value::integral
+  double number = 0;
+  std::string_view text;    // String: valid while the reader that made it is
+  detail::Numbers numbers;  // Numbers: a list of at most four numbers
+};
+
+/// A plain field type whose codec also reads a PlainValue: `read_plain(value) -> optional<F>`, nothing
+/// when it does not take that value as it stands (the reader then makes a Value and asks `read`,
+/// which gives the verdict). Such a codec takes no list but one of at most four numbers.
+template <class F>
+concept DirectFieldType = PlainFieldType<F> && requires(const PlainValue& v) {
+  { FieldCodec<F>::read_plain(v) } -> std::same_as<std::optional<F>>;
+};
+
 template <>
 struct FieldCodec<bool> {
   static std::string type_name() { return "bool"; }
   static std::optional<bool> read(const Value& v, std::string& expected) {
     if (v.kind != Value::Kind::Bool) return expected = "true or false", std::nullopt;
+    return v.boolean;
+  }
+  static std::optional<bool> read_plain(const PlainValue& v) {
+    if (v.kind != PlainValue::Kind::Bool) return std::nullopt;
     return v.boolean;
   }
   static std::optional<Resolver<bool>> decode(const Value& v, DecodeContext&, std::string& expected) {
@@ -126,6 +150,12 @@ struct FieldCodec<int> {
       return expected = "a whole number", std::nullopt;
     return static_cast<int>(v.number);
   }
+  static std::optional<int> read_plain(const PlainValue& v) {
+    if (v.kind != PlainValue::Kind::Number || !v.integral || v.number < -2147483648.0 ||
+        v.number > 2147483647.0)
+      return std::nullopt;
+    return static_cast<int>(v.number);
+  }
   static std::optional<Resolver<int>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<int>(v, expected);
   }
@@ -137,6 +167,10 @@ struct FieldCodec<float> {
   static std::string type_name() { return "float"; }
   static std::optional<float> read(const Value& v, std::string& expected) {
     if (!v.is_number()) return expected = "a number", std::nullopt;
+    return static_cast<float>(v.number);
+  }
+  static std::optional<float> read_plain(const PlainValue& v) {
+    if (v.kind != PlainValue::Kind::Number) return std::nullopt;
     return static_cast<float>(v.number);
   }
   static std::optional<Resolver<float>> decode(const Value& v, DecodeContext&, std::string& expected) {
@@ -152,6 +186,10 @@ struct FieldCodec<double> {
     if (!v.is_number()) return expected = "a number", std::nullopt;
     return v.number;
   }
+  static std::optional<double> read_plain(const PlainValue& v) {
+    if (v.kind != PlainValue::Kind::Number) return std::nullopt;
+    return v.number;
+  }
   static std::optional<Resolver<double>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<double>(v, expected);
   }
@@ -164,6 +202,10 @@ struct FieldCodec<std::string> {
   static std::optional<std::string> read(const Value& v, std::string& expected) {
     if (!v.is_string()) return expected = "a string", std::nullopt;
     return v.text;
+  }
+  static std::optional<std::string> read_plain(const PlainValue& v) {
+    if (v.kind != PlainValue::Kind::String) return std::nullopt;
+    return std::string(v.text);
   }
   static std::optional<Resolver<std::string>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<std::string>(v, expected);
@@ -179,6 +221,11 @@ struct FieldCodec<Vec2> {
     if (!n) return expected = "a list of 2 numbers [x, y]", std::nullopt;
     return Vec2{(*n)[0], (*n)[1]};
   }
+  static std::optional<Vec2> read_plain(const PlainValue& v) {
+    const detail::Numbers& n = v.numbers;
+    if (v.kind != PlainValue::Kind::Numbers || n.size() != 2) return std::nullopt;
+    return Vec2{n[0], n[1]};
+  }
   static std::optional<Resolver<Vec2>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<Vec2>(v, expected);
   }
@@ -192,6 +239,11 @@ struct FieldCodec<Vec3> {
     auto n = detail::numbers(v, 3, 3);
     if (!n) return expected = "a list of 3 numbers [x, y, z]", std::nullopt;
     return Vec3{(*n)[0], (*n)[1], (*n)[2]};
+  }
+  static std::optional<Vec3> read_plain(const PlainValue& v) {
+    const detail::Numbers& n = v.numbers;
+    if (v.kind != PlainValue::Kind::Numbers || n.size() != 3) return std::nullopt;
+    return Vec3{n[0], n[1], n[2]};
   }
   static std::optional<Resolver<Vec3>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<Vec3>(v, expected);
@@ -207,6 +259,11 @@ struct FieldCodec<Vec4> {
     if (!n) return expected = "a list of 4 numbers [x, y, z, w]", std::nullopt;
     return Vec4{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
   }
+  static std::optional<Vec4> read_plain(const PlainValue& v) {
+    const detail::Numbers& n = v.numbers;
+    if (v.kind != PlainValue::Kind::Numbers || n.size() != 4) return std::nullopt;
+    return Vec4{n[0], n[1], n[2], n[3]};
+  }
   static std::optional<Resolver<Vec4>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<Vec4>(v, expected);
   }
@@ -218,6 +275,11 @@ template <>
 struct FieldCodec<Quat> {
   static std::string type_name() { return "rotation"; }
   static std::optional<Quat> read(const Value& v, std::string& expected);
+  static std::optional<Quat> read_plain(const PlainValue& v) {
+    const detail::Numbers& n = v.numbers;
+    if (v.kind != PlainValue::Kind::Numbers || n.size() != 3) return std::nullopt;
+    return Quat::euler(n[0], n[1], n[2]);
+  }
   static std::optional<Resolver<Quat>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<Quat>(v, expected);
   }
@@ -229,6 +291,11 @@ template <>
 struct FieldCodec<Color> {
   static std::string type_name() { return "colour"; }
   static std::optional<Color> read(const Value& v, std::string& expected);
+  static std::optional<Color> read_plain(const PlainValue& v) {
+    const detail::Numbers& n = v.numbers;
+    if (v.kind != PlainValue::Kind::Numbers || n.size() < 3) return std::nullopt;
+    return Color{n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+  }
   static std::optional<Resolver<Color>> decode(const Value& v, DecodeContext&, std::string& expected) {
     return detail::constant_of<Color>(v, expected);
   }
@@ -444,6 +511,9 @@ struct FieldInfo {
   std::string type_name;
   /// Checks a scene value and turns it into an applier (or fills `expected` and returns nothing).
   std::function<std::optional<Applier>(const Value&, DecodeContext&, std::string& expected)> decode;
+  /// For a field of a DirectFieldType: the applier of a value taken straight from the text, or
+  /// nothing when `decode` must judge it (empty for other fields).
+  std::function<std::optional<Applier>(const PlainValue&)> read_plain;
   /// The field's current value, for the state dump and the inspector.
   std::function<Value(const Component&)> encode;
 };
@@ -541,13 +611,23 @@ class ClassBuilder {
     f.type_name = FieldCodec<F>::type_name();
     if constexpr (PlainFieldType<F>) {
       // The value itself, held in the applier: nothing to resolve while building.
-      f.decode = [member](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
-        auto x = FieldCodec<F>::read(v, expected);
-        if (!x) return std::nullopt;
-        return Applier([member, x = std::move(*x)](Component& c, const BuildContext&) {
+      auto set = [member](F x) {
+        return Applier([member, x = std::move(x)](Component& c, const BuildContext&) {
           static_cast<T&>(c).*member = x;
         });
       };
+      f.decode = [set](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
+        auto x = FieldCodec<F>::read(v, expected);
+        if (!x) return std::nullopt;
+        return set(std::move(*x));
+      };
+      if constexpr (DirectFieldType<F>) {
+        f.read_plain = [set](const PlainValue& v) -> std::optional<Applier> {
+          auto x = FieldCodec<F>::read_plain(v);
+          if (!x) return std::nullopt;
+          return set(std::move(*x));
+        };
+      }
     } else {
       f.decode = [member](const Value& v, DecodeContext& ctx,
                           std::string& expected) -> std::optional<Applier> {

@@ -501,10 +501,8 @@ class FastReader {
           if (std::find(field_names_.begin(), field_names_.end(), fname) != field_names_.end()) return false;
           field_names_.emplace_back(fname);
           const FieldInfo* fi = out.cls->field(fname);
-          Value x;
-          std::string expected;
-          if (!fi || !s_.read(ff.value(), x, depth + 2)) return false;
-          auto applier = fi->decode(x, u.ctx, expected);
+          if (!fi) return false;
+          auto applier = field_value(*fi, ff.value(), u.ctx, depth + 2);
           if (!applier) return false;
           fields_.push_back(std::move(*applier));
           u.note_where([&] { return where() + ", field " + q(fname); });
@@ -513,6 +511,58 @@ class FastReader {
       }
     }
     return out.cls != nullptr;
+  }
+
+  /// The applier of one field's value: plain values straight from the text, the rest (and whatever
+  /// the direct reader does not take) through a Value and the field's codec.
+  std::optional<Applier> field_value(const FieldInfo& fi, od::value v, DecodeContext& ctx, int depth) {
+    std::string expected;
+    od::json_type type;
+    if (!fi.read_plain || v.type().get(type) || type == od::json_type::object ||
+        type == od::json_type::null) {
+      Value x;
+      if (!s_.read(v, x, depth)) return std::nullopt;
+      return fi.decode(x, ctx, expected);
+    }
+    PlainValue p;
+    switch (type) {
+      case od::json_type::boolean:
+        p.kind = PlainValue::Kind::Bool;
+        if (v.get_bool().get(p.boolean)) return std::nullopt;
+        break;
+      case od::json_type::number:
+        if (!s_.number(v, p.number, p.integral)) return std::nullopt;
+        break;
+      case od::json_type::string:
+        p.kind = PlainValue::Kind::String;
+        if (v.get_string().get(p.text)) return std::nullopt;
+        break;
+      default: {
+        // A direct field takes no list but one of a few numbers: anything else is a fault, which
+        // the careful reader reports.
+        p.kind = PlainValue::Kind::Numbers;
+        od::array list;
+        if (v.get_array().get(list)) return std::nullopt;
+        detail::Numbers& n = p.numbers;
+        for (auto item : list) {
+          double d = 0;
+          if (n.n == std::size(n.v) || item.get_double().get(d)) return std::nullopt;
+          n.v[n.n++] = static_cast<float>(d);
+        }
+      }
+    }
+    if (auto a = fi.read_plain(p)) return a;
+    // A list the direct reader refused is one the codec refuses too; a scalar may still be taken
+    // in another form (a colour as "#RRGGBB").
+    if (p.kind == PlainValue::Kind::Numbers) return std::nullopt;
+    return fi.decode(plain_as_value(p), ctx, expected);
+  }
+
+  /// The Value a plain scalar stands for (its place aside: plain codecs keep none).
+  static Value plain_as_value(const PlainValue& p) {
+    if (p.kind == PlainValue::Kind::Bool) return Value::of(p.boolean);
+    if (p.kind == PlainValue::Kind::Number) return Value::of(p.number, p.integral);
+    return Value::of(std::string(p.text));
   }
 
   /// Moves what `from` gathered into `to`, allocated once at its size (a list read on demand does

@@ -57,8 +57,34 @@ struct SceneTestGun : Component {
   }
 };
 
+struct SceneTestPlain : Component {
+  bool Armed = false;
+  int Count = 0;
+  float Speed = 0;
+  double Range = 0;
+  std::string Label;
+  Vec2 Size;
+  Vec3 Aim;
+  Vec4 Weights;
+  Quat Turn;
+  Color Tint;
+  static void describe(ClassBuilder<SceneTestPlain>& c) {
+    c.field("Armed", &SceneTestPlain::Armed)
+        .field("Count", &SceneTestPlain::Count)
+        .field("Speed", &SceneTestPlain::Speed)
+        .field("Range", &SceneTestPlain::Range)
+        .field("Label", &SceneTestPlain::Label)
+        .field("Size", &SceneTestPlain::Size)
+        .field("Aim", &SceneTestPlain::Aim)
+        .field("Weights", &SceneTestPlain::Weights)
+        .field("Turn", &SceneTestPlain::Turn)
+        .field("Tint", &SceneTestPlain::Tint);
+  }
+};
+
 SG_COMPONENT(SceneTestTarget);
 SG_COMPONENT(SceneTestGun);
+SG_COMPONENT(SceneTestPlain);
 
 namespace {
 
@@ -69,6 +95,11 @@ std::string joined(const std::vector<std::string>& errors) {
   std::string s;
   for (auto& e : errors) s += e + "\n";
   return s;
+}
+
+/// A scene of one object holding `component`.
+std::string scene_text_with(const std::string& component) {
+  return R"({"objects": [{"name": "Thing", "components": [)" + component + "]}]}";
 }
 
 const char* kGoodScene = R"({
@@ -145,6 +176,58 @@ TEST(SceneData, KeyOrderDoesNotChangeTheBuiltScene) {
   std::string usual = dump(kGoodScene);
   EXPECT_NE(usual.find("Player/Camera"), std::string::npos);
   EXPECT_EQ(dump(reordered), usual);
+}
+
+TEST(SceneData, PlainFieldsReadStraightFromTheTextAgreeWithTheCarefulReader) {
+  // Plain values are read without a Value tree when the class comes first; with the class last
+  // every value goes through the codec's Value reader. Both must take and refuse the same values
+  // and build the same fields.
+  struct Case {
+    const char* fields;
+    bool sound;
+  };
+  const Case cases[] = {
+      {R"("Armed": true, "Count": -7, "Speed": 2, "Range": 1e3, "Label": "a\"b\u00e9", "Size": [1, 2],
+          "Aim": [0.1, -2, 3e-1], "Weights": [1, 2, 3, 4], "Turn": [0, 90, 0], "Tint": [1, 0.5, 0.25])",
+       true},
+      {R"("Count": 2147483647, "Tint": [0, 0, 1, 0.5], "Turn": {"quat": [0, 0, 0, 1]})", true},
+      {R"("Tint": "#00FF0080", "Label": "")", true},
+      {R"("Count": 2.0)", false},
+      {R"("Count": 1e2)", false},
+      {R"("Count": 3000000000)", false},
+      {R"("Armed": 1)", false},
+      {R"("Label": 5)", false},
+      {R"("Speed": null)", false},
+      {R"("Size": {"x": 1, "y": 2})", false},
+      {R"("Aim": [1, 2])", false},
+      {R"("Aim": [1, 2, 3, 4, 5])", false},
+      {R"("Aim": [1, "x", 3])", false},
+      {R"("Weights": [])", false},
+      {R"("Tint": "#GG0000")", false},
+      {R"("Turn": [0, 90])", false},
+  };
+  auto build = [](const std::string& component, std::string& dump, std::string& errors) {
+    auto r = parse_scene(scene_text_with(component), "plain.json", TemplateLoader{});
+    errors = joined(r.errors);
+    if (!r) return false;
+    Game g;
+    g.activate_scene(r.value);
+    dump = write_json(dump_state(g));
+    return true;
+  };
+  for (const Case& c : cases) {
+    std::string fast_dump, careful_dump, fast_errors, careful_errors;
+    bool fast = build(std::string(R"({"class": "SceneTestPlain", "fields": {)") + c.fields + "}}", fast_dump,
+                      fast_errors);
+    bool careful = build(std::string(R"({"fields": {)") + c.fields + R"(}, "class": "SceneTestPlain"})",
+                         careful_dump, careful_errors);
+    EXPECT_EQ(fast, c.sound) << c.fields << "\n" << fast_errors;
+    EXPECT_EQ(careful, c.sound) << c.fields << "\n" << careful_errors;
+    EXPECT_EQ(fast_dump, careful_dump) << c.fields;
+    if (!c.sound) {
+      EXPECT_NE(fast_errors.find("SceneTestPlain, field"), std::string::npos) << fast_errors;
+    }
+  }
 }
 
 TEST(SceneData, NestedSiblingsKeepTheirOwnChildrenAndComponents) {
