@@ -371,20 +371,25 @@ std::optional<Value> parse_json(std::string_view text, const std::string& file_n
 // ----- Streaming
 
 struct JsonStream::Impl {
-  simdjson::padded_string padded;
+  bool in_place;                 // the text has the parser's padding of its own
+  simdjson::padded_string copy;  // else this copy has it
+  simdjson::padded_string_view input;
   od::parser parser;
   od::document doc;
   TreeReader tree;
-  Impl(std::string_view text, const std::string* file)
-      : padded(text), tree(std::string_view(padded.data(), text.size()), file) {}
+  Impl(std::string_view text, const std::string* file, size_t capacity)
+      : in_place(capacity >= text.size() + simdjson::SIMDJSON_PADDING),
+        copy(in_place ? simdjson::padded_string() : simdjson::padded_string(text)),
+        input(in_place ? simdjson::padded_string_view(text, capacity) : simdjson::padded_string_view(copy)),
+        tree(std::string_view(input.data(), text.size()), file) {}
 };
 
-JsonStream::JsonStream(std::string_view text, const std::string& file_name)
-    : impl_(std::make_unique<Impl>(text, intern_file_name(file_name))) {}
+JsonStream::JsonStream(std::string_view text, const std::string& file_name, size_t capacity)
+    : impl_(std::make_unique<Impl>(text, intern_file_name(file_name), capacity)) {}
 JsonStream::~JsonStream() = default;
 
 bool JsonStream::start(od::value& top) {
-  return !impl_->parser.iterate(impl_->padded).get(impl_->doc) && !impl_->doc.get_value().get(top);
+  return !impl_->parser.iterate(impl_->input).get(impl_->doc) && !impl_->doc.get_value().get(top);
 }
 
 bool JsonStream::read(od::value v, Value& out, int depth) { return impl_->tree.read(v, out, depth); }

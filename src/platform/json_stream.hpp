@@ -16,7 +16,9 @@ namespace sg {
 /// caller then reads it with parse_json, which says what is wrong and where.
 class JsonStream {
  public:
-  JsonStream(std::string_view text, const std::string& file_name);
+  /// `capacity`: the bytes readable from `text.data()`; with the parser's padding to spare past the
+  /// text, it is walked where it lies instead of in a padded copy.
+  JsonStream(std::string_view text, const std::string& file_name, size_t capacity = 0);
   ~JsonStream();
   JsonStream(const JsonStream&) = delete;
   JsonStream& operator=(const JsonStream&) = delete;

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 #include <span>
-#include <sstream>
 
 #include "platform/json.hpp"
 #include "platform/json_stream.hpp"
@@ -71,15 +70,27 @@ std::string check_asset(const std::filesystem::path& game_dir, std::string_view 
 
 namespace {
 
+/// Reads a whole file into `out`, with the parser's padding (zeroed) spare past its end so the text
+/// is walked where it lies.
 bool read_text(const std::filesystem::path& file, std::string& out, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = file.string() + ": cannot read the file";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = std::move(ss).str();
+  out.clear();
+  constexpr size_t kChunk = 64 * 1024;  // bytes read at a time: the size on disk may not be final
+  size_t size = 0;
+  while (in) {
+    out.resize(size + kChunk + simdjson::SIMDJSON_PADDING);
+    in.read(out.data() + size, static_cast<std::streamsize>(kChunk));
+    size += static_cast<size_t>(in.gcount());
+  }
+  if (in.bad()) {
+    error = file.string() + ": cannot read the file";
+    return false;
+  }
+  out.resize(size);  // keeps the room (and the zeroes) past the end
   return true;
 }
 
@@ -759,9 +770,9 @@ struct SceneParts {
 };
 
 /// Reads a sound scene in one pass over the parser; false when the careful reader must look.
-bool read_scene_fast(std::string_view text, const std::string& file_name, const SceneReadOptions& options,
-                     SceneParts& p) {
-  JsonStream stream(text, file_name);
+bool read_scene_fast(std::string_view text, size_t capacity, const std::string& file_name,
+                     const SceneReadOptions& options, SceneParts& p) {
+  JsonStream stream(text, file_name, capacity);
   FastReader fast(stream, options);
   od::value top;
   od::object root;
@@ -858,12 +869,15 @@ bool read_scene_careful(std::string_view text, const std::string& file_name, Sce
 
 }  // namespace
 
-LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
-                                  const SceneReadOptions& options) {
+namespace {
+
+/// Parses scene text of which `capacity` bytes can be read (see JsonStream).
+LoadResult<SceneDesc> parse_scene_text(std::string_view text, size_t capacity, const std::string& file_name,
+                                       const SceneReadOptions& options) {
   std::vector<std::string> errors;
   SceneReader reader(options, errors);
   SceneParts parts;
-  if (!read_scene_fast(text, file_name, options, parts)) {
+  if (!read_scene_fast(text, capacity, file_name, options, parts)) {
     parts = SceneParts();
     // References of broken objects mislead: the faults of the text come alone.
     if (!read_scene_careful(text, file_name, reader, errors, parts))
@@ -891,6 +905,17 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
   return {desc, {}};
 }
 
+/// Parses a template of which `capacity` bytes can be read (see JsonStream).
+LoadResult<Template> parse_template_text(std::string_view text, size_t capacity, const std::string& file_name,
+                                         const std::string& name, const SceneReadOptions& options);
+
+}  // namespace
+
+LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
+                                  const SceneReadOptions& options) {
+  return parse_scene_text(text, 0, file_name, options);
+}
+
 LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file_name,
                                   const TemplateLoader& loader) {
   SceneReadOptions options;
@@ -901,7 +926,7 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options) {
   std::string text, error;
   if (!read_text(file, text, error)) return failed<SceneDesc>({error});
-  return parse_scene(text, file.string(), options);
+  return parse_scene_text(text, text.capacity(), file.string(), options);
 }
 
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const TemplateLoader& loader) {
@@ -910,8 +935,10 @@ LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const T
   return load_scene_file(file, options);
 }
 
-LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
-                                    const std::string& name, const SceneReadOptions& options) {
+namespace {
+
+LoadResult<Template> parse_template_text(std::string_view text, size_t capacity, const std::string& file_name,
+                                         const std::string& name, const SceneReadOptions& options) {
   std::vector<std::string> errors;
   SceneReader reader(options, errors);
   auto t = std::make_shared<Template>();
@@ -920,7 +947,7 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
   const std::string prefix = "template " + q(name) + ", ";
   bool fast = false;
   {
-    JsonStream stream(text, file_name);
+    JsonStream stream(text, file_name, capacity);
     FastReader r(stream, options);
     od::value top;
     fast = stream.start(top) && r.object(top, nullptr, prefix, t->root, u, 0) && stream.at_end();
@@ -943,6 +970,13 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
   return {t, {}};
 }
 
+}  // namespace
+
+LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
+                                    const std::string& name, const SceneReadOptions& options) {
+  return parse_template_text(text, 0, file_name, name, options);
+}
+
 LoadResult<Template> parse_template(std::string_view text, const std::string& file_name,
                                     const std::string& name, const TemplateLoader& loader) {
   SceneReadOptions options;
@@ -954,7 +988,7 @@ LoadResult<Template> load_template_file(const std::filesystem::path& file, const
                                         const SceneReadOptions& options) {
   std::string text, error;
   if (!read_text(file, text, error)) return failed<Template>({error});
-  return parse_template(text, file.string(), name, options);
+  return parse_template_text(text, text.capacity(), file.string(), name, options);
 }
 
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,

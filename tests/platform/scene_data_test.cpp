@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/game.hpp"
@@ -439,6 +440,39 @@ TEST(SceneData, BrokenSceneLeavesTheRunningGameAlone) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("scene \"Missing\" is not in the game's build list"), std::string::npos) << log;
+}
+
+TEST(SceneData, FilesReadAsTheirTextWouldBe) {
+  // Files are read in pieces into a buffer the parser walks in place: sizes around a piece and
+  // an empty or broken file must read as the same text handed over directly.
+  TempGame t("sizes");
+  auto scene_of = [](size_t bytes) {
+    std::string s =
+        R"({"objects": [{"name": "A", "components": [{"class": "SceneTestPlain", "fields": {"Label": ")";
+    const std::string tail = R"("}}]}]})";
+    s.append(bytes - s.size() - tail.size(), 'x');
+    return s + tail;
+  };
+  const std::string texts[] = {"",
+                               "{\"objects\": [",
+                               scene_of(64 * 1024 - 1),
+                               scene_of(64 * 1024),
+                               scene_of(64 * 1024 + 1),
+                               scene_of(200 * 1024)};
+  for (const std::string& text : texts) {
+    t.write("scenes/S.json", text);
+    auto from_file = load_scene_file(t.dir / "scenes" / "S.json", TemplateLoader{});
+    auto direct = parse_scene(text, (t.dir / "scenes" / "S.json").string(), TemplateLoader{});
+    ASSERT_EQ(bool(from_file), bool(direct)) << text.size() << " bytes";
+    EXPECT_EQ(from_file.errors, direct.errors) << text.size() << " bytes";
+    if (!direct) continue;
+    EXPECT_EQ(from_file.value->roots.size(), 1u);
+    Game g;
+    g.activate_scene(from_file.value);
+    EXPECT_EQ(g.find("A")->get<SceneTestPlain>()->Label,
+              std::string(std::count(text.begin(), text.end(), 'x'), 'x'))
+        << text.size() << " bytes";
+  }
 }
 
 TEST(SceneData, TemplateFilesAndAssetsResolveInsideTheGameFolder) {
