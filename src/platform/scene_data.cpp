@@ -597,7 +597,8 @@ class FastReader {
   JsonStream& s_;
   const SceneReadOptions& options_;
   std::vector<const ClassInfo*> classes_;  // met in this file so far
-  std::vector<std::string> field_names_;   // of the component being read
+  // Of the component being read: the parser keeps each key it unescaped until the walk ends.
+  std::vector<std::string_view> field_names_;
   // Lists being gathered, kept between objects so their room is reused.
   std::vector<Applier> fields_;
   std::vector<ComponentDesc> components_;
