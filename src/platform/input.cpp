@@ -103,28 +103,38 @@ float Input::axis(std::string_view name) const {
   return 0;
 }
 
-bool Input::button(std::string_view name) const {
-  if (name == "Fire1") return pointer_button(0) || key("LeftCtrl");
-  if (name == "Fire2") return pointer_button(1) || key("LeftAlt");
-  if (name == "Jump") return key("Space");
-  if (name == "Cancel") return key("Escape");
+namespace {
+/// The named buttons: the pointer button (or -1) and the key that each stands for.
+struct NamedButton {
+  std::string_view name;
+  int pointer;
+  const char* key;
+};
+constexpr NamedButton kNamedButtons[] = {
+    {"Fire1", 0, "LeftCtrl"}, {"Fire2", 1, "LeftAlt"}, {"Jump", -1, "Space"}, {"Cancel", -1, "Escape"}};
+
+/// Asks `pointer(b)` or `key(k)` of the named button `name`; false for an unknown name.
+template <class P, class K>
+bool ask_named(std::string_view name, P pointer, K key) {
+  for (const NamedButton& b : kNamedButtons)
+    if (b.name == name) return (b.pointer >= 0 && pointer(b.pointer)) || key(b.key);
   return false;
+}
+}  // namespace
+
+bool Input::button(std::string_view name) const {
+  return ask_named(
+      name, [this](int b) { return pointer_button(b); }, [this](const char* k) { return key(k); });
 }
 
 bool Input::button_down(std::string_view name) const {
-  if (name == "Fire1") return pointer_button_down(0) || key_down("LeftCtrl");
-  if (name == "Fire2") return pointer_button_down(1) || key_down("LeftAlt");
-  if (name == "Jump") return key_down("Space");
-  if (name == "Cancel") return key_down("Escape");
-  return false;
+  return ask_named(
+      name, [this](int b) { return pointer_button_down(b); }, [this](const char* k) { return key_down(k); });
 }
 
 bool Input::button_up(std::string_view name) const {
-  if (name == "Fire1") return pointer_button_up(0) || key_up("LeftCtrl");
-  if (name == "Fire2") return pointer_button_up(1) || key_up("LeftAlt");
-  if (name == "Jump") return key_up("Space");
-  if (name == "Cancel") return key_up("Escape");
-  return false;
+  return ask_named(
+      name, [this](int b) { return pointer_button_up(b); }, [this](const char* k) { return key_up(k); });
 }
 
 }  // namespace sg

@@ -186,23 +186,24 @@ struct Wait {
 };
 }  // namespace detail
 
+namespace detail {
+/// A wait of some seconds on one of the scheduler's clocks.
+template <void (RoutineScheduler::*Clock)(uint32_t, float, std::coroutine_handle<>)>
+struct WaitSeconds : Wait<WaitSeconds<Clock>> {
+  float s = 0;
+  void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) { (r.*Clock)(slot, s, h); }
+};
+}  // namespace detail
+
 /// Waits `s` seconds of scaled game time (at least one frame; stands still at time scale 0).
 inline auto seconds(float s) {
-  struct A : detail::Wait<A> {
-    float s;
-    void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) { r.wait_scaled(slot, s, h); }
-  };
-  A a;
+  detail::WaitSeconds<&RoutineScheduler::wait_scaled> a;
   a.s = s;
   return a;
 }
 /// Waits `s` seconds of real time (at least one frame).
 inline auto real_seconds(float s) {
-  struct A : detail::Wait<A> {
-    float s;
-    void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) { r.wait_real(slot, s, h); }
-  };
-  A a;
+  detail::WaitSeconds<&RoutineScheduler::wait_real> a;
   a.s = s;
   return a;
 }
