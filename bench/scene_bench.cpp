@@ -1,8 +1,12 @@
 // Loading and building a 10,000-object scene, against the bare on-demand parse of the same text
-// touching every value (the floor any reader of this file stands on).
+// touching every value (the floor any reader of this file stands on): from memory, and from a file
+// as the game loads its levels.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/game.hpp"
@@ -41,6 +45,24 @@ std::string make_scene() {
 const std::string& scene_text() {
   static const std::string text = make_scene();
   return text;
+}
+
+/// The scene written to a file once, as the game reads its levels (removed when the run ends).
+const std::filesystem::path& scene_file() {
+  struct File {
+    std::filesystem::path path;
+    File() {
+      path = std::filesystem::temp_directory_path() /
+             ("scene_bench_" + std::to_string(static_cast<long>(getpid())) + ".json");
+      std::ofstream(path, std::ios::binary) << scene_text();
+    }
+    ~File() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  };
+  static const File file;
+  return file.path;
 }
 
 double touch(simdjson::ondemand::value v) {
@@ -82,14 +104,51 @@ void BM_BareParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
 
+/// The bare parse of the file: read it into a padded buffer and walk it.
+void BM_BareParseFile(benchmark::State& state) {
+  simdjson::ondemand::parser parser;
+  for (auto _ : state) {
+    auto padded = simdjson::padded_string::load(scene_file().string());
+    if (padded.error()) {
+      state.SkipWithError("cannot read the scene file");
+      break;
+    }
+    auto doc = parser.iterate(padded.value_unsafe());
+    benchmark::DoNotOptimize(touch(doc.get_value()));
+  }
+}
+BENCHMARK(BM_BareParseFile)->Unit(benchmark::kMillisecond);
+
 void BM_ReadScene(benchmark::State& state) {
   for (auto _ : state) {
     auto r = sg::parse_scene(scene_text(), "bench.json", sg::TemplateLoader{});
     if (!r) state.SkipWithError(r.errors.front().c_str());
     benchmark::DoNotOptimize(r.value);
+    state.PauseTiming();  // freeing the description is not part of reading it
+    r = {};
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_ReadScene)->Unit(benchmark::kMillisecond);
+
+void BM_BuildScene(benchmark::State& state) {
+  auto r = sg::parse_scene(scene_text(), "bench.json", sg::TemplateLoader{});
+  if (!r) {
+    state.SkipWithError(r.errors.front().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<sg::Game>();
+    state.ResumeTiming();
+    game->activate_scene(r.value);
+    benchmark::DoNotOptimize(game->object_count());
+    state.PauseTiming();
+    game.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BuildScene)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndBuildScene(benchmark::State& state) {
   for (auto _ : state) {
@@ -110,6 +169,27 @@ void BM_LoadAndBuildScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadAndBuildScene)->Unit(benchmark::kMillisecond);
+
+/// What loading a level costs the game: read the file, check and decode it, build the objects.
+void BM_LoadAndBuildSceneFile(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<sg::Game>();
+    state.ResumeTiming();
+    auto r = sg::load_scene_file(scene_file(), sg::TemplateLoader{});
+    if (!r) {
+      state.SkipWithError(r.errors.front().c_str());
+      break;
+    }
+    game->activate_scene(r.value);
+    benchmark::DoNotOptimize(game->object_count());
+    state.PauseTiming();
+    game.reset();
+    r = {};
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAndBuildSceneFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

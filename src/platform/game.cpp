@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "platform/store.hpp"
 
@@ -177,14 +178,32 @@ Name Game::BuildLists::tag_of(const std::string& text) {
   return n;
 }
 
+void Game::ObjectDeleter::operator()(SceneObject* o) const {
+  Game& game = o->game();
+  o->~SceneObject();
+  Arena::poison(o, sizeof(SceneObject));
+  game.free_object_slots_.push_back(o);
+}
+
+SceneObject* Game::new_object(std::string_view name) {
+  void* mem;
+  if (free_object_slots_.empty()) {
+    mem = object_memory_.allocate(sizeof(SceneObject), alignof(SceneObject));
+  } else {
+    mem = free_object_slots_.back();
+    free_object_slots_.pop_back();
+    Arena::unpoison(mem, sizeof(SceneObject));
+  }
+  auto* o = new (mem) SceneObject(*this, std::string(name));
+  o->store_index_ = static_cast<uint32_t>(objects_.size());
+  objects_.emplace_back(o);
+  return o;
+}
+
 // Phase one of a build: objects and components exist, nothing is live yet. Nothing else can see
 // the new objects, so their fields are set directly: no setter needs to tell anyone.
 SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists) {
-  auto& store = game.objects_;
-  auto obj = std::make_unique<SceneObject>(game, d.name);
-  SceneObject* o = obj.get();
-  o->store_index_ = static_cast<uint32_t>(store.size());
-  store.push_back(std::move(obj));
+  SceneObject* o = game.new_object(d.name);
   lists.made.push_back(o);
   o->tag_ = lists.tag_of(d.tag);
   o->set_layer(d.layer);
@@ -346,7 +365,7 @@ void Game::destroy_now(SceneObject& o) {
   std::erase(tagged_[o.tag_], &o);
   // Free: swap the last object into this place.
   uint32_t idx = o.store_index_;
-  std::unique_ptr<SceneObject> dead = std::move(objects_[idx]);
+  std::unique_ptr<SceneObject, ObjectDeleter> dead = std::move(objects_[idx]);
   if (idx + 1 != objects_.size()) {
     objects_[idx] = std::move(objects_.back());
     objects_[idx]->store_index_ = idx;

@@ -253,7 +253,14 @@ class Game {
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<System*> systems_;
 
-  std::vector<std::unique_ptr<SceneObject>> objects_;
+  /// Ends an object and keeps its memory for the next one (objects come and go by the thousand).
+  struct ObjectDeleter {
+    void operator()(SceneObject* o) const;
+  };
+  SceneObject* new_object(std::string_view name);
+  Arena object_memory_;                   // where scene objects live (outlives the list below)
+  std::vector<void*> free_object_slots_;  // freed places in it
+  std::vector<std::unique_ptr<SceneObject, ObjectDeleter>> objects_;
   std::vector<SceneObject*> roots_;
   std::unordered_map<Name, std::vector<SceneObject*>> tagged_;
   std::vector<MomentEntry> frame_list_, physics_list_, gui_list_;  // started, live components

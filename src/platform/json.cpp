@@ -334,15 +334,62 @@ std::string syntax_error(std::string_view text, TreeReader& reader, const std::s
   return reader.where(0) + ": bad JSON: " + fallback;
 }
 
+/// A parser, and room for a padded copy of a text, borrowed for one read. Each thread keeps the ones
+/// it used, so their buffers (which grow to the largest text read) are allocated once rather than
+/// for every file; a read nested in another read on the same thread borrows a second one.
+class PooledParser {
+ public:
+  PooledParser() {
+    auto& pool = free_list();
+    if (pool.empty()) {
+      slot_ = std::make_unique<Slot>();
+    } else {
+      slot_ = std::move(pool.back());
+      pool.pop_back();
+    }
+  }
+  ~PooledParser() {
+    auto& pool = free_list();
+    constexpr size_t kKept = 4;  // parsers kept per thread
+    // One that took a very large text gives its memory back instead of holding on to it.
+    constexpr size_t kKeptCapacity = size_t{64} << 20;  // bytes of text
+    if (pool.size() < kKept && slot_->parser.capacity() <= kKeptCapacity &&
+        slot_->copy.capacity() <= kKeptCapacity)
+      pool.push_back(std::move(slot_));
+  }
+  PooledParser(const PooledParser&) = delete;
+  PooledParser& operator=(const PooledParser&) = delete;
+
+  od::parser& operator*() { return slot_->parser; }
+  /// `text` copied with the parser's padding (zeroed) past its end; valid until the next copy.
+  simdjson::padded_string_view padded_copy(std::string_view text) {
+    std::string& c = slot_->copy;
+    c.assign(text);
+    c.append(simdjson::SIMDJSON_PADDING, '\0');
+    return simdjson::padded_string_view(c.data(), text.size(), c.size());
+  }
+
+ private:
+  struct Slot {
+    od::parser parser;
+    std::string copy;
+  };
+  static std::vector<std::unique_ptr<Slot>>& free_list() {
+    thread_local std::vector<std::unique_ptr<Slot>> pool;
+    return pool;
+  }
+  std::unique_ptr<Slot> slot_;
+};
+
 }  // namespace
 
 std::optional<Value> parse_json(std::string_view text, const std::string& file_name, std::string& error) {
   const std::string* file = intern_file_name(file_name);
   TreeReader reader(text, file);
-  simdjson::padded_string padded(text);
-  od::parser parser;
+  PooledParser parser;
+  simdjson::padded_string_view padded = parser.padded_copy(text);
   od::document doc;
-  if (auto e = parser.iterate(padded).get(doc)) {
+  if (auto e = (*parser).iterate(padded).get(doc)) {
     error = syntax_error(text, reader, simdjson::error_message(e));
     return std::nullopt;
   }
@@ -371,16 +418,14 @@ std::optional<Value> parse_json(std::string_view text, const std::string& file_n
 // ----- Streaming
 
 struct JsonStream::Impl {
-  bool in_place;                 // the text has the parser's padding of its own
-  simdjson::padded_string copy;  // else this copy has it
-  simdjson::padded_string_view input;
-  od::parser parser;
+  PooledParser parser;
+  simdjson::padded_string_view input;  // the text itself when it has the padding, else a copy
   od::document doc;
   TreeReader tree;
   Impl(std::string_view text, const std::string* file, size_t capacity)
-      : in_place(capacity >= text.size() + simdjson::SIMDJSON_PADDING),
-        copy(in_place ? simdjson::padded_string() : simdjson::padded_string(text)),
-        input(in_place ? simdjson::padded_string_view(text, capacity) : simdjson::padded_string_view(copy)),
+      : input(capacity >= text.size() + simdjson::SIMDJSON_PADDING
+                  ? simdjson::padded_string_view(text, capacity)
+                  : parser.padded_copy(text)),
         tree(std::string_view(input.data(), text.size()), file) {}
 };
 
@@ -389,7 +434,7 @@ JsonStream::JsonStream(std::string_view text, const std::string& file_name, size
 JsonStream::~JsonStream() = default;
 
 bool JsonStream::start(od::value& top) {
-  return !impl_->parser.iterate(impl_->input).get(impl_->doc) && !impl_->doc.get_value().get(top);
+  return !(*impl_->parser).iterate(impl_->input).get(impl_->doc) && !impl_->doc.get_value().get(top);
 }
 
 bool JsonStream::read(od::value v, Value& out, int depth) { return impl_->tree.read(v, out, depth); }

@@ -25,6 +25,15 @@ class Name {
   uint32_t id_ = 0;  // 0 is the empty text
 };
 
+/// Whether two short texts (keys, field and class names) are equal, compared in line: for texts
+/// of a few letters a call to memcmp costs more than the comparison itself.
+inline bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace sg
 
 template <>

@@ -163,7 +163,7 @@ Value FieldCodec<TemplateRef>::encode(const TemplateRef& t) {
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
   for (auto& f : fields)
-    if (f.name == n) return &f;
+    if (same_text(f.name, n)) return &f;
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -429,10 +430,7 @@ class Applier {
     if (o.ops_) o.ops_->copy(buf_, o.buf_);
     ops_ = o.ops_;
   }
-  Applier(Applier&& o) noexcept {
-    if (o.ops_) o.ops_->move(buf_, o.buf_);
-    ops_ = std::exchange(o.ops_, nullptr);
-  }
+  Applier(Applier&& o) noexcept { take(o); }
   Applier& operator=(const Applier& o) {
     if (this != &o) {
       Applier copy(o);
@@ -443,8 +441,7 @@ class Applier {
   Applier& operator=(Applier&& o) noexcept {
     if (this != &o) {
       reset();
-      if (o.ops_) o.ops_->move(buf_, o.buf_);
-      ops_ = std::exchange(o.ops_, nullptr);
+      take(o);
     }
     return *this;
   }
@@ -464,7 +461,16 @@ class Applier {
     void (*copy)(void* to, const void* from);
     void (*move)(void* to, void* from);  // leaves `from` destroyed
     void (*destroy)(void* self);
+    bool bytes_move;  // moving is copying the bytes (and destroying is nothing): a plain setter
   };
+  /// Moves `o`'s setter here (this holds none), leaving `o` empty.
+  void take(Applier& o) noexcept {
+    if (o.ops_ && o.ops_->bytes_move)
+      std::memcpy(buf_, o.buf_, kSize);
+    else if (o.ops_)
+      o.ops_->move(buf_, o.buf_);
+    ops_ = std::exchange(o.ops_, nullptr);
+  }
   template <class S>
   static const S& target(const void* p) {
     if constexpr (kInPlace<S>)
@@ -495,6 +501,8 @@ class Applier {
         else
           delete *static_cast<S**>(p);
       },
+      // A setter held in place that is trivially copyable, or one held on the heap (its pointer).
+      !kInPlace<S> || std::is_trivially_copyable_v<S>,
   };
   void reset() {
     if (ops_) ops_->destroy(buf_);

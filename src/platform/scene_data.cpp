@@ -79,12 +79,18 @@ bool read_text(const std::filesystem::path& file, std::string& out, std::string&
     return false;
   }
   out.clear();
-  constexpr size_t kChunk = 64 * 1024;  // bytes read at a time: the size on disk may not be final
+  // The size on disk is a guess (the file may change while it is read): one byte more is asked for,
+  // so a file of that size is read in one go and its end is seen.
+  std::error_code ec;
+  const auto on_disk = std::filesystem::file_size(file, ec);
+  constexpr size_t kChunk = 64 * 1024;  // bytes asked for at a time past the guess
+  size_t room = ec ? kChunk : static_cast<size_t>(on_disk) + 1;
   size_t size = 0;
   while (in) {
-    out.resize(size + kChunk + simdjson::SIMDJSON_PADDING);
-    in.read(out.data() + size, static_cast<std::streamsize>(kChunk));
+    out.resize(size + room + simdjson::SIMDJSON_PADDING);
+    in.read(out.data() + size, static_cast<std::streamsize>(room));
     size += static_cast<size_t>(in.gcount());
+    room = std::max(kChunk, size);  // longer than it said: read on in growing steps
   }
   if (in.bad()) {
     error = file.string() + ": cannot read the file";
@@ -337,9 +343,10 @@ class SceneReader {
 namespace od = simdjson::ondemand;
 
 /// The index of `key` in `keys`, or -1.
+/// The index of `key` among `keys`, or -1 (this runs for every key of every object in a scene).
 int key_index(std::string_view key, const std::vector<std::string>& keys) {
   for (size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] == key) return static_cast<int>(i);
+    if (same_text(keys[i], key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -349,7 +356,29 @@ int key_index(std::string_view key, const std::vector<std::string>& keys) {
 /// reports every fault with its place. Both must give the same result for a sound file.
 class FastReader {
  public:
-  FastReader(JsonStream& stream, const SceneReadOptions& options) : s_(stream), options_(options) {}
+  FastReader(JsonStream& stream, const SceneReadOptions& options, Arena& arena)
+      : s_(stream), options_(options), arena_(arena) {}
+
+  /// Reads a list of objects into `out` (the top of a scene).
+  bool objects(od::array list, const std::string& prefix, ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
+    if (children_.size() <= level_) children_.emplace_back();
+    ArenaVector<ObjectDesc>& kids = children_[level_];
+    kids.clear();
+    ++level_;
+    bool ok = true;
+    for (auto item : list) {
+      od::value ov;
+      if (std::move(item).get(ov)) {
+        ok = false;
+        break;
+      }
+      kids.emplace_back();
+      if (!(ok = object(ov, nullptr, prefix, kids.back(), u, depth))) break;
+    }
+    --level_;
+    if (ok) move_exact(kids, out);
+    return ok;
+  }
 
   bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
               int depth) {
@@ -420,7 +449,7 @@ class FastReader {
           if (val.get_array().get(list)) return false;
           // Each nesting level has its own list; a deque keeps the outer ones in place.
           if (children_.size() <= level_) children_.emplace_back();
-          std::vector<ObjectDesc>& kids = children_[level_];
+          ArenaVector<ObjectDesc>& kids = children_[level_];
           kids.clear();
           ++level_;
           bool ok = true;
@@ -509,7 +538,8 @@ class FastReader {
           od::field ff;
           std::string_view fname;
           if (std::move(fm).get(ff) || ff.unescaped_key().get(fname)) return false;
-          if (std::find(field_names_.begin(), field_names_.end(), fname) != field_names_.end()) return false;
+          for (std::string_view seen_name : field_names_)
+            if (same_text(seen_name, fname)) return false;
           field_names_.emplace_back(fname);
           const FieldInfo* fi = out.cls->field(fname);
           if (!fi) return false;
@@ -527,12 +557,12 @@ class FastReader {
   /// The applier of one field's value: plain values straight from the text, the rest (and whatever
   /// the direct reader does not take) through a Value and the field's codec.
   std::optional<Applier> field_value(const FieldInfo& fi, od::value v, DecodeContext& ctx, int depth) {
-    std::string expected;
     od::json_type type;
     if (!fi.read_plain || v.type().get(type) || type == od::json_type::object ||
         type == od::json_type::null) {
       Value x;
       if (!s_.read(v, x, depth)) return std::nullopt;
+      std::string expected;
       return fi.decode(x, ctx, expected);
     }
     PlainValue p;
@@ -566,6 +596,7 @@ class FastReader {
     // A list the direct reader refused is one the codec refuses too; a scalar may still be taken
     // in another form (a colour as "#RRGGBB").
     if (p.kind == PlainValue::Kind::Numbers) return std::nullopt;
+    std::string expected;
     return fi.decode(plain_as_value(p), ctx, expected);
   }
 
@@ -579,16 +610,19 @@ class FastReader {
   /// Moves what `from` gathered into `to`, allocated once at its size (a list read on demand does
   /// not tell its length up front, and regrowing lists of objects costs more than this copy).
   template <class T>
-  static void move_exact(std::vector<T>& from, std::vector<T>& to) {
-    to.reserve(to.size() + from.size());
-    for (T& x : from) to.push_back(std::move(x));
+  void move_exact(ArenaVector<T>& from, ArenaVector<T>& to) {
+    ArenaVector<T> list{ArenaAllocator<T>(&arena_)};
+    list.reserve(to.size() + from.size());
+    for (T& x : to) list.push_back(std::move(x));
+    for (T& x : from) list.push_back(std::move(x));
     from.clear();
+    to = std::move(list);
   }
 
   /// The registered class `name`; a file names few classes many times, so the ones met are kept.
   const ClassInfo* find_class(std::string_view name) {
     for (const ClassInfo* c : classes_)
-      if (c->name == name) return c;
+      if (same_text(c->name, name)) return c;
     const ClassInfo* c = Registry::find(name);
     if (c) classes_.push_back(c);
     return c;
@@ -596,13 +630,14 @@ class FastReader {
 
   JsonStream& s_;
   const SceneReadOptions& options_;
+  Arena& arena_;                           // where the finished lists go
   std::vector<const ClassInfo*> classes_;  // met in this file so far
   // Of the component being read: the parser keeps each key it unescaped until the walk ends.
   std::vector<std::string_view> field_names_;
   // Lists being gathered, kept between objects so their room is reused.
-  std::vector<Applier> fields_;
-  std::vector<ComponentDesc> components_;
-  std::deque<std::vector<ObjectDesc>> children_;  // one per nesting level
+  ArenaVector<Applier> fields_;
+  ArenaVector<ComponentDesc> components_;
+  std::deque<ArenaVector<ObjectDesc>> children_;  // one per nesting level
   size_t level_ = 0;
 };
 
@@ -774,7 +809,8 @@ struct SceneParts {
 bool read_scene_fast(std::string_view text, size_t capacity, const std::string& file_name,
                      const SceneReadOptions& options, SceneParts& p) {
   JsonStream stream(text, file_name, capacity);
-  FastReader fast(stream, options);
+  p.desc->arena = std::make_shared<Arena>();
+  FastReader fast(stream, options, *p.desc->arena);
   od::value top;
   od::object root;
   if (!stream.start(top) || top.get_object().get(root)) return false;
@@ -788,13 +824,8 @@ bool read_scene_fast(std::string_view text, size_t capacity, const std::string& 
     seen |= 1u << k;
     if (k == 0) {
       od::array list;
-      if (f.value().get_array().get(list)) return false;
-      for (auto item : list) {
-        od::value ov;
-        if (std::move(item).get(ov)) return false;
-        p.desc->roots.emplace_back();
-        if (!fast.object(ov, nullptr, "", p.desc->roots.back(), p.scene_unit, 2)) return false;
-      }
+      if (f.value().get_array().get(list) || !fast.objects(list, "", p.desc->roots, p.scene_unit, 2))
+        return false;
     } else {
       od::object templates;
       if (f.value().get_object().get(templates)) return false;
@@ -805,6 +836,7 @@ bool read_scene_fast(std::string_view text, size_t capacity, const std::string& 
         std::string name(tname);
         if (!valid_resource_name(name) || p.local.count(name)) return false;
         auto t = std::make_shared<Template>();
+        t->arena = p.desc->arena;
         t->name = name;
         p.template_units.emplace_back(name, Unit());
         if (!fast.object(tf.value(), nullptr, "template " + q(name) + ", ", t->root,
@@ -949,12 +981,14 @@ LoadResult<Template> parse_template_text(std::string_view text, size_t capacity,
   bool fast = false;
   {
     JsonStream stream(text, file_name, capacity);
-    FastReader r(stream, options);
+    t->arena = std::make_shared<Arena>();
+    FastReader r(stream, options, *t->arena);
     od::value top;
     fast = stream.start(top) && r.object(top, nullptr, prefix, t->root, u, 0) && stream.at_end();
   }
   if (!fast) {
     t->root = ObjectDesc();
+    t->arena.reset();
     u = Unit();
     std::string syntax;
     auto root = parse_json(text, file_name, syntax);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arena.hpp"
 #include "platform/math.hpp"
 #include "platform/registry.hpp"
 #include "platform/value.hpp"
@@ -16,15 +17,20 @@ namespace sg {
 
 /// One component of an object description.
 struct ComponentDesc {
+  // Provided, not defaulted: readers add descriptions by the thousand, and value-initializing a class
+  // without a constructor of its own would zero all of it before setting each member.
+  ComponentDesc() noexcept {}  // NOLINT(modernize-use-equals-default)
   const ClassInfo* cls = nullptr;
   bool enabled = true;
-  std::vector<Applier> fields;                // decoded configured values, applied in order
+  ArenaVector<Applier> fields;                // decoded configured values, applied in order
   std::function<void(Component&)> configure;  // for templates built in code
   SourceLoc loc;
 };
 
-/// One object of a scene or a template, with its subtree.
+/// One object of a scene or a template, with its subtree. Descriptions read from a file keep their
+/// lists in the arena of the scene or template they belong to.
 struct ObjectDesc {
+  ObjectDesc() {}  // NOLINT(modernize-use-equals-default): see ComponentDesc()
   std::string name = "Object";
   std::string tag = "Untagged";
   int layer = 0;
@@ -32,8 +38,8 @@ struct ObjectDesc {
   Vec3 position;
   Quat rotation;
   Vec3 scale = Vec3::one();
-  std::vector<ComponentDesc> components;
-  std::vector<ObjectDesc> children;
+  ArenaVector<ComponentDesc> components;
+  ArenaVector<ObjectDesc> children;
   SourceLoc loc;
 
   /// Adds a component of class `T`, configured in code by `configure(T&)`.
@@ -62,15 +68,17 @@ struct ObjectDesc {
 
 /// A subtree of objects with components that can be spawned any number of times.
 struct Template {
+  std::shared_ptr<Arena> arena;  // the memory of the descriptions read from a file (first: freed last)
   std::string name;
   ObjectDesc root;
 };
 
 /// A scene file, checked and decoded.
 struct SceneDesc {
+  std::shared_ptr<Arena> arena;  // the memory of the descriptions read from a file (first: freed last)
   std::string name;
   std::string file;
-  std::vector<ObjectDesc> roots;
+  ArenaVector<ObjectDesc> roots;
   std::map<std::string, TemplateRef> templates;  // the scene's own templates, by name
 };
 

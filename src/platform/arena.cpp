@@ -1,0 +1,118 @@
+#include "platform/arena.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SG_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SG_ARENA_ASAN 1
+#endif
+#endif
+#ifdef SG_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#define SG_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define SG_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define SG_POISON(p, n) ((void)(p), (void)(n))
+#define SG_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace sg {
+
+namespace {
+
+/// Chunks are all one size so any freed one serves the next arena; a request larger than a
+/// quarter of it gets a chunk of its own, which is not cached.
+constexpr size_t kChunkBytes = size_t{256} << 10;
+/// Chunks a thread keeps for reuse (bytes: kChunkBytes each), enough for a large level.
+constexpr size_t kCachedChunks = 64;
+
+}  // namespace
+
+struct Arena::Chunk {
+  Chunk* next;
+  size_t size;  // bytes, this header included
+};
+
+namespace {
+
+/// Freed standard-size chunks of this thread.
+struct ChunkCache {
+  std::vector<void*> free;
+  ~ChunkCache() {
+    for (void* p : free) {
+      SG_UNPOISON(p, kChunkBytes);
+      std::free(p);
+    }
+  }
+};
+
+ChunkCache& chunk_cache() {
+  thread_local ChunkCache cache;
+  return cache;
+}
+
+}  // namespace
+
+void Arena::poison(void* p, size_t bytes) { SG_POISON(p, bytes); }
+void Arena::unpoison(void* p, size_t bytes) { SG_UNPOISON(p, bytes); }
+
+Arena::~Arena() {
+  ChunkCache& cache = chunk_cache();
+  for (Chunk* c = chunks_; c;) {
+    Chunk* next = c->next;
+    size_t size = c->size;
+    if (size == kChunkBytes && cache.free.size() < kCachedChunks) {
+      SG_POISON(c, size);  // a use after the arena is gone is caught, not served stale data
+      cache.free.push_back(c);
+    } else {
+      std::free(c);
+    }
+    c = next;
+  }
+}
+
+void* Arena::allocate_slow(size_t bytes, size_t align) {
+  const size_t header = (sizeof(Chunk) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  const bool own = bytes + align > (kChunkBytes - header) / 4;
+  size_t size = own ? header + bytes + align : kChunkBytes;
+  void* mem = nullptr;
+  if (!own) {
+    ChunkCache& cache = chunk_cache();
+    if (!cache.free.empty()) {
+      mem = cache.free.back();
+      cache.free.pop_back();
+      SG_UNPOISON(mem, size);
+    }
+  }
+  if (!mem) mem = std::malloc(size);
+  if (!mem) throw std::bad_alloc();
+  reserved_ += size;
+  auto* c = static_cast<Chunk*>(mem);
+  c->size = size;
+  char* base = static_cast<char*>(mem) + header;
+  char* limit = static_cast<char*>(mem) + size;
+  auto p = reinterpret_cast<uintptr_t>(base);
+  uintptr_t start = (p + (align - 1)) & ~uintptr_t{align - 1};
+  if (own) {
+    // Behind the current chunk, so the room left in that one is still used.
+    if (chunks_) {
+      c->next = chunks_->next;
+      chunks_->next = c;
+    } else {
+      c->next = nullptr;
+      chunks_ = c;
+    }
+    return reinterpret_cast<void*>(start);
+  }
+  c->next = chunks_;
+  chunks_ = c;
+  cur_ = reinterpret_cast<char*>(start + bytes);
+  end_ = limit;
+  return reinterpret_cast<void*>(start);
+}
+
+}  // namespace sg
