@@ -115,4 +115,72 @@ void* Arena::allocate_slow(size_t bytes, size_t align) {
   return reinterpret_cast<void*>(start);
 }
 
+namespace {
+
+/// The small-block pool of one thread: blocks in steps of kStep bytes, cut from slabs that live as
+/// long as the thread.
+class SmallBlocks {
+ public:
+  static constexpr size_t kStep = alignof(std::max_align_t);  // bytes; keeps every block aligned
+  static constexpr size_t kSlab = 64 * 1024;                  // bytes cut into blocks at a time
+
+  ~SmallBlocks() {
+    for (void* s : slabs_) std::free(s);
+  }
+  void* take(size_t size) {
+    std::vector<void*>& free = free_[slot(size)];
+    void* p;
+    if (free.empty()) {
+      const size_t block = (slot(size) + 1) * kStep;
+      if (left_ < block) {
+        cut_ = static_cast<char*>(std::malloc(kSlab));
+        if (!cut_) throw std::bad_alloc();
+        slabs_.push_back(cut_);
+        left_ = kSlab;
+      }
+      p = cut_;
+      cut_ += block;
+      left_ -= block;
+    } else {
+      p = free.back();
+      free.pop_back();
+      SG_UNPOISON(p, size);
+    }
+    return p;
+  }
+  void give(void* p, size_t size) noexcept {
+    SG_POISON(p, size);  // a use after free is reported, not served what took the block next
+    try {
+      free_[slot(size)].push_back(p);
+    } catch (...) {
+      // No room to list it: the block stays unused until the thread ends.
+    }
+  }
+
+ private:
+  static size_t slot(size_t size) { return (size + kStep - 1) / kStep - 1; }
+  std::vector<void*> free_[kLargestPooled / kStep];
+  std::vector<void*> slabs_;
+  char* cut_ = nullptr;
+  size_t left_ = 0;
+};
+
+SmallBlocks& small_blocks() {
+  thread_local SmallBlocks blocks;
+  return blocks;
+}
+
+}  // namespace
+
+void* pool_allocate(size_t bytes) {
+  if (bytes == 0 || bytes > kLargestPooled) return ::operator new(bytes);
+  return small_blocks().take(bytes);
+}
+
+void pool_free(void* p, size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes == 0 || bytes > kLargestPooled) return ::operator delete(p);
+  small_blocks().give(p, bytes);
+}
+
 }  // namespace sg

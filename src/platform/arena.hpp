@@ -87,4 +87,29 @@ class ArenaAllocator {
 template <class T>
 using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
+/// Small blocks (up to kLargestPooled bytes) for things made and freed by the thousand: scene
+/// objects' component and child lists, components themselves. Each thread keeps freed blocks by
+/// size and serves them again; larger requests go to the heap. A block is freed on the thread that
+/// took it (the game's: objects and components live on it).
+constexpr size_t kLargestPooled = 1024;  // bytes
+void* pool_allocate(size_t bytes);
+void pool_free(void* p, size_t bytes) noexcept;
+
+/// A standard allocator over the small-block pool.
+template <class T>
+class PoolAllocator {
+ public:
+  using value_type = T;
+  PoolAllocator() noexcept = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}  // NOLINT: rebinding
+  T* allocate(size_t n) { return static_cast<T*>(pool_allocate(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { pool_free(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+static_assert(alignof(std::max_align_t) >= 16, "pooled blocks are aligned to 16 bytes");
+
 }  // namespace sg

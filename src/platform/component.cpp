@@ -1,8 +1,12 @@
 #include "platform/component.hpp"
 
+#include "platform/arena.hpp"
 #include "platform/game.hpp"
 
 namespace sg {
+
+void* Component::operator new(size_t size) { return pool_allocate(size); }
+void Component::operator delete(void* p, size_t size) noexcept { pool_free(p, size); }
 
 void Component::set_enabled(bool e) {
   if (e == enabled_) return;

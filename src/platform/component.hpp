@@ -4,7 +4,9 @@
 // `on_collision_enter/stay/exit(const Collision&)`); the engine calls only the ones a class defines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/handle.hpp"
@@ -20,6 +22,16 @@ class Component : public detail::Tracked {
  public:
   Component() = default;
   virtual ~Component() = default;
+
+  // Components come and go by the thousand (a scene load builds them all at once): they live in the
+  // small-block pool (platform/arena.hpp) rather than asking the heap each time.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+  // Over-aligned classes go to the heap as usual.
+  static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
   SceneObject& object() const { return *object_; }
   Transform& transform() const { return object_->transform(); }

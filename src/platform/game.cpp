@@ -343,7 +343,7 @@ void Game::destroy_now(SceneObject& o) {
     o.refresh_active(false);
   }
   if (!self) return;
-  std::vector<Transform*> kids = o.transform().children();
+  TransformList kids = o.transform().children();
   for (Transform* k : kids) destroy_now(k->object());
   for (size_t i = 0; i < o.components_.size(); ++i) {
     Component* c = o.components_[i].get();

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,32 +21,38 @@ constexpr int kMaxDepth = 128;
 /// Objects with more members than this check for repeated keys with a hash set, smaller ones by a scan.
 constexpr size_t kLinearKeyCheck = 16;
 
-/// Turns byte offsets into line and column. Offsets arrive in increasing order while the tree is
-/// read, so the text is scanned once in total.
+/// Turns byte offsets into line and column. The text's line starts are found once, on the first
+/// question (one pass over the text); offsets mostly arrive in increasing order while a file is
+/// read, so each answer is a step or two along that list.
 class LineCounter {
  public:
   explicit LineCounter(std::string_view text) : text_(text) {}
   void at(size_t offset, uint32_t& line, uint32_t& column) {
+    if (!indexed_) index();
     if (offset > text_.size()) offset = text_.size();
-    if (offset < pos_) pos_ = 0, line_ = 1, line_start_ = 0;  // out of order: count again
-    while (pos_ < offset) {
-      const void* nl = std::memchr(text_.data() + pos_, '\n', offset - pos_);
-      if (!nl) {
-        pos_ = offset;
-        break;
-      }
-      pos_ = static_cast<size_t>(static_cast<const char*>(nl) - text_.data()) + 1;
-      ++line_;
-      line_start_ = pos_;
-    }
-    line = line_;
-    column = static_cast<uint32_t>(offset - line_start_ + 1);
+    // breaks_[i] is the offset just past the i-th newline; line_ counts those at or before offset.
+    if (line_ > 0 && breaks_[line_ - 1] > offset)  // out of order: look it up
+      line_ = static_cast<size_t>(std::upper_bound(breaks_.begin(), breaks_.end(), offset) - breaks_.begin());
+    while (line_ < breaks_.size() && breaks_[line_] <= offset) ++line_;
+    line = static_cast<uint32_t>(line_ + 1);
+    column = static_cast<uint32_t>(offset - (line_ ? breaks_[line_ - 1] : 0) + 1);
   }
 
  private:
+  void index() {
+    indexed_ = true;
+    const char* base = text_.data();
+    for (size_t pos = 0; pos < text_.size();) {
+      const void* nl = std::memchr(base + pos, '\n', text_.size() - pos);
+      if (!nl) break;
+      pos = static_cast<size_t>(static_cast<const char*>(nl) - base) + 1;
+      breaks_.push_back(pos);
+    }
+  }
   std::string_view text_;
-  size_t pos_ = 0, line_start_ = 0;
-  uint32_t line_ = 1;
+  std::vector<size_t> breaks_;
+  size_t line_ = 0;
+  bool indexed_ = false;
 };
 
 /// A small strict JSON scanner that finds where a text stops being valid JSON. It only runs after
@@ -203,9 +210,15 @@ class SyntaxLocator {
 
 /// A number and whether it was written without fraction or exponent.
 simdjson::error_code read_number(od::value& v, double& number, bool& integral) {
-  std::string_view raw = v.raw_json_token();
-  integral = raw.find_first_of(".eE") == std::string_view::npos ||
-             raw.find_first_of(".eE") > raw.find_first_of(" \t\r\n,]}");
+  // The token runs on to the next structural character: look only at the number's own characters.
+  integral = true;
+  for (char c : v.raw_json_token()) {
+    if (c == '.' || c == 'e' || c == 'E') {
+      integral = false;
+      break;
+    }
+    if (!((c >= '0' && c <= '9') || c == '-' || c == '+')) break;
+  }
   return v.get_double().get(number);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,27 @@ class Name {
   uint32_t id_ = 0;  // 0 is the empty text
 };
 
-/// Whether two short texts (keys, field and class names) are equal, compared in line: for texts
-/// of a few letters a call to memcmp costs more than the comparison itself.
+/// Whether two texts are equal. Keys and field and class names are a few letters long: they are
+/// compared a word at a time in line, where a call to memcmp would cost more than the comparison.
 inline bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (word(x + i, uint64_t{}) != word(y + i, uint64_t{})) return false;
+    return word(x + n - 8, uint64_t{}) == word(y + n - 8, uint64_t{});  // the last 8, overlapping
+  }
+  if (n >= 4)
+    return word(x, uint32_t{}) == word(y, uint32_t{}) &&
+           word(x + n - 4, uint32_t{}) == word(y + n - 4, uint32_t{});
+  if (n >= 2) return word(x, uint16_t{}) == word(y, uint16_t{}) && x[n - 1] == y[n - 1];
+  return n == 0 || x[0] == y[0];
 }
 
 }  // namespace sg

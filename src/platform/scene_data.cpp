@@ -258,7 +258,6 @@ class SceneReader {
 
   template <class Where>
   bool component(const Value& v, const Where& object_where, ComponentDesc& out, Unit& u) {
-    out.loc = v.loc;
     if (!v.is_map()) {
       error(v.loc, object_where(),
             "expected a component {\"class\": ..., \"fields\": {...}}, got " + v.describe());
@@ -343,11 +342,48 @@ class SceneReader {
 namespace od = simdjson::ondemand;
 
 /// The index of `key` in `keys`, or -1.
-/// The index of `key` among `keys`, or -1 (this runs for every key of every object in a scene).
+/// The index of `key` among `keys`, or -1.
 int key_index(std::string_view key, const std::vector<std::string>& keys) {
   for (size_t i = 0; i < keys.size(); ++i)
     if (same_text(keys[i], key)) return static_cast<int>(i);
   return -1;
+}
+
+/// The index of an object's key in kObjectKeys, or -1. It runs for every key of every object, so
+/// length and first letter pick the one candidate to compare.
+int object_key(std::string_view key) {
+  int k = -1;
+  if (key.empty()) return k;
+  const char c = key[0];
+  switch (key.size()) {  // tag, name, layer or scale, active, position or rotation or children, components
+    case 3:
+      k = 1;
+      break;
+    case 4:
+      k = 0;
+      break;
+    case 5:
+      k = c == 'l' ? 2 : 6;
+      break;
+    case 6:
+      k = 3;
+      break;
+    case 8:
+      k = c == 'p' ? 4 : c == 'r' ? 5 : 8;
+      break;
+    case 10:
+      k = 7;
+      break;
+    default:
+      return -1;
+  }
+  return same_text(kObjectKeys[static_cast<size_t>(k)], key) ? k : -1;
+}
+
+/// The index of a component's key in kComponentKeys, or -1 (as object_key).
+int component_key(std::string_view key) {
+  int k = key.size() == 5 ? 0 : key.size() == 7 ? 1 : key.size() == 6 ? 2 : -1;  // class, enabled, fields
+  return k >= 0 && same_text(kComponentKeys[static_cast<size_t>(k)], key) ? k : -1;
 }
 
 /// Reads sound scene data straight from the parser, building Values only for component fields and
@@ -395,7 +431,7 @@ class FastReader {
       od::field f;
       std::string_view key;
       if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
-      int k = key_index(key, kObjectKeys);
+      int k = object_key(key);
       if (k < 0 || (seen & (1u << k))) return false;
       seen |= 1u << k;
       od::value val = f.value();
@@ -508,7 +544,6 @@ class FastReader {
 
   template <class Where>
   bool component(od::value v, const Where& object_where, ComponentDesc& out, Unit& u, int depth) {
-    if (!s_.locate(v, out.loc)) return false;
     od::object obj;
     if (v.get_object().get(obj)) return false;
     auto where = [&] { return object_where() + ", component " + out.cls->name; };
@@ -517,7 +552,7 @@ class FastReader {
       od::field f;
       std::string_view key;
       if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
-      int k = key_index(key, kComponentKeys);
+      int k = component_key(key);
       // The class comes first here: fields are decoded by it.
       if (k < 0 || (seen & (1u << k)) || (k != 0 && !out.cls)) return false;
       seen |= 1u << k;
@@ -613,8 +648,8 @@ class FastReader {
   void move_exact(ArenaVector<T>& from, ArenaVector<T>& to) {
     ArenaVector<T> list{ArenaAllocator<T>(&arena_)};
     list.reserve(to.size() + from.size());
-    for (T& x : to) list.push_back(std::move(x));
-    for (T& x : from) list.push_back(std::move(x));
+    list.insert(list.end(), std::make_move_iterator(to.begin()), std::make_move_iterator(to.end()));
+    list.insert(list.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     from.clear();
     to = std::move(list);
   }

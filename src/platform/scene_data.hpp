@@ -24,7 +24,6 @@ struct ComponentDesc {
   bool enabled = true;
   ArenaVector<Applier> fields;                // decoded configured values, applied in order
   std::function<void(Component&)> configure;  // for templates built in code
-  SourceLoc loc;
 };
 
 /// One object of a scene or a template, with its subtree. Descriptions read from a file keep their

@@ -281,7 +281,7 @@ void SceneObject::refresh_active(bool parent_active) {
     }
   }
   // Copy: a moment above may re-parent children.
-  std::vector<Transform*> kids = transform_.children();
+  TransformList kids = transform_.children();
   for (Transform* ch : kids) ch->object().refresh_active(active_in_hierarchy_);
 }
 

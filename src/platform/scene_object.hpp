@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/arena.hpp"
 #include "platform/handle.hpp"
 #include "platform/math.hpp"
 #include "platform/name.hpp"
@@ -16,6 +17,11 @@ namespace sg {
 class Game;
 class Component;
 class SceneObject;
+class Transform;
+
+/// An object's child transforms and its components, in order (kept in the small-block pool).
+using TransformList = std::vector<Transform*, PoolAllocator<Transform*>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
 
 /// Which axes a turn or a move is expressed in.
 enum class Space { Self, World };
@@ -82,7 +88,7 @@ class Transform {
   void set_parent(Transform* parent, bool keep_world_pose = true);
   size_t child_count() const { return children_.size(); }
   Transform& child(size_t i) const { return *children_[i]; }
-  const std::vector<Transform*>& children() const { return children_; }
+  const TransformList& children() const { return children_; }
   /// The descendant at `path` ("Barrel/Muzzle"), or null.
   Transform* find(std::string_view path) const;
   size_t sibling_index() const;
@@ -104,7 +110,7 @@ class Transform {
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
+  TransformList children_;
   Vec3 local_pos_;
   Quat local_rot_;
   Vec3 local_scale_ = Vec3::one();
@@ -194,7 +200,7 @@ class SceneObject : public detail::Tracked {
   }
   /// The first component whose class is `info` exactly, or null.
   Component* get(const ClassInfo& info) const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
   // Messages.
   /// Calls the action called `message` on every component of this object that has one (and of its
@@ -214,7 +220,7 @@ class SceneObject : public detail::Tracked {
   Game* game_;
   Transform transform_;
   std::string name_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   Name tag_;
   uint8_t layer_ = 0;
   bool active_self_ = true;
