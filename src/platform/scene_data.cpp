@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <deque>
 #include <fstream>
 #include <set>
 #include <span>
@@ -99,6 +98,35 @@ bool read_text(const std::filesystem::path& file, std::string& out, std::string&
   out.resize(size);  // keeps the room (and the zeroes) past the end
   return true;
 }
+
+/// A buffer for a file's text, borrowed for one read: each thread keeps the ones it used, so a
+/// level's text lands in memory that is already there rather than in fresh pages each load.
+class TextBuffer {
+ public:
+  TextBuffer() {
+    auto& pool = free_list();
+    if (!pool.empty()) {
+      text_ = std::move(pool.back());
+      pool.pop_back();
+    }
+  }
+  ~TextBuffer() {
+    constexpr size_t kKept = 4;                         // buffers kept per thread
+    constexpr size_t kKeptCapacity = size_t{64} << 20;  // bytes; a larger one is given back
+    auto& pool = free_list();
+    if (pool.size() < kKept && text_.capacity() <= kKeptCapacity) pool.push_back(std::move(text_));
+  }
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+  std::string& operator*() { return text_; }
+
+ private:
+  static std::vector<std::string>& free_list() {
+    thread_local std::vector<std::string> pool;
+    return pool;
+  }
+  std::string text_;
+};
 
 /// " (did you mean X?)" for the names of `candidates` closest to `name`, or "".
 std::string did_you_mean(std::string_view name, const std::vector<std::string>& candidates) {
@@ -397,23 +425,7 @@ class FastReader {
 
   /// Reads a list of objects into `out` (the top of a scene).
   bool objects(od::array list, const std::string& prefix, ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
-    if (children_.size() <= level_) children_.emplace_back();
-    ArenaVector<ObjectDesc>& kids = children_[level_];
-    kids.clear();
-    ++level_;
-    bool ok = true;
-    for (auto item : list) {
-      od::value ov;
-      if (std::move(item).get(ov)) {
-        ok = false;
-        break;
-      }
-      kids.emplace_back();
-      if (!(ok = object(ov, nullptr, prefix, kids.back(), u, depth))) break;
-    }
-    --level_;
-    if (ok) move_exact(kids, out);
-    return ok;
+    return object_list(list, nullptr, prefix, out, u, depth);
   }
 
   bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
@@ -470,37 +482,21 @@ class FastReader {
         case 7: {
           od::array list;
           if (val.get_array().get(list)) return false;
-          components_.clear();
+          size_t& widest = widest_at(widest_components_, level_);
+          out.components = new_list<ComponentDesc>(widest);
           for (auto item : list) {
             od::value cv;
             if (std::move(item).get(cv)) return false;
-            components_.emplace_back();
-            if (!component(cv, where, components_.back(), u, depth + 2)) return false;
+            out.components.emplace_back();
+            if (!component(cv, where, out.components.back(), u, depth + 2)) return false;
           }
-          move_exact(components_, out.components);
+          widest = std::max(widest, out.components.size());
           break;
         }
         case 8: {
           od::array list;
-          if (val.get_array().get(list)) return false;
-          // Each nesting level has its own list; a deque keeps the outer ones in place.
-          if (children_.size() <= level_) children_.emplace_back();
-          ArenaVector<ObjectDesc>& kids = children_[level_];
-          kids.clear();
-          ++level_;
-          bool ok = true;
-          for (auto item : list) {
-            od::value ov;
-            if (std::move(item).get(ov)) {
-              ok = false;
-              break;
-            }
-            kids.emplace_back();
-            if (!(ok = object(ov, &node, prefix, kids.back(), u, depth + 2))) break;
-          }
-          --level_;
-          if (!ok) return false;
-          move_exact(kids, out.children);
+          if (val.get_array().get(list) || !object_list(list, &node, prefix, out.children, u, depth + 2))
+            return false;
           break;
         }
       }
@@ -509,6 +505,44 @@ class FastReader {
   }
 
  private:
+  /// Reads a list of objects (children of `parent`, or the roots) straight into `out`.
+  bool object_list(od::array list, const PathNode* parent, const std::string& prefix,
+                   ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
+    const size_t level = level_;
+    out = new_list<ObjectDesc>(widest_at(widest_children_, level));
+    ++level_;
+    bool ok = true;
+    for (auto item : list) {
+      od::value ov;
+      if (std::move(item).get(ov)) {
+        ok = false;
+        break;
+      }
+      out.emplace_back();
+      if (!(ok = object(ov, parent, prefix, out.back(), u, depth))) break;
+    }
+    --level_;
+    size_t& widest = widest_at(widest_children_, level);  // (deeper lists may have moved the counts)
+    widest = std::max(widest, out.size());
+    return ok;
+  }
+
+  /// A new list in the arena with room for `room` items. A list read on demand does not tell its
+  /// length up front; the room given is the longest list of its kind met so far in the file (at that
+  /// depth, or of that class), so the lists of a file whose parts are alike are read in place rather
+  /// than gathered and moved (one that grows beyond its room leaves its first place unused).
+  template <class T>
+  ArenaVector<T> new_list(size_t room) {
+    ArenaVector<T> list{ArenaAllocator<T>(&arena_)};
+    list.reserve(std::max<size_t>(room, 1));
+    return list;
+  }
+  /// The longest list met so far at nesting `level` (lists of that depth are alike more often than not).
+  static size_t& widest_at(std::vector<size_t>& by_level, size_t level) {
+    if (by_level.size() <= level) by_level.resize(level + 1, 0);
+    return by_level[level];
+  }
+
   bool vec3(od::value v, Vec3& out) {
     od::array list;
     if (v.get_array().get(list)) return false;
@@ -568,7 +602,7 @@ class FastReader {
         od::object fields;
         if (val.get_object().get(fields)) return false;
         field_names_.clear();
-        fields_.clear();
+        out.fields = new_list<Applier>(widest_fields(out.cls));
         for (auto fm : fields) {
           od::field ff;
           std::string_view fname;
@@ -580,10 +614,11 @@ class FastReader {
           if (!fi) return false;
           auto applier = field_value(*fi, ff.value(), u.ctx, depth + 2);
           if (!applier) return false;
-          fields_.push_back(std::move(*applier));
+          out.fields.push_back(std::move(*applier));
           u.note_where([&] { return where() + ", field " + q(fname); });
         }
-        move_exact(fields_, out.fields);
+        size_t& widest = widest_fields(out.cls);
+        widest = std::max(widest, out.fields.size());
       }
     }
     return out.cls != nullptr;
@@ -642,37 +677,33 @@ class FastReader {
     return Value::of(std::string(p.text));
   }
 
-  /// Moves what `from` gathered into `to`, allocated once at its size (a list read on demand does
-  /// not tell its length up front, and regrowing lists of objects costs more than this copy).
-  template <class T>
-  void move_exact(ArenaVector<T>& from, ArenaVector<T>& to) {
-    ArenaVector<T> list{ArenaAllocator<T>(&arena_)};
-    list.reserve(to.size() + from.size());
-    list.insert(list.end(), std::make_move_iterator(to.begin()), std::make_move_iterator(to.end()));
-    list.insert(list.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    from.clear();
-    to = std::move(list);
-  }
-
   /// The registered class `name`; a file names few classes many times, so the ones met are kept.
   const ClassInfo* find_class(std::string_view name) {
-    for (const ClassInfo* c : classes_)
-      if (same_text(c->name, name)) return c;
+    for (const MetClass& m : classes_)
+      if (same_text(m.cls->name, name)) return m.cls;
     const ClassInfo* c = Registry::find(name);
-    if (c) classes_.push_back(c);
+    if (c) classes_.push_back({c, 0});
     return c;
+  }
+  /// The most fields configured so far for one component of class `cls` (a class met already).
+  size_t& widest_fields(const ClassInfo* cls) {
+    for (MetClass& m : classes_)
+      if (m.cls == cls) return m.widest_fields;
+    classes_.push_back({cls, 0});
+    return classes_.back().widest_fields;
   }
 
   JsonStream& s_;
   const SceneReadOptions& options_;
-  Arena& arena_;                           // where the finished lists go
-  std::vector<const ClassInfo*> classes_;  // met in this file so far
+  Arena& arena_;  // where the finished lists go
+  struct MetClass {
+    const ClassInfo* cls;
+    size_t widest_fields;
+  };
+  std::vector<MetClass> classes_;  // met in this file so far
   // Of the component being read: the parser keeps each key it unescaped until the walk ends.
   std::vector<std::string_view> field_names_;
-  // Lists being gathered, kept between objects so their room is reused.
-  ArenaVector<Applier> fields_;
-  ArenaVector<ComponentDesc> components_;
-  std::deque<ArenaVector<ObjectDesc>> children_;  // one per nesting level
+  std::vector<size_t> widest_children_, widest_components_;  // by nesting level
   size_t level_ = 0;
 };
 
@@ -992,7 +1023,9 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
 }
 
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options) {
-  std::string text, error;
+  TextBuffer buffer;
+  std::string& text = *buffer;
+  std::string error;
   if (!read_text(file, text, error)) return failed<SceneDesc>({error});
   return parse_scene_text(text, text.capacity(), file.string(), options);
 }
@@ -1056,7 +1089,9 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
 
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
                                         const SceneReadOptions& options) {
-  std::string text, error;
+  TextBuffer buffer;
+  std::string& text = *buffer;
+  std::string error;
   if (!read_text(file, text, error)) return failed<Template>({error});
   return parse_template_text(text, text.capacity(), file.string(), name, options);
 }
