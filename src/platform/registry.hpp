@@ -418,13 +418,15 @@ class Applier {
   requires(!std::is_same_v<std::decay_t<Fn>, Applier> &&
            std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>)
       Applier(Fn&& fn) {  // NOLINT: implicit, as from any callable
-    using S = std::decay_t<Fn>;
-    if constexpr (kInPlace<S>) {
-      new (buf_) S(std::forward<Fn>(fn));
-    } else {
-      *reinterpret_cast<S**>(buf_) = new S(std::forward<Fn>(fn));
-    }
-    ops_ = &kOps<S>;
+    hold(std::forward<Fn>(fn));
+  }
+  /// Replaces the setter with `fn`, made in place (no temporary to move).
+  template <class Fn>
+  requires(
+      !std::is_same_v<std::decay_t<Fn>, Applier> &&
+      std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>) void emplace(Fn&& fn) {
+    reset();
+    hold(std::forward<Fn>(fn));
   }
   Applier(const Applier& o) {
     if (o.ops_) o.ops_->copy(buf_, o.buf_);
@@ -463,6 +465,16 @@ class Applier {
     void (*destroy)(void* self);
     bool bytes_move;  // moving is copying the bytes (and destroying is nothing): a plain setter
   };
+  template <class Fn>
+  void hold(Fn&& fn) {  // this holds none
+    using S = std::decay_t<Fn>;
+    if constexpr (kInPlace<S>) {
+      new (buf_) S(std::forward<Fn>(fn));
+    } else {
+      *reinterpret_cast<S**>(buf_) = new S(std::forward<Fn>(fn));
+    }
+    ops_ = &kOps<S>;
+  }
   /// Moves `o`'s setter here (this holds none), leaving `o` empty.
   void take(Applier& o) noexcept {
     if (o.ops_ && o.ops_->bytes_move)
@@ -519,9 +531,9 @@ struct FieldInfo {
   std::string type_name;
   /// Checks a scene value and turns it into an applier (or fills `expected` and returns nothing).
   std::function<std::optional<Applier>(const Value&, DecodeContext&, std::string& expected)> decode;
-  /// For a field of a DirectFieldType: the applier of a value taken straight from the text, or
-  /// nothing when `decode` must judge it (empty for other fields).
-  std::function<std::optional<Applier>(const PlainValue&)> read_plain;
+  /// For a field of a DirectFieldType: sets `out` to the applier of a value taken straight from the
+  /// text, or says false when `decode` must judge it (empty for other fields).
+  std::function<bool(const PlainValue&, Applier& out)> read_plain;
   /// The field's current value, for the state dump and the inspector.
   std::function<Value(const Component&)> encode;
 };
@@ -630,10 +642,13 @@ class ClassBuilder {
         return set(std::move(*x));
       };
       if constexpr (DirectFieldType<F>) {
-        f.read_plain = [set](const PlainValue& v) -> std::optional<Applier> {
+        f.read_plain = [member](const PlainValue& v, Applier& out) {
           auto x = FieldCodec<F>::read_plain(v);
-          if (!x) return std::nullopt;
-          return set(std::move(*x));
+          if (!x) return false;
+          out.emplace([member, x = std::move(*x)](Component& c, const BuildContext&) {
+            static_cast<T&>(c).*member = x;
+          });
+          return true;
         };
       }
     } else {

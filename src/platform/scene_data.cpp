@@ -428,7 +428,7 @@ class FastReader {
     return object_list(list, nullptr, prefix, out, u, depth);
   }
 
-  bool object(od::value v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
+  bool object(od::value& v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
               int depth) {
     // Deep files go to the careful reader, which knows the nesting limit and its message.
     constexpr int kFastDepth = 64;
@@ -440,13 +440,16 @@ class FastReader {
     const size_t refs_before = u.ref_count();
     unsigned seen = 0;
     for (auto member : obj) {
-      od::field f;
+      // Members, fields and values are used where they lie: copying the parser's small structs
+      // costs more than it looks (they are read back whole right after being written in parts).
       std::string_view key;
-      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      if (member.error()) return false;
+      od::field& f = member.value_unsafe();
+      if (f.unescaped_key().get(key)) return false;
       int k = object_key(key);
       if (k < 0 || (seen & (1u << k))) return false;
       seen |= 1u << k;
-      od::value val = f.value();
+      od::value& val = f.value();
       switch (k) {
         case 0: {  // name: references made before it would have been named with the default
           std::string_view n;
@@ -485,8 +488,8 @@ class FastReader {
           size_t& widest = widest_at(widest_components_, level_);
           out.components = new_list<ComponentDesc>(widest);
           for (auto item : list) {
-            od::value cv;
-            if (std::move(item).get(cv)) return false;
+            if (item.error()) return false;
+            od::value& cv = item.value_unsafe();
             out.components.emplace_back();
             if (!component(cv, where, out.components.back(), u, depth + 2)) return false;
           }
@@ -513,11 +516,11 @@ class FastReader {
     ++level_;
     bool ok = true;
     for (auto item : list) {
-      od::value ov;
-      if (std::move(item).get(ov)) {
+      if (item.error()) {
         ok = false;
         break;
       }
+      od::value& ov = item.value_unsafe();
       out.emplace_back();
       if (!(ok = object(ov, parent, prefix, out.back(), u, depth))) break;
     }
@@ -543,7 +546,7 @@ class FastReader {
     return by_level[level];
   }
 
-  bool vec3(od::value v, Vec3& out) {
+  bool vec3(od::value& v, Vec3& out) {
     od::array list;
     if (v.get_array().get(list)) return false;
     float xyz[3];
@@ -558,7 +561,7 @@ class FastReader {
     return true;
   }
 
-  bool rotation(od::value v, Quat& out, int depth) {
+  bool rotation(od::value& v, Quat& out, int depth) {
     od::json_type type;
     if (v.type().get(type)) return false;
     if (type == od::json_type::array) {
@@ -577,20 +580,21 @@ class FastReader {
   }
 
   template <class Where>
-  bool component(od::value v, const Where& object_where, ComponentDesc& out, Unit& u, int depth) {
+  bool component(od::value& v, const Where& object_where, ComponentDesc& out, Unit& u, int depth) {
     od::object obj;
     if (v.get_object().get(obj)) return false;
     auto where = [&] { return object_where() + ", component " + out.cls->name; };
     unsigned seen = 0;
     for (auto member : obj) {
-      od::field f;
       std::string_view key;
-      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      if (member.error()) return false;
+      od::field& f = member.value_unsafe();
+      if (f.unescaped_key().get(key)) return false;
       int k = component_key(key);
       // The class comes first here: fields are decoded by it.
       if (k < 0 || (seen & (1u << k)) || (k != 0 && !out.cls)) return false;
       seen |= 1u << k;
-      od::value val = f.value();
+      od::value& val = f.value();
       if (k == 0) {
         std::string_view name;
         if (val.get_string().get(name)) return false;
@@ -604,17 +608,17 @@ class FastReader {
         field_names_.clear();
         out.fields = new_list<Applier>(widest_fields(out.cls));
         for (auto fm : fields) {
-          od::field ff;
           std::string_view fname;
-          if (std::move(fm).get(ff) || ff.unescaped_key().get(fname)) return false;
+          if (fm.error()) return false;
+          od::field& ff = fm.value_unsafe();
+          if (ff.unescaped_key().get(fname)) return false;
           for (std::string_view seen_name : field_names_)
             if (same_text(seen_name, fname)) return false;
           field_names_.emplace_back(fname);
           const FieldInfo* fi = out.cls->field(fname);
           if (!fi) return false;
-          auto applier = field_value(*fi, ff.value(), u.ctx, depth + 2);
-          if (!applier) return false;
-          out.fields.push_back(std::move(*applier));
+          out.fields.emplace_back();
+          if (!field_value(*fi, ff.value(), u.ctx, depth + 2, out.fields.back())) return false;
           u.note_where([&] { return where() + ", field " + q(fname); });
         }
         size_t& widest = widest_fields(out.cls);
@@ -624,50 +628,55 @@ class FastReader {
     return out.cls != nullptr;
   }
 
-  /// The applier of one field's value: plain values straight from the text, the rest (and whatever
-  /// the direct reader does not take) through a Value and the field's codec.
-  std::optional<Applier> field_value(const FieldInfo& fi, od::value v, DecodeContext& ctx, int depth) {
+  /// Sets `out` to the applier of one field's value: plain values straight from the text, the rest
+  /// (and whatever the direct reader does not take) through a Value and the field's codec.
+  bool field_value(const FieldInfo& fi, od::value& v, DecodeContext& ctx, int depth, Applier& out) {
+    auto decoded = [&out](std::optional<Applier> a) {
+      if (!a) return false;
+      out = std::move(*a);
+      return true;
+    };
     od::json_type type;
     if (!fi.read_plain || v.type().get(type) || type == od::json_type::object ||
         type == od::json_type::null) {
       Value x;
-      if (!s_.read(v, x, depth)) return std::nullopt;
+      if (!s_.read(v, x, depth)) return false;
       std::string expected;
-      return fi.decode(x, ctx, expected);
+      return decoded(fi.decode(x, ctx, expected));
     }
     PlainValue p;
     switch (type) {
       case od::json_type::boolean:
         p.kind = PlainValue::Kind::Bool;
-        if (v.get_bool().get(p.boolean)) return std::nullopt;
+        if (v.get_bool().get(p.boolean)) return false;
         break;
       case od::json_type::number:
-        if (!s_.number(v, p.number, p.integral)) return std::nullopt;
+        if (!s_.number(v, p.number, p.integral)) return false;
         break;
       case od::json_type::string:
         p.kind = PlainValue::Kind::String;
-        if (v.get_string().get(p.text)) return std::nullopt;
+        if (v.get_string().get(p.text)) return false;
         break;
       default: {
         // A direct field takes no list but one of a few numbers: anything else is a fault, which
         // the careful reader reports.
         p.kind = PlainValue::Kind::Numbers;
         od::array list;
-        if (v.get_array().get(list)) return std::nullopt;
+        if (v.get_array().get(list)) return false;
         detail::Numbers& n = p.numbers;
         for (auto item : list) {
           double d = 0;
-          if (n.n == std::size(n.v) || item.get_double().get(d)) return std::nullopt;
+          if (n.n == std::size(n.v) || item.get_double().get(d)) return false;
           n.v[n.n++] = static_cast<float>(d);
         }
       }
     }
-    if (auto a = fi.read_plain(p)) return a;
+    if (fi.read_plain(p, out)) return true;
     // A list the direct reader refused is one the codec refuses too; a scalar may still be taken
     // in another form (a colour as "#RRGGBB").
-    if (p.kind == PlainValue::Kind::Numbers) return std::nullopt;
+    if (p.kind == PlainValue::Kind::Numbers) return false;
     std::string expected;
-    return fi.decode(plain_as_value(p), ctx, expected);
+    return decoded(fi.decode(plain_as_value(p), ctx, expected));
   }
 
   /// The Value a plain scalar stands for (its place aside: plain codecs keep none).
