@@ -413,7 +413,8 @@ using MessageArg = std::variant<std::monostate, float, int, std::string, SceneOb
 /// place rather than on the heap.
 class Applier {
  public:
-  Applier() = default;
+  // Provided, not defaulted: value-initializing would zero the whole buffer each time a reader adds one.
+  Applier() noexcept {}  // NOLINT(modernize-use-equals-default)
   template <class Fn>
   requires(!std::is_same_v<std::decay_t<Fn>, Applier> &&
            std::is_invocable_v<const std::decay_t<Fn>&, Component&, const BuildContext&>)

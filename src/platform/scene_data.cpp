@@ -536,8 +536,10 @@ class FastReader {
   /// than gathered and moved (one that grows beyond its room leaves its first place unused).
   template <class T>
   ArenaVector<T> new_list(size_t room) {
+    // Bounded, so that one long list does not make every later one take room it does not use.
+    constexpr size_t kMostRoom = 16;  // items
     ArenaVector<T> list{ArenaAllocator<T>(&arena_)};
-    list.reserve(std::max<size_t>(room, 1));
+    list.reserve(std::clamp<size_t>(room, 1, kMostRoom));
     return list;
   }
   /// The longest list met so far at nesting `level` (lists of that depth are alike more often than not).
