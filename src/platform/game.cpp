@@ -223,7 +223,15 @@ SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* paren
     if (!cd.cls || !cd.cls->factory) continue;
     Component& c = o->add(*cd.cls);
     c.enabled_ = cd.enabled;
-    lists.built.emplace_back(&cd, &c);
+    // Plain values are set now, while the description is at hand; the rest once all objects exist.
+    bool later = static_cast<bool>(cd.configure);
+    for (const Applier& a : cd.fields) {
+      if (a.plain())
+        a(c, lists.plain);
+      else
+        later = true;
+    }
+    if (later) lists.built.emplace_back(&cd, &c);
   }
   t.children_.reserve(d.children.size());
   for (const ObjectDesc& ch : d.children) construct(game, ch, o, lists);
@@ -234,6 +242,7 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
                                           bool template_mode, const Vec3* position, const Quat* rotation) {
   // (Counting the tree first to size these lists costs more than letting them grow.)
   BuildLists lists;
+  lists.plain.game = this;
   std::vector<SceneObject*> new_roots;
   new_roots.reserve(descs.size());
   for (const ObjectDesc* d : descs) new_roots.push_back(construct(*this, *d, nullptr, lists));
@@ -258,7 +267,8 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
     return nullptr;
   };
   for (auto& [desc, comp] : lists.built) {
-    for (const Applier& a : desc->fields) a(*comp, ctx);
+    for (const Applier& a : desc->fields)
+      if (!a.plain()) a(*comp, ctx);
     if (desc->configure) desc->configure(*comp);
   }
 

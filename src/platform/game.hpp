@@ -216,6 +216,8 @@ class Game {
  private:
   // What a build has made so far.
   struct BuildLists {
+    BuildContext plain;  // for setters that need nothing of the build
+    /// Components with values still to set once every object of the build exists.
     std::vector<std::pair<const ComponentDesc*, Component*>> built;
     std::vector<SceneObject*> made;
     std::vector<std::pair<std::string_view, Name>> tags;  // interned so far: a build has few tags

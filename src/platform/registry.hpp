@@ -432,6 +432,7 @@ class Applier {
   Applier(const Applier& o) {
     if (o.ops_) o.ops_->copy(buf_, o.buf_);
     ops_ = o.ops_;
+    plain_ = o.plain_;
   }
   Applier(Applier&& o) noexcept { take(o); }
   Applier& operator=(const Applier& o) {
@@ -452,6 +453,13 @@ class Applier {
 
   void operator()(Component& c, const BuildContext& b) const { ops_->call(buf_, c, b); }
   explicit operator bool() const { return ops_ != nullptr; }
+  /// Whether the setter only stores a value it holds (it resolves nothing among the objects being
+  /// built), so it may be applied as soon as its component exists.
+  bool plain() const { return plain_; }
+  Applier& set_plain(bool plain = true) {
+    plain_ = plain;
+    return *this;
+  }
 
  private:
   static constexpr size_t kSize = 48;  // bytes: a member pointer and a string or a resolver fit
@@ -483,6 +491,7 @@ class Applier {
     else if (o.ops_)
       o.ops_->move(buf_, o.buf_);
     ops_ = std::exchange(o.ops_, nullptr);
+    plain_ = std::exchange(o.plain_, false);
   }
   template <class S>
   static const S& target(const void* p) {
@@ -520,10 +529,12 @@ class Applier {
   void reset() {
     if (ops_) ops_->destroy(buf_);
     ops_ = nullptr;
+    plain_ = false;
   }
 
   alignas(std::max_align_t) unsigned char buf_[kSize];
   const Ops* ops_ = nullptr;
+  bool plain_ = false;
 };
 
 /// A configured field of a component class.
@@ -633,9 +644,11 @@ class ClassBuilder {
     if constexpr (PlainFieldType<F>) {
       // The value itself, held in the applier: nothing to resolve while building.
       auto set = [member](F x) {
-        return Applier([member, x = std::move(x)](Component& c, const BuildContext&) {
+        Applier a([member, x = std::move(x)](Component& c, const BuildContext&) {
           static_cast<T&>(c).*member = x;
         });
+        a.set_plain();
+        return a;
       };
       f.decode = [set](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
         auto x = FieldCodec<F>::read(v, expected);
@@ -649,6 +662,7 @@ class ClassBuilder {
           out.emplace([member, x = std::move(*x)](Component& c, const BuildContext&) {
             static_cast<T&>(c).*member = x;
           });
+          out.set_plain();
           return true;
         };
       }
