@@ -84,8 +84,9 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame);
 
-// What one object with a transform and no components costs: its size, and the bytes it keeps
-// allocated (the object, its share of the game's lists, its handle anchor).
+// What one object with a transform and no components costs: its size (it sits in the game's object
+// memory, `sizeof` bytes with no header; chunks of that memory are reused from earlier games), and
+// the further heap bytes it keeps (its share of the game's lists, its handle anchor).
 void BM_BareObject(benchmark::State& state) {
   constexpr int kObjects = 10'000;
   size_t kept = 0;
@@ -97,7 +98,7 @@ void BM_BareObject(benchmark::State& state) {
   }
   double per_object = static_cast<double>(kept) / static_cast<double>(state.iterations()) / kObjects;
   state.counters["sizeof"] = static_cast<double>(sizeof(sg::SceneObject));
-  state.counters["kept_bytes"] = per_object;
+  state.counters["heap_bytes"] = per_object;
 }
 BENCHMARK(BM_BareObject)->Iterations(5);
 

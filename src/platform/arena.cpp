@@ -1,7 +1,6 @@
 #include "platform/arena.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -19,6 +18,9 @@
 #define SG_POISON(p, n) ((void)(p), (void)(n))
 #define SG_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
+
+// Chunks and slabs come from the global operator new, so whatever counts the program's allocations
+// (a benchmark, a leak checker) sees them.
 
 namespace sg {
 
@@ -45,7 +47,7 @@ struct ChunkCache {
   ~ChunkCache() {
     for (void* p : free) {
       SG_UNPOISON(p, kChunkBytes);
-      std::free(p);
+      ::operator delete(p);
     }
   }
 };
@@ -69,7 +71,7 @@ Arena::~Arena() {
       SG_POISON(c, size);  // a use after the arena is gone is caught, not served stale data
       cache.free.push_back(c);
     } else {
-      std::free(c);
+      ::operator delete(c);
     }
     c = next;
   }
@@ -88,8 +90,7 @@ void* Arena::allocate_slow(size_t bytes, size_t align) {
       SG_UNPOISON(mem, size);
     }
   }
-  if (!mem) mem = std::malloc(size);
-  if (!mem) throw std::bad_alloc();
+  if (!mem) mem = ::operator new(size);
   reserved_ += size;
   auto* c = static_cast<Chunk*>(mem);
   c->size = size;
@@ -125,7 +126,7 @@ class SmallBlocks {
   static constexpr size_t kSlab = 64 * 1024;                  // bytes cut into blocks at a time
 
   ~SmallBlocks() {
-    for (void* s : slabs_) std::free(s);
+    for (void* s : slabs_) ::operator delete(s);
   }
   void* take(size_t size) {
     std::vector<void*>& free = free_[slot(size)];
@@ -133,8 +134,7 @@ class SmallBlocks {
     if (free.empty()) {
       const size_t block = (slot(size) + 1) * kStep;
       if (left_ < block) {
-        cut_ = static_cast<char*>(std::malloc(kSlab));
-        if (!cut_) throw std::bad_alloc();
+        cut_ = static_cast<char*>(::operator new(kSlab));
         slabs_.push_back(cut_);
         left_ = kSlab;
       }
