@@ -1,6 +1,7 @@
 // Loading and building a 10,000-object scene, against the bare on-demand parse of the same text
 // touching every value (the floor any reader of this file stands on): from memory, and from a file
-// as the game loads its levels.
+// as the game loads its levels. On a shared machine, compare the fastest of interleaved runs:
+//   scene_bench --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 #include <unistd.h>

@@ -266,6 +266,44 @@ TEST(SceneData, NestedSiblingsKeepTheirOwnChildrenAndComponents) {
   EXPECT_EQ(gun->Steps, std::vector<float>{4});
 }
 
+TEST(SceneData, ListsOfEveryLengthReadAsTheCarefulReaderReadsThem) {
+  // The fast reader gives each list room for the longest of its kind met so far: lists longer than
+  // that room (and than its bound), shorter ones after long ones, and empty ones must all come out
+  // as the careful reader makes them. Writing the last component's class after its fields sends
+  // the same file to the careful reader.
+  auto scene = [](bool careful) {
+    std::string s = R"({"objects": [)";
+    const int children[] = {20, 1, 40, 0, 3, 17};
+    for (int r = 0; r < 6; ++r) {
+      s += (r ? "," : "") + std::string(R"({"name": "R)") + std::to_string(r) + R"(", "components": [)";
+      for (int c = 0; c <= r % 3; ++c)
+        s += (c ? "," : "") + std::string(R"({"class": "SceneTestTarget", "fields": {"Hits": )") +
+             std::to_string(r * 10 + c) + "}}";
+      s += R"(], "children": [)";
+      for (int k = 0; k < children[r]; ++k) {
+        s += (k ? "," : "") + std::string(R"({"name": "C)") + std::to_string(k) +
+             R"(", "components": [{"class": "SceneTestPlain", "fields": {"Count": )" + std::to_string(k);
+        if (k % 4 == 1) s += R"(, "Speed": 2.5, "Label": "x", "Armed": true)";
+        s += "}}]}";
+      }
+      s += "]}";
+    }
+    s += careful
+             ? R"(,{"name": "Last", "components": [{"fields": {"Hits": 7}, "class": "SceneTestTarget"}]}]})"
+             : R"(,{"name": "Last", "components": [{"class": "SceneTestTarget", "fields": {"Hits": 7}}]}]})";
+    auto r = parse_scene(s, "lists.json", TemplateLoader{});
+    EXPECT_TRUE(r) << joined(r.errors);
+    if (!r) return std::string();
+    Game g;
+    g.activate_scene(r.value);
+    EXPECT_EQ(g.object_count(), 6u + 81u + 1u);
+    return write_json(dump_state(g));
+  };
+  std::string fast = scene(false);
+  EXPECT_NE(fast.find("R2/C39"), std::string::npos);
+  EXPECT_EQ(fast, scene(true));
+}
+
 TEST(SceneData, AppliersKeepTheirValueThroughCopiesAndMoves) {
   // Small setters live inside the applier, large ones on the heap: both must copy and move cleanly.
   struct Big {
