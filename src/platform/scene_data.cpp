@@ -438,18 +438,7 @@ class FastReader {
     PathNode node{parent, out.name};
     auto where = [&] { return prefix + "object " + q(node.str()); };
     const size_t refs_before = u.ref_count();
-    unsigned seen = 0;
-    for (auto member : obj) {
-      // Members, fields and values are used where they lie: copying the parser's small structs
-      // costs more than it looks (they are read back whole right after being written in parts).
-      std::string_view key;
-      if (member.error()) return false;
-      od::field& f = member.value_unsafe();
-      if (f.unescaped_key().get(key)) return false;
-      int k = object_key(key);
-      if (k < 0 || (seen & (1u << k))) return false;
-      seen |= 1u << k;
-      od::value& val = f.value();
+    return each_key(obj, object_key, [&](int k, od::value& val) {
       switch (k) {
         case 0: {  // name: references made before it would have been named with the default
           std::string_view n;
@@ -503,11 +492,31 @@ class FastReader {
           break;
         }
       }
+      return true;
+    });
+  }
+
+ private:
+  /// Calls `on_key(index, value)` for each member of `obj`, with the index `key_index(key)` gives;
+  /// false at a key it does not know or a key written twice, or as soon as `on_key` says false.
+  template <class KeyIndex, class OnKey>
+  static bool each_key(od::object& obj, KeyIndex key_index, OnKey on_key) {
+    unsigned seen = 0;
+    for (auto member : obj) {
+      // Members, fields and values are used where they lie: copying the parser's small structs
+      // costs more than it looks (they are read back whole right after being written in parts).
+      std::string_view key;
+      if (member.error()) return false;
+      od::field& f = member.value_unsafe();
+      if (f.unescaped_key().get(key)) return false;
+      int k = key_index(key);
+      if (k < 0 || (seen & (1u << k))) return false;
+      seen |= 1u << k;
+      if (!on_key(k, f.value())) return false;
     }
     return true;
   }
 
- private:
   /// Reads a list of objects (children of `parent`, or the roots) straight into `out`.
   bool object_list(od::array list, const PathNode* parent, const std::string& prefix,
                    ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
@@ -586,17 +595,8 @@ class FastReader {
     od::object obj;
     if (v.get_object().get(obj)) return false;
     auto where = [&] { return object_where() + ", component " + out.cls->name; };
-    unsigned seen = 0;
-    for (auto member : obj) {
-      std::string_view key;
-      if (member.error()) return false;
-      od::field& f = member.value_unsafe();
-      if (f.unescaped_key().get(key)) return false;
-      int k = component_key(key);
-      // The class comes first here: fields are decoded by it.
-      if (k < 0 || (seen & (1u << k)) || (k != 0 && !out.cls)) return false;
-      seen |= 1u << k;
-      od::value& val = f.value();
+    bool read = each_key(obj, component_key, [&](int k, od::value& val) {
+      if (k != 0 && !out.cls) return false;  // the class comes first here: fields are decoded by it
       if (k == 0) {
         std::string_view name;
         if (val.get_string().get(name)) return false;
@@ -626,8 +626,9 @@ class FastReader {
         size_t& widest = widest_fields(out.cls);
         widest = std::max(widest, out.fields.size());
       }
-    }
-    return out.cls != nullptr;
+      return true;
+    });
+    return read && out.cls != nullptr;
   }
 
   /// Sets `out` to the applier of one field's value: plain values straight from the text, the rest
