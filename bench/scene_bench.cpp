@@ -151,44 +151,36 @@ void BM_BuildScene(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildScene)->Unit(benchmark::kMillisecond);
 
-void BM_LoadAndBuildScene(benchmark::State& state) {
+/// Loads with `load` and builds the scene, once per iteration. Making the runtime (and its store)
+/// is not part of loading, nor is freeing the game and the scene description.
+template <class Load>
+void load_and_build(benchmark::State& state, Load load) {
   for (auto _ : state) {
-    state.PauseTiming();  // making the runtime (and its store) is not part of loading
+    state.PauseTiming();
     auto game = std::make_unique<sg::Game>();
     state.ResumeTiming();
-    auto r = sg::parse_scene(scene_text(), "bench.json", sg::TemplateLoader{});
+    auto r = load();
     if (!r) {
       state.SkipWithError(r.errors.front().c_str());
       break;
     }
     game->activate_scene(r.value);
     benchmark::DoNotOptimize(game->object_count());
-    state.PauseTiming();  // nor is freeing the game and the scene description
+    state.PauseTiming();
     game.reset();
     r = {};
     state.ResumeTiming();
   }
 }
+
+void BM_LoadAndBuildScene(benchmark::State& state) {
+  load_and_build(state, [] { return sg::parse_scene(scene_text(), "bench.json", sg::TemplateLoader{}); });
+}
 BENCHMARK(BM_LoadAndBuildScene)->Unit(benchmark::kMillisecond);
 
 /// What loading a level costs the game: read the file, check and decode it, build the objects.
 void BM_LoadAndBuildSceneFile(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto game = std::make_unique<sg::Game>();
-    state.ResumeTiming();
-    auto r = sg::load_scene_file(scene_file(), sg::TemplateLoader{});
-    if (!r) {
-      state.SkipWithError(r.errors.front().c_str());
-      break;
-    }
-    game->activate_scene(r.value);
-    benchmark::DoNotOptimize(game->object_count());
-    state.PauseTiming();
-    game.reset();
-    r = {};
-    state.ResumeTiming();
-  }
+  load_and_build(state, [] { return sg::load_scene_file(scene_file(), sg::TemplateLoader{}); });
 }
 BENCHMARK(BM_LoadAndBuildSceneFile)->Unit(benchmark::kMillisecond);
 

@@ -87,6 +87,47 @@ class ArenaAllocator {
 template <class T>
 using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
+/// A `T` lent for one use from a small stock kept per thread, so what it holds (buffers grown to the
+/// largest use so far) is made once rather than for every use. When returned it goes back to the
+/// stock if `T::keep()` says so (one grown very large gives its memory back instead). A use nested
+/// in another on the same thread borrows a second one.
+template <class T>
+class Borrowed {
+ public:
+  Borrowed() {
+    auto& s = stock();
+    if (s.empty()) {
+      item_ = std::make_unique<T>();
+    } else {
+      item_ = std::move(s.back());
+      s.pop_back();
+    }
+  }
+  ~Borrowed() {
+    constexpr size_t kKept = 4;  // per thread
+    auto& s = stock();
+    if (s.size() >= kKept || !item_->keep()) return;
+    try {
+      s.push_back(std::move(item_));
+    } catch (...) {
+      // No room to keep it: it is freed.
+    }
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  T& operator*() const { return *item_; }
+  T* operator->() const { return item_.get(); }
+
+ private:
+  static std::vector<std::unique_ptr<T>>& stock() {
+    thread_local std::vector<std::unique_ptr<T>> s;
+    return s;
+  }
+  std::unique_ptr<T> item_;
+};
+/// The most bytes a borrowed buffer may hold and still be kept for the next use.
+constexpr size_t kKeptBufferBytes = size_t{64} << 20;
+
 /// Small blocks (up to kLargestPooled bytes) for things made and freed by the thousand: scene
 /// objects' component and child lists, components themselves. Each thread keeps freed blocks by
 /// size and serves them again; larger requests go to the heap. A block is freed on the thread that

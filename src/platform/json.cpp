@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/arena.hpp"
 #include "platform/json_stream.hpp"
 
 namespace sg {
@@ -347,52 +348,20 @@ std::string syntax_error(std::string_view text, TreeReader& reader, const std::s
   return reader.where(0) + ": bad JSON: " + fallback;
 }
 
-/// A parser, and room for a padded copy of a text, borrowed for one read. Each thread keeps the ones
-/// it used, so their buffers (which grow to the largest text read) are allocated once rather than
-/// for every file; a read nested in another read on the same thread borrows a second one.
-class PooledParser {
- public:
-  PooledParser() {
-    auto& pool = free_list();
-    if (pool.empty()) {
-      slot_ = std::make_unique<Slot>();
-    } else {
-      slot_ = std::move(pool.back());
-      pool.pop_back();
-    }
-  }
-  ~PooledParser() {
-    auto& pool = free_list();
-    constexpr size_t kKept = 4;  // parsers kept per thread
-    // One that took a very large text gives its memory back instead of holding on to it.
-    constexpr size_t kKeptCapacity = size_t{64} << 20;  // bytes of text
-    if (pool.size() < kKept && slot_->parser.capacity() <= kKeptCapacity &&
-        slot_->copy.capacity() <= kKeptCapacity)
-      pool.push_back(std::move(slot_));
-  }
-  PooledParser(const PooledParser&) = delete;
-  PooledParser& operator=(const PooledParser&) = delete;
-
-  od::parser& operator*() { return slot_->parser; }
+/// A parser and room for a padded copy of a text, borrowed for one read (see Borrowed): their
+/// buffers grow to the largest text read and are then allocated once rather than for every file.
+struct ParserSlot {
+  od::parser parser;
+  std::string copy;
+  bool keep() const { return parser.capacity() <= kKeptBufferBytes && copy.capacity() <= kKeptBufferBytes; }
   /// `text` copied with the parser's padding (zeroed) past its end; valid until the next copy.
   simdjson::padded_string_view padded_copy(std::string_view text) {
-    std::string& c = slot_->copy;
-    c.assign(text);
-    c.append(simdjson::SIMDJSON_PADDING, '\0');
-    return simdjson::padded_string_view(c.data(), text.size(), c.size());
+    copy.assign(text);
+    copy.append(simdjson::SIMDJSON_PADDING, '\0');
+    return simdjson::padded_string_view(copy.data(), text.size(), copy.size());
   }
-
- private:
-  struct Slot {
-    od::parser parser;
-    std::string copy;
-  };
-  static std::vector<std::unique_ptr<Slot>>& free_list() {
-    thread_local std::vector<std::unique_ptr<Slot>> pool;
-    return pool;
-  }
-  std::unique_ptr<Slot> slot_;
 };
+using PooledParser = Borrowed<ParserSlot>;
 
 }  // namespace
 
@@ -400,9 +369,9 @@ std::optional<Value> parse_json(std::string_view text, const std::string& file_n
   const std::string* file = intern_file_name(file_name);
   TreeReader reader(text, file);
   PooledParser parser;
-  simdjson::padded_string_view padded = parser.padded_copy(text);
+  simdjson::padded_string_view padded = parser->padded_copy(text);
   od::document doc;
-  if (auto e = (*parser).iterate(padded).get(doc)) {
+  if (auto e = parser->parser.iterate(padded).get(doc)) {
     error = syntax_error(text, reader, simdjson::error_message(e));
     return std::nullopt;
   }
@@ -438,7 +407,7 @@ struct JsonStream::Impl {
   Impl(std::string_view text, const std::string* file, size_t capacity)
       : input(capacity >= text.size() + simdjson::SIMDJSON_PADDING
                   ? simdjson::padded_string_view(text, capacity)
-                  : parser.padded_copy(text)),
+                  : parser->padded_copy(text)),
         tree(std::string_view(input.data(), text.size()), file) {}
 };
 
@@ -447,7 +416,7 @@ JsonStream::JsonStream(std::string_view text, const std::string& file_name, size
 JsonStream::~JsonStream() = default;
 
 bool JsonStream::start(od::value& top) {
-  return !(*impl_->parser).iterate(impl_->input).get(impl_->doc) && !impl_->doc.get_value().get(top);
+  return !impl_->parser->parser.iterate(impl_->input).get(impl_->doc) && !impl_->doc.get_value().get(top);
 }
 
 bool JsonStream::read(od::value v, Value& out, int depth) { return impl_->tree.read(v, out, depth); }

@@ -643,25 +643,22 @@ class ClassBuilder {
     f.type_name = FieldCodec<F>::type_name();
     if constexpr (PlainFieldType<F>) {
       // The value itself, held in the applier: nothing to resolve while building.
-      auto set = [member](F x) {
-        Applier a([member, x = std::move(x)](Component& c, const BuildContext&) {
-          static_cast<T&>(c).*member = x;
-        });
+      auto setter = [member](F x) {
+        return
+            [member, x = std::move(x)](Component& c, const BuildContext&) { static_cast<T&>(c).*member = x; };
+      };
+      f.decode = [setter](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
+        auto x = FieldCodec<F>::read(v, expected);
+        if (!x) return std::nullopt;
+        Applier a(setter(std::move(*x)));
         a.set_plain();
         return a;
       };
-      f.decode = [set](const Value& v, DecodeContext&, std::string& expected) -> std::optional<Applier> {
-        auto x = FieldCodec<F>::read(v, expected);
-        if (!x) return std::nullopt;
-        return set(std::move(*x));
-      };
       if constexpr (DirectFieldType<F>) {
-        f.read_plain = [member](const PlainValue& v, Applier& out) {
+        f.read_plain = [setter](const PlainValue& v, Applier& out) {
           auto x = FieldCodec<F>::read_plain(v);
           if (!x) return false;
-          out.emplace([member, x = std::move(*x)](Component& c, const BuildContext&) {
-            static_cast<T&>(c).*member = x;
-          });
+          out.emplace(setter(std::move(*x)));
           out.set_plain();
           return true;
         };

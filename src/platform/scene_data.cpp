@@ -99,33 +99,11 @@ bool read_text(const std::filesystem::path& file, std::string& out, std::string&
   return true;
 }
 
-/// A buffer for a file's text, borrowed for one read: each thread keeps the ones it used, so a
-/// level's text lands in memory that is already there rather than in fresh pages each load.
-class TextBuffer {
- public:
-  TextBuffer() {
-    auto& pool = free_list();
-    if (!pool.empty()) {
-      text_ = std::move(pool.back());
-      pool.pop_back();
-    }
-  }
-  ~TextBuffer() {
-    constexpr size_t kKept = 4;                         // buffers kept per thread
-    constexpr size_t kKeptCapacity = size_t{64} << 20;  // bytes; a larger one is given back
-    auto& pool = free_list();
-    if (pool.size() < kKept && text_.capacity() <= kKeptCapacity) pool.push_back(std::move(text_));
-  }
-  TextBuffer(const TextBuffer&) = delete;
-  TextBuffer& operator=(const TextBuffer&) = delete;
-  std::string& operator*() { return text_; }
-
- private:
-  static std::vector<std::string>& free_list() {
-    thread_local std::vector<std::string> pool;
-    return pool;
-  }
-  std::string text_;
+/// A buffer for a file's text, borrowed for one read (see Borrowed): a level's text lands in memory
+/// that is already there rather than in fresh pages each load.
+struct FileText {
+  std::string text;
+  bool keep() const { return text.capacity() <= kKeptBufferBytes; }
 };
 
 /// " (did you mean X?)" for the names of `candidates` closest to `name`, or "".
@@ -423,9 +401,26 @@ class FastReader {
   FastReader(JsonStream& stream, const SceneReadOptions& options, Arena& arena)
       : s_(stream), options_(options), arena_(arena) {}
 
-  /// Reads a list of objects into `out` (the top of a scene).
-  bool objects(od::array list, const std::string& prefix, ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
-    return object_list(list, nullptr, prefix, out, u, depth);
+  /// Reads a list of objects (children of `parent`, or the roots) straight into `out`.
+  bool object_list(od::array list, const PathNode* parent, const std::string& prefix,
+                   ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
+    const size_t level = level_;
+    out = new_list<ObjectDesc>(widest_at(widest_children_, level));
+    ++level_;
+    bool ok = true;
+    for (auto item : list) {
+      if (item.error()) {
+        ok = false;
+        break;
+      }
+      od::value& ov = item.value_unsafe();
+      out.emplace_back();
+      if (!(ok = object(ov, parent, prefix, out.back(), u, depth))) break;
+    }
+    --level_;
+    size_t& widest = widest_at(widest_children_, level);  // (deeper lists may have moved the counts)
+    widest = std::max(widest, out.size());
+    return ok;
   }
 
   bool object(od::value& v, const PathNode* parent, const std::string& prefix, ObjectDesc& out, Unit& u,
@@ -515,28 +510,6 @@ class FastReader {
       if (!on_key(k, f.value())) return false;
     }
     return true;
-  }
-
-  /// Reads a list of objects (children of `parent`, or the roots) straight into `out`.
-  bool object_list(od::array list, const PathNode* parent, const std::string& prefix,
-                   ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
-    const size_t level = level_;
-    out = new_list<ObjectDesc>(widest_at(widest_children_, level));
-    ++level_;
-    bool ok = true;
-    for (auto item : list) {
-      if (item.error()) {
-        ok = false;
-        break;
-      }
-      od::value& ov = item.value_unsafe();
-      out.emplace_back();
-      if (!(ok = object(ov, parent, prefix, out.back(), u, depth))) break;
-    }
-    --level_;
-    size_t& widest = widest_at(widest_children_, level);  // (deeper lists may have moved the counts)
-    widest = std::max(widest, out.size());
-    return ok;
   }
 
   /// A new list in the arena with room for `room` items. A list read on demand does not tell its
@@ -902,7 +875,8 @@ bool read_scene_fast(std::string_view text, size_t capacity, const std::string& 
     seen |= 1u << k;
     if (k == 0) {
       od::array list;
-      if (f.value().get_array().get(list) || !fast.objects(list, "", p.desc->roots, p.scene_unit, 2))
+      if (f.value().get_array().get(list) ||
+          !fast.object_list(list, nullptr, "", p.desc->roots, p.scene_unit, 2))
         return false;
     } else {
       od::object templates;
@@ -1035,8 +1009,8 @@ LoadResult<SceneDesc> parse_scene(std::string_view text, const std::string& file
 }
 
 LoadResult<SceneDesc> load_scene_file(const std::filesystem::path& file, const SceneReadOptions& options) {
-  TextBuffer buffer;
-  std::string& text = *buffer;
+  Borrowed<FileText> buffer;
+  std::string& text = buffer->text;
   std::string error;
   if (!read_text(file, text, error)) return failed<SceneDesc>({error});
   return parse_scene_text(text, text.capacity(), file.string(), options);
@@ -1101,8 +1075,8 @@ LoadResult<Template> parse_template(std::string_view text, const std::string& fi
 
 LoadResult<Template> load_template_file(const std::filesystem::path& file, const std::string& name,
                                         const SceneReadOptions& options) {
-  TextBuffer buffer;
-  std::string& text = *buffer;
+  Borrowed<FileText> buffer;
+  std::string& text = buffer->text;
   std::string error;
   if (!read_text(file, text, error)) return failed<Template>({error});
   return parse_template_text(text, text.capacity(), file.string(), name, options);
