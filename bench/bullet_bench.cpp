@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/bullet.hpp"
-#include "platform/game.hpp"
-#include "platform/physics.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace sg {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace {
 

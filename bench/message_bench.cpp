@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace {
 

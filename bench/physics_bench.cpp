@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/physics.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace sg {
 namespace {

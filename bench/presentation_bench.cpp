@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "app/desktop.hpp"
-#include "platform/animation.hpp"
-#include "platform/game.hpp"
-#include "platform/presentation.hpp"
-#include "platform/render.hpp"
-#include "platform/ui.hpp"
+#include "platform/presentation/animation.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/presentation.hpp"
+#include "platform/presentation/render.hpp"
+#include "platform/presentation/ui.hpp"
 
 namespace sg {
 namespace {

@@ -4,7 +4,7 @@
 #include <coroutine>
 #include <vector>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace {
 

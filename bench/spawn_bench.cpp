@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace {
 std::atomic<size_t> g_bytes{0};

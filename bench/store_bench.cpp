@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/store.hpp"
+#include "platform/store/store.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "app/desktop.hpp"
 #include "app/shot_report.hpp"
-#include "platform/game.hpp"
-#include "platform/input_timeline.hpp"
-#include "platform/presentation.hpp"
-#include "platform/state_dump.hpp"
+#include "platform/runtime/game.hpp"
+#include "app/input_timeline.hpp"
+#include "platform/presentation/presentation.hpp"
+#include "app/state_dump.hpp"
 
 namespace sg {
 

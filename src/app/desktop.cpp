@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/gl_renderer.hpp"
-#include "platform/audio.hpp"
-#include "platform/camera.hpp"
-#include "platform/game.hpp"
-#include "platform/presentation.hpp"
+#include "platform/presentation/audio.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/presentation.hpp"
 
 namespace sg {
 

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "platform/game.hpp"
-#include "platform/gui.hpp"
-#include "platform/render.hpp"
-#include "platform/ui.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/presentation/render.hpp"
+#include "platform/presentation/ui.hpp"
 
 namespace sg {
 

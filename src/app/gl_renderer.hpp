@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.hpp"
+#include "platform/presentation/assets.hpp"
 
 namespace sg {
 

@@ -6,7 +6,7 @@
 
 #include "core/bullet.hpp"
 #include "core/gun_2.hpp"
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/component.hpp"
-#include "platform/handle.hpp"
-#include "platform/layer_mask.hpp"
-#include "platform/physics.hpp"
-#include "platform/scene_data.hpp"
+#include "platform/runtime/component.hpp"
+#include "platform/base/handle.hpp"
+#include "platform/physics/layer_mask.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/data/scene_data.hpp"
 
 namespace sg {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/game.hpp"
-#include "platform/gui.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/gui.hpp"
 
 namespace sg {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/animation.hpp"
-#include "platform/assets.hpp"
-#include "platform/audio.hpp"
-#include "platform/camera.hpp"
-#include "platform/component.hpp"
-#include "platform/first_person_rig.hpp"
-#include "platform/handle.hpp"
-#include "platform/scene_data.hpp"
+#include "platform/presentation/animation.hpp"
+#include "platform/presentation/assets.hpp"
+#include "platform/presentation/audio.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/component.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
+#include "platform/base/handle.hpp"
+#include "platform/data/scene_data.hpp"
 
 namespace sg {
 

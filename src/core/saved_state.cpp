@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/game.hpp"
-#include "platform/store.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 
 namespace sg {
 

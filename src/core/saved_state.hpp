@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/saved_keys.hpp"
-#include "platform/component.hpp"
+#include "platform/runtime/component.hpp"
 
 namespace sg {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/game.hpp"
-#include "platform/physics.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace sg {
 namespace {

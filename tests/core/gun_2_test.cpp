@@ -5,8 +5,8 @@
 #include <cmath>
 #include <set>
 
-#include "platform/game.hpp"
-#include "platform/gui.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/gui.hpp"
 
 namespace sg {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "platform/game.hpp"
-#include "platform/store.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 
 namespace sg {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/game.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg::testing {
 

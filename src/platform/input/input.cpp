@@ -1,0 +1,140 @@
+#include "platform/input/input.hpp"
+
+#include <algorithm>
+
+namespace sg {
+
+namespace {
+/// Axis units per pointer pixel, as desktop mice conventionally report.
+constexpr float kPointerAxisPerPixel = 0.1f;
+}  // namespace
+
+void Input::begin_frame() {
+  down_keys_.clear();
+  up_keys_.clear();
+  buttons_down_ = buttons_up_ = 0;
+  pointer_delta_ = {};
+  wheel_ = 0;
+  touch_began_ = false;
+  std::erase_if(touches_, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
+  for (Touch& t : touches_) {
+    t.phase = TouchPhase::Stationary;
+    t.delta_position = {};
+  }
+}
+
+void Input::press_key(std::string_view k) {
+  Name n(k);
+  if (!contains(held_keys_, n)) {
+    held_keys_.push_back(n);
+    down_keys_.push_back(n);
+  }
+}
+
+void Input::release_key(std::string_view k) {
+  Name n(k);
+  auto it = std::find(held_keys_.begin(), held_keys_.end(), n);
+  if (it != held_keys_.end()) {
+    held_keys_.erase(it);
+    up_keys_.push_back(n);
+  }
+}
+
+void Input::press_button(int b) {
+  if (b < 0 || b > 7) return;
+  if (!pointer_button(b)) buttons_down_ |= 1u << b;
+  buttons_held_ |= 1u << b;
+}
+
+void Input::release_button(int b) {
+  if (b < 0 || b > 7) return;
+  if (pointer_button(b)) buttons_up_ |= 1u << b;
+  buttons_held_ &= ~(1u << b);
+}
+
+void Input::move_pointer(Vec2 pos) {
+  pointer_delta_ += pos - pointer_;
+  pointer_ = pos;
+}
+
+Touch* Input::find_touch(int finger) {
+  for (Touch& t : touches_)
+    if (t.finger_id == finger && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return &t;
+  return nullptr;
+}
+
+void Input::touch_begin(int finger, Vec2 pos) {
+  if (find_touch(finger)) {  // a second begin without an end: treat it as a move
+    touch_move(finger, pos);
+    return;
+  }
+  touches_.push_back(Touch{finger, pos, {}, TouchPhase::Began});
+  touch_began_ = true;
+}
+
+void Input::touch_move(int finger, Vec2 pos) {
+  Touch* t = find_touch(finger);
+  if (!t) return;
+  t->delta_position += pos - t->position;
+  t->position = pos;
+  if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+}
+
+void Input::touch_end(int finger, bool canceled) {
+  Touch* t = find_touch(finger);
+  if (!t) return;
+  t->phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
+}
+
+float Input::axis(std::string_view name) const {
+  auto pair = [this](const char* neg1, const char* neg2, const char* pos1, const char* pos2) {
+    float v = 0;
+    if (key(neg1) || key(neg2)) v -= 1;
+    if (key(pos1) || key(pos2)) v += 1;
+    return v;
+  };
+  if (name == "Mouse X") return pointer_delta_.x * kPointerAxisPerPixel;
+  if (name == "Mouse Y") return pointer_delta_.y * kPointerAxisPerPixel;
+  if (name == "Mouse ScrollWheel") return wheel_ * kPointerAxisPerPixel;
+  if (name == "Horizontal") return pair("Left", "A", "Right", "D");
+  if (name == "Vertical") return pair("Down", "S", "Up", "W");
+  return 0;
+}
+
+namespace {
+/// The named buttons: the pointer button (or -1) and the key that each stands for.
+struct NamedButton {
+  std::string_view name;
+  int pointer;
+  const char* key;
+};
+constexpr NamedButton kNamedButtons[] = {
+    {"Fire1", 0, "LeftCtrl"}, {"Fire2", 1, "LeftAlt"}, {"Jump", -1, "Space"}, {"Cancel", -1, "Escape"}};
+
+/// Asks `pointer(b)` or `key(k)` of the named button `name`; false for an unknown name.
+template <class P, class K>
+bool ask_named(std::string_view name, P pointer, K key) {
+  for (const NamedButton& b : kNamedButtons)
+    if (b.name == name) return (b.pointer >= 0 && pointer(b.pointer)) || key(b.key);
+  return false;
+}
+}  // namespace
+
+bool Input::button(std::string_view name) const {
+  return ask_named(
+      name, [this](int b) { return pointer_button(b); }, [this](const char* k) { return key(k); });
+}
+
+bool Input::button_down(std::string_view name) const {
+  return ask_named(
+      name, [this](int b) { return pointer_button_down(b); }, [this](const char* k) { return key_down(k); });
+}
+
+bool Input::button_up(std::string_view name) const {
+  return ask_named(
+      name, [this](int b) { return pointer_button_up(b); }, [this](const char* k) { return key_up(k); });
+}
+
+}  // namespace sg

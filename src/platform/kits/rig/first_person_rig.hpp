@@ -1,0 +1,55 @@
+// The first-person rig: the player's body (turned about the world up axis) carrying the view
+// camera (tilted up and down) and a gun-view camera that draws the held gun. Pointer drags turn the
+// view, scaled by two look-sensitivity multipliers that the held gun may overwrite every frame; a
+// view kick lifts the view for a moment. The rig reports how much the view turned this frame and
+// which way it moves, so the gun can sway with it.
+#pragma once
+
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/component.hpp"
+#include "platform/base/handle.hpp"
+
+namespace sg {
+
+class FirstPersonRig : public Component {
+ public:
+  // Configured fields.
+  Handle<Camera> ViewCamera;  ///< tilted by the vertical look; its object is a child of the rig
+  Handle<Camera> GunCamera;   ///< draws the gun; hiding the gun disables it
+  float LookSpeed = 0.15f;    ///< degrees of turn per pixel of drag
+  float PitchLimit = 80;      ///< furthest the view tilts up or down, degrees
+  float KickRecovery = 8;     ///< how fast a view kick settles, 1/s
+  float MoveSpeed = 0;        ///< walking speed, units/s (0: the player stands)
+
+  // Set by the held gun every frame.
+  float SensitivityX = 1;  ///< horizontal look-sensitivity multiplier
+  float SensitivityY = 1;  ///< vertical look-sensitivity multiplier
+
+  static void describe(ClassBuilder<FirstPersonRig>& c);
+  void on_first_frame();
+  void on_frame();
+
+  /// Shows or hides the held gun by enabling or disabling the gun-view camera.
+  void show_gun(bool show);
+  bool gun_shown() const;
+  /// Sets the extra upward look angle (degrees); it settles back to 0 over time.
+  void set_view_kick(float degrees) { kick_ = degrees; }
+  float view_kick() const { return kick_; }
+  /// How much the view turned this frame: pitch in x, yaw in y, degrees.
+  Vec2 view_rotation_change() const { return turned_; }
+  /// Where the rig moves this frame, in its own frame (x sideways, z forward), -1..1 per axis.
+  Vec3 movement_direction() const { return moving_; }
+  /// The current look angles (pitch in x, yaw in y), degrees.
+  Vec2 look_angles() const { return {pitch_, yaw_}; }
+  /// Turns the view by a drag of `pixels` (screen pixels, y up), scaled by the multipliers.
+  void look(Vec2 pixels);
+
+ private:
+  void apply_pose();
+  float pitch_ = 0, yaw_ = 0, kick_ = 0;
+  Vec2 turned_;
+  Vec3 moving_;
+  Quat view_rest_;  // the view camera's local rotation at the start, kept under the look
+};
+
+}  // namespace sg

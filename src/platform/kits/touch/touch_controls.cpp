@@ -1,0 +1,67 @@
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/kits/touch/touch_input.hpp"
+
+namespace sg {
+
+void TouchControls::describe(ClassBuilder<TouchControls>& c) {
+  c.field("Target", &TouchControls::Target)
+      .field("FireMessage", &TouchControls::FireMessage)
+      .field("ZoomMessage", &TouchControls::ZoomMessage)
+      .field("ReloadMessage", &TouchControls::ReloadMessage)
+      .field("ButtonSize", &TouchControls::ButtonSize)
+      .field("Margin", &TouchControls::Margin)
+      .field("Visible", &TouchControls::Visible);
+}
+
+std::vector<TouchControl> TouchControls::layout() const {
+  // Fire in the bottom right corner, zoom above it, reload to its left; fine aim bottom left.
+  const Screen& s = screen_of(game());
+  float w = static_cast<float>(s.width), m = Margin, b = ButtonSize;
+  auto at = [&](std::string name, float x, float y, int button) {
+    return TouchControl{std::move(name), {x, y}, {x + b, y + b}, button};
+  };
+  return {at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1),
+          at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1)};
+}
+
+void TouchControls::send(const std::string& message) {
+  if (SceneObject* t = Target.get()) t->send_message(message);
+}
+
+void TouchControls::on_frame() {
+  TouchInput& ti = touch_input_of(game());
+  ti.set_controls(layout());
+  const Input& in = game().input();
+  // A finger fires only through the fire control (a tap elsewhere starts a look drag); the mouse's
+  // left button fires anywhere off the controls.
+  bool click = in.pointer_button_down(0) && !ti.pointer_on_control();
+  if (ti.control_down("fire") || click || in.key_down("Space")) send(FireMessage);
+  if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(ZoomMessage);
+  if (ti.control_down("reload") || in.key_down("R")) send(ReloadMessage);
+}
+
+void TouchControls::on_gui() {
+  if (!Visible) return;
+  Gui& gui = gui_of(game());
+  TouchInput& ti = touch_input_of(game());
+  const Screen& s = screen_of(game());
+  static constexpr std::pair<const char*, const char*> kCaptions[] = {
+      {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}};
+  Color keep = gui.color;
+  for (const TouchControl& c : ti.controls()) {
+    const char* caption = c.name.c_str();
+    for (auto& [name, text] : kCaptions)
+      if (c.name == name) caption = text;
+    // The GUI counts from the top left, the controls from the bottom left.
+    Rect r{c.min.x, static_cast<float>(s.height) - c.max.y, c.max.x - c.min.x, c.max.y - c.min.y};
+    gui.color = Color{1, 1, 1, ti.control_held(c.name) ? 0.9f : 0.5f};
+    gui.box(r, caption);
+  }
+  gui.color = keep;
+}
+
+SG_COMPONENT(TouchControls);
+
+}  // namespace sg

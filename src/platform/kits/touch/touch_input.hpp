@@ -1,0 +1,102 @@
+// The touch-control input layer: pointer buttons and keys as the game asks for them, merged with
+// on-screen controls that a finger (or the desktop's mouse) can press.
+//
+// A press that starts on an on-screen control belongs to that control: it is not pointer button 0
+// and does not turn the view. A control bound to a pointer button (the fine-aim control is bound to
+// button 1) reads as that button while it is held.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/component.hpp"
+#include "platform/base/handle.hpp"
+#include "platform/base/math.hpp"
+
+namespace sg {
+
+class Game;
+
+/// An on-screen control: a rectangle in screen pixels from the bottom left (like touches).
+struct TouchControl {
+  std::string name;
+  Vec2 min, max;    ///< corners, pixels
+  int button = -1;  ///< the pointer button it stands for while held, or -1
+  bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+};
+
+/// The game's touch-control layer (a service; `touch_input_of`). Its answers hold for a whole frame.
+class TouchInput {
+ public:
+  explicit TouchInput(Game& game) : game_(game) {}
+
+  /// Whether pointer button `b` is held, went down or came up this frame.
+  bool button(int b);
+  bool button_down(int b);
+  bool button_up(int b);
+  /// Whether key `k` went down this frame ("Escape" is the phone's back key).
+  bool key_down(std::string_view k);
+  /// The drag this frame that is free to turn the view (pixels, y up): the pointer's with button 0
+  /// held, plus every moving touch, unless it started on a control.
+  Vec2 look_drag();
+
+  /// Whether the pointer's current press started on a control.
+  bool pointer_on_control() {
+    refresh();
+    return pointer_on_control_;
+  }
+  /// Replaces the on-screen controls (the scene's control panel sets them each frame).
+  void set_controls(std::vector<TouchControl> controls);
+  const std::vector<TouchControl>& controls() const { return controls_; }
+  /// Whether the control called `name` is held, or was pressed this frame.
+  bool control_held(std::string_view name);
+  bool control_down(std::string_view name);
+
+ private:
+  static constexpr int kButtons = 3;
+  struct Finger {
+    int id;
+    bool on_control;
+  };
+  void refresh();
+  const TouchControl* control_at(Vec2 p) const;
+  int index_of(std::string_view name) const;
+
+  Game& game_;
+  std::vector<TouchControl> controls_;
+  double real_time_ = -1;              // start of the frame the answers below belong to
+  std::vector<bool> held_, was_held_;  // per control
+  unsigned buttons_ = 0, prev_buttons_ = 0;
+  bool pointer_on_control_ = false;  // the held pointer press started on a control
+  std::vector<Finger> fingers_;
+  Vec2 drag_;
+};
+
+/// The game's touch-control layer, installed on first use.
+TouchInput& touch_input_of(Game& game);
+
+/// The on-screen control panel: fire, zoom, reload and a fine-aim button, drawn in the GUI pass,
+/// plus the desktop's keys and buttons for the same actions. Each control sends its message to
+/// `Target`: left button, Space or the fire control fire; the right button, the wheel or the zoom
+/// control step the zoom; R or the reload control reload.
+class TouchControls : public Component {
+ public:
+  Handle<SceneObject> Target;  ///< the object whose components receive the messages
+  std::string FireMessage = "Shoot";
+  std::string ZoomMessage = "ZoomToggle";
+  std::string ReloadMessage = "Reload";
+  float ButtonSize = 150;  ///< side of a control, pixels
+  float Margin = 40;       ///< gap to the screen edge and between controls, pixels
+  bool Visible = true;     ///< draw the controls
+
+  static void describe(ClassBuilder<TouchControls>& c);
+  void on_frame();
+  void on_gui();
+
+ private:
+  std::vector<TouchControl> layout() const;
+  void send(const std::string& message);
+};
+
+}  // namespace sg

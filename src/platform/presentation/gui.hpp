@@ -1,0 +1,162 @@
+// The immediate-mode GUI: components draw during their GUI moment (once per frame, after the 3D
+// drawing) through `gui_of(game)`. Rectangles are in screen pixels from the TOP left (x right, y
+// down), unlike touches and the UI, which count from the bottom left. Every call is recorded in the
+// frame's draw list (tests read it; the desktop draws it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/presentation/assets.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+/// Left, top, width, height in GUI pixels (from the top left).
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  constexpr bool operator==(const Rect&) const = default;
+  /// Whether a GUI point (from the top left) lies inside.
+  constexpr bool contains(Vec2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
+};
+
+enum class TextAnchor : uint8_t {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
+
+/// Parses an alignment name ("upper_left" ... "lower_right"); false when unknown.
+bool parse_alignment(std::string_view name, TextAnchor& out);
+std::string alignment_name(TextAnchor a);
+
+/// How a label or button looks (a "skin" entry): font, size, colour, alignment, background.
+struct GuiStyle {
+  FontRef font;       ///< empty = the default font
+  int font_size = 0;  ///< pixels; 0 = the default (14)
+  Color text_color = Color::white();
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  TextureRef background;  ///< drawn stretched behind the text, if set
+  bool word_wrap = false;
+  bool rich_text = true;  ///< <b>, <i>, <color=#rrggbb>, <size=n> tags are read, not shown
+  bool operator==(const GuiStyle&) const = default;
+};
+
+/// A style in scene data: {"font": {"asset": ...}, "font_size": 24, "color": [0, 0, 0, 1],
+/// "alignment": "middle_center", "background": {"asset": ...}, "word_wrap": false, "rich_text": true}.
+template <>
+struct FieldCodec<GuiStyle> {
+  static std::string type_name() { return "GUI style"; }
+  static std::optional<Resolver<GuiStyle>> decode(const Value& v, DecodeContext& ctx, std::string& expected);
+  static Value encode(const GuiStyle& s);
+};
+
+/// The shared styles of the GUI pass; components change them in place (e.g. the label font size).
+struct GuiSkin {
+  GuiStyle label;
+  GuiStyle button{FontRef(), 0, Color::white(), TextAnchor::MiddleCenter, TextureRef(), false, true};
+  GuiStyle box{FontRef(), 0, Color::white(), TextAnchor::UpperCenter, TextureRef(), false, true};
+};
+
+/// One entry of the GUI draw list.
+struct GuiDraw {
+  enum class Kind : uint8_t { Texture, Label, Button, Box };
+  Kind kind = Kind::Texture;
+  Rect rect;
+  const Texture* texture = nullptr;  ///< Texture entries (and style backgrounds)
+  std::string text;                  ///< Label and Button entries, tags already removed
+  GuiStyle style;                    ///< Label, Button and Box entries
+  Color tint = Color::white();       ///< the GUI colour when the call was made
+  int depth = 0;                     ///< the GUI depth when the call was made: lower is in front
+  bool pressed = false;              ///< Button entries: held down under the pointer
+};
+
+/// Scale modes of draw_texture.
+enum class ScaleMode : uint8_t { StretchToFill, ScaleToFit, ScaleAndCrop };
+
+/// The GUI pass of a game (a service and system).
+class Gui : public System {
+ public:
+  explicit Gui(Game& game);
+  ~Gui() override;
+
+  /// The drawing tint (multiplies everything drawn after it is set). Persists until changed.
+  Color color = Color::white();
+  /// The drawing depth of the calls that follow: lower depth is drawn in front. Persists.
+  int depth = 0;
+  /// Whether controls react (buttons never report clicks while false).
+  bool enabled = true;
+  /// The shared skin.
+  GuiSkin& skin() { return skin_; }
+
+  /// Draws `texture` in `rect` (nothing when it is empty).
+  void draw_texture(Rect rect, const TextureRef& texture, ScaleMode mode = ScaleMode::StretchToFill);
+  void draw_texture(Rect rect, const Texture* texture, ScaleMode mode = ScaleMode::StretchToFill);
+  /// Draws text in `rect` with `style` (the skin's label style when omitted).
+  void label(Rect rect, std::string_view text, const GuiStyle& style);
+  void label(Rect rect, std::string_view text) { label(rect, text, skin_.label); }
+  /// Draws a box with a caption.
+  void box(Rect rect, std::string_view text);
+  /// Draws a button; true in the frame the pointer (or a touch) is released over it after being
+  /// pressed over it.
+  bool button(Rect rect, std::string_view text, const GuiStyle& style);
+  bool button(Rect rect, std::string_view text) { return button(rect, text, skin_.button); }
+
+  // Automatic layout: controls stacked top to bottom inside an area (or the screen).
+  /// Starts a layout area (GUI pixels).
+  void begin_area(Rect rect);
+  void end_area();
+  /// A button placed by the layout; width/height 0 take the area's width and a default height.
+  bool layout_button(std::string_view text, float width = 0, float height = 0);
+  /// A label placed by the layout.
+  void layout_label(std::string_view text, float width = 0, float height = 0);
+  /// Empty space in the layout, pixels.
+  void layout_space(float pixels);
+
+  /// The frame's draw list in call order (sort by depth, stably, to draw).
+  const std::vector<GuiDraw>& draw_list() const { return list_; }
+  /// The draw list in drawing order: greater depth first, then call order.
+  std::vector<const GuiDraw*> sorted() const;
+  /// Labels whose text contains `needle` (handy in tests).
+  std::vector<const GuiDraw*> find_text(std::string_view needle) const;
+
+  /// Pointer position in GUI pixels (from the top left).
+  Vec2 pointer() const;
+  /// Notes where the pointer went down this frame.
+  void input_received() override;
+  /// Clears the list at the start of the pass.
+  void draw_scene() override;
+
+ private:
+  struct Area {
+    Rect rect;
+    float cursor = 0;
+  };
+  Area& current_area();
+  Rect next_layout_rect(float width, float height);
+  Game& game_;
+  GuiSkin skin_;
+  std::vector<GuiDraw> list_;
+  std::vector<Area> areas_;
+  Vec2 press_point_{-1, -1};    // GUI point where the pointer went down (or -1)
+  Vec2 release_point_{-1, -1};  // GUI point where it went up this frame (or -1)
+  bool pressed_ = false;
+};
+
+/// The game's GUI (installed, and added as a system, on first use).
+Gui& gui_of(Game& game);
+
+/// Text with rich-text tags removed ("<b>5</b>" -> "5"); unknown tags are kept as text.
+std::string strip_rich_text(std::string_view text);
+
+}  // namespace sg

@@ -1,0 +1,186 @@
+// What the scene draws: mesh renderers with materials, sprite renderers and lights; and the frame's
+// draw record that tests read and the desktop front end turns into pixels.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/presentation/assets.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/component.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+/// Surface of a mesh: a colour (multiplied with the texture, if any).
+struct Material {
+  std::string name = "Default";
+  Color color = Color::white();
+  TextureRef texture;
+  bool unlit = false;  ///< ignores the lights (flat colour)
+};
+using MaterialRef = std::shared_ptr<Material>;
+
+/// A material in scene data: {"color": [r, g, b, a], "texture": {"asset": ...}, "unlit": false,
+/// "name": "..."}. Every renderer that names the same map shares one material.
+template <>
+struct FieldCodec<MaterialRef> {
+  static std::string type_name() { return "material"; }
+  static std::optional<Resolver<MaterialRef>> decode(const Value& v, DecodeContext& ctx,
+                                                     std::string& expected);
+  static Value encode(const MaterialRef& m);
+};
+
+/// Draws a mesh with a material. `material()` gives the renderer its own copy on first use (so
+/// changing it leaves the other users of the shared material alone); `shared_material()` does not.
+class MeshRenderer : public Component {
+ public:
+  MeshRef mesh;        ///< "builtin:cube", "builtin:sphere", ..., or a glTF file
+  MaterialRef shared;  ///< the material as configured (may be shared)
+  bool cast_shadows = true;
+
+  static void describe(ClassBuilder<MeshRenderer>& c);
+  void on_enabled();
+  void on_disabled();
+
+  /// This renderer's own material (copied from the shared one the first time).
+  Material& material();
+  /// The configured material (shared with other renderers); a default one when none is set.
+  Material& shared_material();
+  /// Whether some camera saw this renderer in the last drawn frame.
+  bool is_visible() const { return visible_frame_ != 0 && visible_frame_ == seen_check_frame(); }
+  /// World-space bounding sphere.
+  void world_bounds(Vec3& center, float& radius) const;
+
+ private:
+  friend class Presentation;
+  uint64_t seen_check_frame() const;
+  MaterialRef own_;
+  uint64_t visible_frame_ = 0;
+};
+
+/// Draws a sprite (a texture at `pixels_per_unit`) facing the object's forward axis.
+class SpriteRenderer : public Component {
+ public:
+  SpriteRef sprite;
+  Color color = Color::white();
+  float pixels_per_unit = 100;
+  bool flip_x = false, flip_y = false;
+  int sorting_order = 0;
+
+  static void describe(ClassBuilder<SpriteRenderer>& c);
+  void on_enabled();
+  void on_disabled();
+  /// Size in world units of the sprite's picture (0 when none).
+  Vec2 world_size() const;
+  /// Whether some camera saw this sprite in the last drawn frame.
+  bool is_visible() const;
+
+ private:
+  friend class Presentation;
+  uint64_t visible_frame_ = 0;
+};
+
+/// A light. The desktop uses the first directional light and up to 8 point/spot lights.
+class Light : public Component {
+ public:
+  enum class Kind : uint8_t { Directional, Point, Spot };
+  std::string type = "directional";  ///< "directional", "point" or "spot"
+  Color color = Color::white();
+  float intensity = 1;
+  float range = 10;       ///< units (point and spot)
+  float spot_angle = 30;  ///< degrees (spot)
+
+  static void describe(ClassBuilder<Light>& c);
+  void on_enabled();
+  void on_disabled();
+  Kind kind() const;
+};
+
+/// One thing drawn in a frame.
+struct DrawItem {
+  enum class Kind : uint8_t { Mesh, Sprite };
+  Kind kind = Kind::Mesh;
+  const Camera* camera = nullptr;
+  const Component* renderer = nullptr;
+  const Mesh* mesh = nullptr;
+  const Texture* texture = nullptr;
+  Color color;
+  bool unlit = false;
+  Mat4 world;  ///< object to world (sprites: scaled to their world size)
+};
+
+/// One light as drawn.
+struct LightItem {
+  Light::Kind kind = Light::Kind::Directional;
+  Vec3 position, direction;
+  Color color;
+  float intensity = 1, range = 10, spot_angle = 30;
+};
+
+/// One camera's part of a frame.
+struct CameraPass {
+  const Camera* camera = nullptr;
+  Mat4 view, projection;
+  ViewRect pixels;
+  Color background;
+  bool clear_depth_only = false;
+  size_t first_item = 0, item_count = 0;  ///< range of the frame's items
+};
+
+/// The drawing model (a game service and system): keeps the lists of cameras, renderers and lights,
+/// advances animation after the every-frame hooks, and records the frame's draw list.
+class Presentation : public System {
+ public:
+  explicit Presentation(Game& game);
+  ~Presentation() override;
+
+  /// The frame's draw record (valid until the next frame's drawing).
+  const std::vector<CameraPass>& passes() const { return passes_; }
+  const std::vector<DrawItem>& items() const { return items_; }
+  const std::vector<LightItem>& lights() const { return light_items_; }
+  /// The draw items of one camera pass.
+  std::vector<const DrawItem*> items_of(const CameraPass& pass) const;
+
+  /// Runs before the GUI pass: animation, then the draw record.
+  void draw_scene() override;
+
+  // Registration (the components call these when enabled and disabled).
+  void add(Camera* c);
+  void remove(Camera* c);
+  void add(MeshRenderer* r);
+  void remove(MeshRenderer* r);
+  void add(SpriteRenderer* r);
+  void remove(SpriteRenderer* r);
+  void add(Light* l);
+  void remove(Light* l);
+  /// Enabled cameras in drawing order.
+  const std::vector<Camera*>& cameras();
+  const std::vector<MeshRenderer*>& mesh_renderers() const { return meshes_; }
+  const std::vector<SpriteRenderer*>& sprite_renderers() const { return sprites_; }
+  /// The frame counter of the last draw record.
+  uint64_t drawn_frame() const { return drawn_frame_; }
+
+  /// Hooks other models run at the start of the drawing (animation registers here).
+  std::vector<std::function<void()>> before_draw;
+  /// Materials named in scene data, shared by every renderer that names them.
+  std::map<std::string, MaterialRef, std::less<>> named_materials;
+
+ private:
+  Game& game_;
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> meshes_;
+  std::vector<SpriteRenderer*> sprites_;
+  std::vector<Light*> lights_;
+  std::vector<CameraPass> passes_;
+  std::vector<DrawItem> items_;
+  std::vector<LightItem> light_items_;
+  uint64_t drawn_frame_ = 0;
+};
+
+/// The game's drawing model (installed, and added as a system, on first use).
+Presentation& presentation_of(Game& game);
+
+}  // namespace sg

@@ -1,0 +1,276 @@
+#include "platform/presentation/ui.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/presentation/pointer.hpp"
+
+namespace sg {
+
+// ----- Layout
+
+namespace {
+/// One axis of an element's rectangle inside its parent's span [start, start + length).
+void place_axis(float start, float length, float amin, float amax, float pos, float size, float pivot,
+                float omin, float omax, float& out_start, float& out_length) {
+  if (amin == amax) {
+    out_length = size;
+    out_start = start + amin * length + pos - pivot * size;
+  } else {
+    float a = start + amin * length + omin, b = start + amax * length + omax;
+    out_start = a, out_length = std::max(0.0f, b - a);
+  }
+}
+}  // namespace
+
+ViewRect UiElement::screen_rect() const {
+  ViewRect parent;
+  const UiElement* up = nullptr;
+  if (Transform* p = transform().parent()) up = p->object().get_in_parent<UiElement>();
+  if (up) {
+    parent = up->screen_rect();
+  } else {
+    const Screen& s = screen_of(game());
+    parent = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+  }
+  ViewRect r;
+  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x, size.x, pivot.x, offset_min.x,
+             offset_max.x, r.x, r.width);
+  place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, position.y, size.y, pivot.y, offset_min.y,
+             offset_max.y, r.y, r.height);
+  return r;
+}
+
+bool UiElement::contains(Vec2 p) const { return screen_rect().contains(p); }
+
+void UiElement::on_enabled() { ui_of(game()).add(this); }
+void UiElement::on_disabled() { ui_of(game()).remove(this); }
+
+// ----- Elements
+
+void Label::describe(ClassBuilder<Label>& c) {
+  describe_ui_element(c);
+  c.field("text", &Label::text)
+      .field("rich_text", &Label::rich_text)
+      .field("font_size", &Label::font_size)
+      .field("color", &Label::color)
+      .field("font", &Label::font)
+      .field("alignment", &Label::alignment);
+}
+
+std::string Label::shown_text() const { return rich_text ? strip_rich_text(text) : text; }
+
+namespace {
+UiDraw base_draw(const UiElement& e, UiDraw::Kind kind, Color color) {
+  UiDraw d;
+  d.kind = kind;
+  d.element = &e;
+  d.rect = e.screen_rect();
+  d.color = color;
+  return d;
+}
+}  // namespace
+
+void Label::draw(std::vector<UiDraw>& out) const {
+  UiDraw d = base_draw(*this, UiDraw::Kind::Label, color);
+  d.text = shown_text();
+  d.font_size = font_size;
+  d.font = font.get();
+  if (!parse_alignment(alignment, d.alignment)) d.alignment = TextAnchor::MiddleCenter;
+  out.push_back(std::move(d));
+}
+
+void Image::describe(ClassBuilder<Image>& c) {
+  describe_ui_element(c);
+  c.field("sprite", &Image::sprite)
+      .field("color", &Image::color)
+      .field("fill_method", &Image::fill_method)
+      .field("fill_amount", &Image::fill_amount);
+}
+
+void Image::draw(std::vector<UiDraw>& out) const {
+  UiDraw d = base_draw(*this, UiDraw::Kind::Image, color);
+  d.texture = sprite.get();
+  d.fill_method = fill_method;
+  d.fill = clamp01(fill_amount);
+  out.push_back(std::move(d));
+}
+
+void Button::describe(ClassBuilder<Button>& c) {
+  describe_ui_element(c);
+  c.field("interactable", &Button::interactable)
+      .field("target", &Button::target)
+      .field("component", &Button::component)
+      .field("action", &Button::action)
+      .field("argument", &Button::argument)
+      .field("color", &Button::color)
+      .field("disabled_color", &Button::disabled_color)
+      .field("text", &Button::text);
+}
+
+void Button::draw(std::vector<UiDraw>& out) const {
+  Color c = interactable ? color : disabled_color;
+  if (pressed_ && interactable) c = {c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};  // pressed look
+  UiDraw d = base_draw(*this, UiDraw::Kind::Button, c);
+  d.text = text;
+  out.push_back(std::move(d));
+}
+
+void Button::pointer_up(Vec2, bool inside) {
+  bool was = pressed_;
+  pressed_ = false;
+  if (was && inside) click();
+}
+
+namespace {
+/// The argument text as the most specific message argument: a whole number, a number, or text.
+MessageArg parse_argument(const std::string& s) {
+  if (s.empty()) return {};
+  int i = 0;
+  auto [pi, ei] = std::from_chars(s.data(), s.data() + s.size(), i);
+  if (ei == std::errc() && pi == s.data() + s.size()) return i;
+  float f = 0;
+  auto [pf, ef] = std::from_chars(s.data(), s.data() + s.size(), f);
+  if (ef == std::errc() && pf == s.data() + s.size()) return f;
+  return s;
+}
+}  // namespace
+
+void Button::click() {
+  if (!interactable || !active_and_enabled()) return;
+  ++clicks_;
+  if (action.empty()) return;
+  SceneObject* t = target.get();
+  if (!t) {
+    game().log().log("Button " + object().path() + ": its target is not set or gone");
+    return;
+  }
+  MessageArg arg = parse_argument(argument);
+  if (component.empty()) {
+    t->send_message(action, arg);
+    return;
+  }
+  for (auto& c : t->components()) {
+    if (c->class_info().name != component) continue;
+    const ActionInfo* a = c->class_info().action(Name(action));
+    if (!a) {
+      game().log().log("Button " + object().path() + ": " + component + " has no action \"" + action + "\"");
+      return;
+    }
+    if (a->arg_type == "string") arg = argument;  // a text argument stays text even if it reads as a number
+    if (a->arg_type == "object") arg = game().find(argument);
+    a->invoke(*c, arg);
+    return;
+  }
+  game().log().log("Button " + object().path() + ": no " + component + " on " + t->path());
+}
+
+void Slider::describe(ClassBuilder<Slider>& c) {
+  describe_ui_element(c);
+  c.field("min_value", &Slider::min_value)
+      .field("max_value", &Slider::max_value)
+      .field("value", &Slider::value)
+      .field("whole_numbers", &Slider::whole_numbers)
+      .field("interactable", &Slider::interactable)
+      .field("color", &Slider::color);
+}
+
+void Slider::set_value(float v) {
+  float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
+  v = std::clamp(v, lo, hi);
+  value = whole_numbers ? std::round(v) : v;
+}
+
+float Slider::normalized_value() const {
+  float span = max_value - min_value;
+  return span != 0 ? clamp01((value - min_value) / span) : 0.0f;
+}
+
+void Slider::pointer_drag(Vec2 p) {
+  if (!interactable) return;
+  ViewRect r = screen_rect();
+  float t = r.width > 0 ? clamp01((p.x - r.x) / r.width) : 0.0f;
+  set_value(min_value + t * (max_value - min_value));
+}
+
+void Slider::draw(std::vector<UiDraw>& out) const {
+  UiDraw d = base_draw(*this, UiDraw::Kind::Slider, color);
+  d.fill = normalized_value();
+  out.push_back(std::move(d));
+}
+
+// ----- The UI model
+
+UiSystem::UiSystem(Game& game) : game_(game) {}
+UiSystem::~UiSystem() = default;
+
+UiSystem& ui_of(Game& game) {
+  if (auto* u = game.service<UiSystem>()) return *u;
+  auto& u = game.set_service(std::make_shared<UiSystem>(game));
+  game.add_system(&u);
+  return u;
+}
+
+void UiSystem::add(UiElement* e) {
+  if (std::find(elements_.begin(), elements_.end(), e) == elements_.end())
+    elements_.push_back(e), order_dirty_ = true;
+}
+
+void UiSystem::remove(UiElement* e) {
+  std::erase(elements_, e);
+  std::erase(ordered_, e);
+}
+
+const std::vector<UiElement*>& UiSystem::ordered() {
+  if (!order_dirty_) return ordered_;
+  // Hierarchy order: the root's place among the roots, then each sibling index down the path.
+  auto key = [&](const UiElement* e) {
+    std::vector<size_t> k;
+    const Transform* t = &e->transform();
+    for (; t->parent(); t = t->parent()) k.push_back(t->sibling_index());
+    const auto& roots = game_.roots();
+    k.push_back(static_cast<size_t>(std::find(roots.begin(), roots.end(), &t->object()) - roots.begin()));
+    std::reverse(k.begin(), k.end());
+    return k;
+  };
+  std::vector<std::pair<std::vector<size_t>, UiElement*>> keyed;
+  keyed.reserve(elements_.size());
+  for (UiElement* e : elements_) keyed.emplace_back(key(e), e);
+  std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  ordered_.clear();
+  for (auto& [k, e] : keyed) ordered_.push_back(e);
+  order_dirty_ = false;
+  return ordered_;
+}
+
+UiElement* UiSystem::hit_test(Vec2 p) {
+  const auto& list = ordered();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if ((*it)->raycast_target && (*it)->active_and_enabled() && (*it)->contains(p)) return *it;
+  return nullptr;
+}
+
+bool UiSystem::pointer_over_ui() { return hit_test(primary_pointer(game_.input()).position) != nullptr; }
+
+void UiSystem::input_received() {
+  PrimaryPointer p = primary_pointer(game_.input());
+  if (p.down) {
+    UiElement* e = hit_test(p.position);
+    pressed_ = e && e->interactive() ? e : nullptr;
+    if (UiElement* x = pressed_.get()) x->pointer_down(p.position);
+  } else if (UiElement* x = pressed_.get(); x && p.held && !p.up) {
+    x->pointer_drag(p.position);
+  }
+  if (UiElement* x = pressed_.get(); x && p.up) {
+    pressed_.reset();
+    x->pointer_up(p.position, x->active_and_enabled() && x->contains(p.position));
+  }
+}
+
+void UiSystem::draw_scene() {
+  list_.clear();
+  for (UiElement* e : ordered())
+    if (e->active_and_enabled()) e->draw(list_);
+}
+
+}  // namespace sg

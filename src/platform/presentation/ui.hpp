@@ -1,0 +1,193 @@
+// The retained UI in screen pixels, origin at the BOTTOM left (like touches): labels, images,
+// buttons and sliders, laid out by anchors inside their parent element's rectangle (or the screen).
+// Pointer and touch input reaches them before the every-frame hooks; a button's click calls a
+// public action bound in scene data. Each frame the model records what it would draw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/presentation/assets.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/component.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/presentation/gui.hpp"
+
+namespace sg {
+
+struct UiDraw;
+
+/// Base of the UI components: where the element sits. The rectangle is `anchor_min`..`anchor_max`
+/// (fractions of the parent rectangle) grown by `offset_min`/`offset_max` pixels; when both anchors
+/// coincide, `size` and `pivot` place a fixed-size rectangle at `position` pixels from the anchor.
+class UiElement : public Component {
+ public:
+  Vec2 anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
+  Vec2 position;                ///< pixels from the anchor point to the pivot
+  Vec2 size{100, 30};           ///< pixels (used when the anchors coincide on that axis)
+  Vec2 pivot{0.5f, 0.5f};       ///< fraction of the rectangle that sits at `position`
+  Vec2 offset_min, offset_max;  ///< pixels added to the stretched rectangle's corners
+  bool raycast_target = true;   ///< takes pointer hits (else they pass through)
+
+  /// The element's rectangle in screen pixels from the bottom left (x, y = left, bottom).
+  ViewRect screen_rect() const;
+  /// Whether a screen point (from the bottom left) is inside.
+  bool contains(Vec2 p) const;
+
+  void on_enabled();
+  void on_disabled();
+
+  /// Adds what the element shows this frame to the UI draw list.
+  virtual void draw(std::vector<UiDraw>& out) const = 0;
+  /// Reacts to the pointer (only interactive elements override these).
+  virtual bool interactive() const { return false; }
+  virtual void pointer_down(Vec2) {}
+  virtual void pointer_drag(Vec2) {}
+  virtual void pointer_up(Vec2, bool /*inside*/) {}
+};
+
+/// Declares the layout fields of a UI class (call it from the class's describe).
+template <class T>
+void describe_ui_element(ClassBuilder<T>& c) {
+  c.field("anchor_min", static_cast<Vec2 T::*>(&UiElement::anchor_min))
+      .field("anchor_max", static_cast<Vec2 T::*>(&UiElement::anchor_max))
+      .field("position", static_cast<Vec2 T::*>(&UiElement::position))
+      .field("size", static_cast<Vec2 T::*>(&UiElement::size))
+      .field("pivot", static_cast<Vec2 T::*>(&UiElement::pivot))
+      .field("offset_min", static_cast<Vec2 T::*>(&UiElement::offset_min))
+      .field("offset_max", static_cast<Vec2 T::*>(&UiElement::offset_max))
+      .field("raycast_target", static_cast<bool T::*>(&UiElement::raycast_target));
+}
+
+/// Text. With `rich_text`, tags such as <b> and <color=#ff0000> shape it instead of showing.
+class Label : public UiElement {
+ public:
+  std::string text;
+  bool rich_text = false;
+  int font_size = 14;  ///< pixels
+  Color color = Color::white();
+  FontRef font;
+  std::string alignment = "middle_center";  ///< upper_left ... lower_right
+
+  static void describe(ClassBuilder<Label>& c);
+  /// The text as shown (tags removed when rich).
+  std::string shown_text() const;
+  void draw(std::vector<UiDraw>& out) const override;
+};
+
+/// A picture (or a plain colour when no sprite is set), optionally only partly filled.
+class Image : public UiElement {
+ public:
+  SpriteRef sprite;
+  Color color = Color::white();
+  std::string fill_method = "none";  ///< "none", "horizontal", "vertical" or "radial"
+  float fill_amount = 1;             ///< 0..1 of the fill shown
+
+  static void describe(ClassBuilder<Image>& c);
+  void draw(std::vector<UiDraw>& out) const override;
+};
+
+/// A clickable control. A click (press and release over it, pointer or touch) calls `action` on the
+/// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
+class Button : public UiElement {
+ public:
+  bool interactable = true;    ///< false: no clicks, drawn dimmed
+  Handle<SceneObject> target;  ///< {"ref": "Path/To/Object"}
+  std::string component;       ///< class name of the component whose action is called
+  std::string action;          ///< public action name
+  std::string argument;        ///< optional argument, converted to the action's type
+  Color color = Color::white();
+  Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
+  std::string text;  ///< caption drawn centred (a child Label works too)
+
+  static void describe(ClassBuilder<Button>& c);
+  void draw(std::vector<UiDraw>& out) const override;
+  /// Clicks so far.
+  int clicks() const { return clicks_; }
+  /// Clicks the button as the pointer would (nothing when not interactable).
+  void click();
+
+  bool interactive() const override { return interactable; }
+  void pointer_down(Vec2) override { pressed_ = true; }
+  void pointer_up(Vec2, bool inside) override;
+  bool pressed() const { return pressed_; }
+
+ private:
+  int clicks_ = 0;
+  bool pressed_ = false;
+};
+
+/// A value between `min_value` and `max_value`, set by dragging along its width.
+class Slider : public UiElement {
+ public:
+  float min_value = 0, max_value = 1;
+  float value = 0;
+  bool whole_numbers = false;
+  bool interactable = true;
+  Color color = Color::white();
+
+  static void describe(ClassBuilder<Slider>& c);
+  void draw(std::vector<UiDraw>& out) const override;
+  /// Sets the value clamped to the range (and rounded when `whole_numbers`).
+  void set_value(float v);
+  /// The value's place in the range, 0..1.
+  float normalized_value() const;
+
+  bool interactive() const override { return interactable; }
+  void pointer_down(Vec2 p) override { pointer_drag(p); }
+  void pointer_drag(Vec2 p) override;
+};
+
+/// One thing the UI drew this frame (screen pixels from the bottom left).
+struct UiDraw {
+  enum class Kind : uint8_t { Image, Label, Button, Slider };
+  Kind kind = Kind::Image;
+  const UiElement* element = nullptr;
+  ViewRect rect;
+  Color color;
+  const Texture* texture = nullptr;
+  std::string text;  ///< labels and button captions as shown
+  int font_size = 14;
+  const Font* font = nullptr;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  std::string fill_method;  ///< images
+  float fill = 1;           ///< images: fill amount; sliders: normalized value
+};
+
+/// The UI model (a service and system): element lists, pointer routing, the frame's UI draw list.
+class UiSystem : public System {
+ public:
+  explicit UiSystem(Game& game);
+  ~UiSystem() override;
+
+  /// Routes this frame's pointer and touch edges to the element under them (called after input).
+  void input_received() override;
+  /// Records what the UI draws (before the GUI pass, which draws over it).
+  void draw_scene() override;
+
+  /// The topmost raycast-target element at a screen point (from the bottom left), or null.
+  UiElement* hit_test(Vec2 p);
+  /// Whether the pointer (or the first touch) is over an element that takes hits.
+  bool pointer_over_ui();
+  /// Re-sorts the drawing order (after moving UI objects in the hierarchy).
+  void hierarchy_changed() { order_dirty_ = true; }
+  const std::vector<UiDraw>& draw_list() const { return list_; }
+
+  void add(UiElement* e);
+  void remove(UiElement* e);
+
+ private:
+  const std::vector<UiElement*>& ordered();
+  Game& game_;
+  std::vector<UiElement*> elements_;
+  std::vector<UiElement*> ordered_;  // elements_ in hierarchy order (later = drawn on top)
+  bool order_dirty_ = true;
+  Handle<UiElement> pressed_;
+  std::vector<UiDraw> list_;
+};
+
+/// The game's UI (installed, and added as a system, on first use).
+UiSystem& ui_of(Game& game);
+
+}  // namespace sg

@@ -1,0 +1,38 @@
+#include "platform/runtime/component.hpp"
+
+#include "platform/base/arena.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+void* Component::operator new(size_t size) { return pool_allocate(size); }
+void Component::operator delete(void* p, size_t size) noexcept { pool_free(p, size); }
+
+void Component::set_enabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  if (!object_ || !object_->in_scene_ || !object_->active_in_hierarchy()) return;
+  if (e && !live_enabled_) game().component_live(*this, true);
+  if (!e && live_enabled_) game().component_live(*this, false);
+}
+
+RoutineId Component::start_routine(Routine routine) {
+  if (!object_ || !object_->active_in_hierarchy() || destroy_pending_) return {};
+  return game().routines().start(this, std::move(routine));
+}
+
+void Component::stop_routine(RoutineId id) {
+  for (RoutineId r : routines_)
+    if (r == id) {
+      game().routines().stop(id);
+      return;
+    }
+}
+
+void Component::stop_all_routines() {
+  if (routines_.empty()) return;
+  std::vector<RoutineId> ids = routines_;  // stopping edits the list
+  for (RoutineId id : ids) game().routines().stop(id);
+}
+
+}  // namespace sg

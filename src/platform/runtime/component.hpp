@@ -1,0 +1,81 @@
+// The base of every component. A component defines the moments it needs as plain member functions
+// (`on_created`, `on_enabled`, `on_first_frame`, `on_frame`, `on_physics_step`, `on_gui`,
+// `on_disabled`, `on_destroyed`, `on_trigger_enter/stay/exit(Collider&)`,
+// `on_collision_enter/stay/exit(const Collision&)`); the engine calls only the ones a class defines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "platform/base/handle.hpp"
+#include "platform/classes/registry.hpp"
+#include "platform/runtime/routine.hpp"
+#include "platform/runtime/scene_object.hpp"
+
+namespace sg {
+
+class Game;
+
+class Component : public detail::Tracked {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+
+  // Components come and go by the thousand (a scene load builds them all at once): they live in the
+  // small-block pool (platform/arena.hpp) rather than asking the heap each time.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
+  // Over-aligned classes go to the heap as usual.
+  static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
+
+  SceneObject& object() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  Game& game() const { return object_->game(); }
+  const ClassInfo& class_info() const { return *info_; }
+
+  bool enabled() const { return enabled_; }
+  /// Enables or disables the component (its moments stop; its routines go on).
+  void set_enabled(bool e);
+  /// Enabled, on an object that is active in the hierarchy.
+  bool active_and_enabled() const { return enabled_ && object_->active_in_hierarchy(); }
+
+  /// Starts a timed routine; it runs at once up to its first wait. Returns an empty id (and does
+  /// not run) when the object is inactive.
+  RoutineId start_routine(Routine routine);
+  /// Stops one routine of this component.
+  void stop_routine(RoutineId id);
+  /// Stops every routine of this component.
+  void stop_all_routines();
+
+  /// Shorthands for the own object.
+  template <class T>
+  T* get() const {
+    return object_->get<T>();
+  }
+  void send_message(std::string_view message, const MessageArg& arg = {}, bool upwards = false) {
+    object_->send_message(message, arg, upwards);
+  }
+
+ private:
+  friend class Game;
+  friend class SceneObject;
+  friend class RoutineScheduler;
+
+  SceneObject* object_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+  std::vector<RoutineId> routines_;
+  int32_t frame_slot_ = -1, physics_slot_ = -1, gui_slot_ = -1;  // places in the game's moment lists
+  bool enabled_ = true;
+  bool created_ = false;       // "created" has run
+  bool started_ = false;       // "first frame" has run
+  bool live_enabled_ = false;  // "enabled" ran last (not "disabled")
+  bool start_pending_ = false;
+  bool destroy_pending_ = false;
+};
+
+}  // namespace sg

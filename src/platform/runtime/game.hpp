@@ -1,0 +1,291 @@
+// The runtime object that owns a running game: scene, objects, time, input, store, log, random
+// generator, shared values and services. There is no other state: a test makes a fresh Game.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/component.hpp"
+#include "platform/base/debug_log.hpp"
+#include "platform/input/input.hpp"
+#include "platform/base/random.hpp"
+#include "platform/runtime/routine.hpp"
+#include "platform/data/scene_data.hpp"
+#include "platform/runtime/scene_object.hpp"
+#include "platform/base/time.hpp"
+
+namespace sg {
+
+class PersistentStore;
+
+/// An engine subsystem the frame calls at fixed points (physics, drawing, audio, ...). Register one
+/// with `Game::add_system`; the game does not own it unless it is also a service.
+class System {
+ public:
+  virtual ~System() = default;
+  /// This frame's input has been fed (before physics and every-frame hooks): route it.
+  virtual void input_received() {}
+  /// Simulates one physics step of `dt` seconds of game time.
+  virtual void physics_simulate(float /*dt*/) {}
+  /// Delivers the contacts of the step just simulated.
+  virtual void physics_contacts() {}
+  /// Draws the 3D scene (before the GUI pass).
+  virtual void draw_scene() {}
+  /// Finishes the frame's output (after the GUI pass).
+  virtual void present() {}
+  /// An object is about to be freed (its components are still there).
+  virtual void object_destroyed(SceneObject& /*o*/) {}
+};
+
+/// A scene loading in the background.
+struct SceneLoad {
+  std::string scene;
+  float progress = 0;            ///< 0..1; holds at 0.9 while activation is held
+  bool allow_activation = true;  ///< false holds the loaded scene until set true
+  bool done = false;             ///< the scene is active
+  bool failed = false;           ///< the scene had errors (the log says which); the game stayed
+  int frames = 0;                // frames spent loading so far
+  std::shared_ptr<SceneDesc> desc;
+};
+
+class Game {
+ public:
+  struct Options {
+    std::filesystem::path game_dir;       ///< the game folder (manifest, scenes, templates, assets)
+    uint64_t seed = 1;                    ///< random generator seed
+    std::string store_path = ":memory:";  ///< ":memory:", "" (the player's data folder) or a file
+    bool echo_log = false;                ///< also print debug log lines to stderr
+    bool allow_open_url = false;          ///< hand URLs to the desktop (else only record them)
+  };
+
+  Game();
+  explicit Game(Options options);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // ----- What the game owns
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  PersistentStore& store() { return *store_; }
+  DebugLog& log() { return log_; }
+  Random& random() { return random_; }
+  RoutineScheduler& routines() { return routines_; }
+  const Options& options() const { return options_; }
+
+  /// Game-wide shared values of a component class (a struct of them), made on first use.
+  template <class T>
+  T& shared() {
+    auto& slot = shared_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+  /// A named service (a kit or subsystem), or null when none is installed.
+  template <class T>
+  T* service() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  /// Installs (or replaces) a service; the game owns it.
+  template <class T>
+  T& set_service(std::shared_ptr<T> s) {
+    T& ref = *s;
+    services_[std::type_index(typeid(T))] = std::move(s);
+    return ref;
+  }
+  /// Calls `s` at the frame's fixed points (see System). Not owned.
+  void add_system(System* s) { systems_.push_back(s); }
+  void remove_system(System* s);
+
+  // ----- Objects
+  /// A new empty active object (at the root, or under `parent`).
+  SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+  /// Spawns a copy of `t` at a world position and rotation, optionally under `parent`. "Created" and
+  /// "enabled" of its components run before this returns.
+  SceneObject& spawn(const Template& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  /// As above; a null template spawns nothing and returns null.
+  SceneObject* spawn(const TemplateRef& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  /// Destroys an object and its subtree at the end of this frame, or after `delay` seconds of game time.
+  void destroy(SceneObject& o, float delay = 0);
+  /// Destroys one component at the end of this frame.
+  void destroy(Component& c);
+  /// Keeps a root object (and its subtree) across scene loads.
+  void keep_across_loads(SceneObject& o);
+  /// The template game/templates/NAME.json (cached); null with a log line when it is missing or bad.
+  TemplateRef load_template(std::string_view name);
+  /// Finds a template for scene data (no log line; the error says why).
+  TemplateRef find_template(std::string_view name, std::string& error);
+
+  /// The first active object with this name, or at this path ("Parent/Child"), or null.
+  SceneObject* find(std::string_view name_or_path) const;
+  /// The first active object with `tag`, or null.
+  SceneObject* find_with_tag(std::string_view tag) const;
+  /// Every active object with `tag`, in creation order.
+  std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+  /// How many active objects carry `tag` (no allocation; the level managers count every frame).
+  size_t count_with_tag(std::string_view tag) const;
+  /// The first active, enabled component of class `T` in the scene, or null.
+  template <class T>
+  T* find_component() const {
+    T* found = nullptr;
+    visit([&](SceneObject& o) {
+      if (found || !o.active_in_hierarchy()) return;
+      if (T* t = o.get<T>(); t && t->enabled()) found = t;
+    });
+    return found;
+  }
+  /// Every component of class `T` on active objects.
+  template <class T>
+  std::vector<T*> find_all_components() const {
+    std::vector<T*> out;
+    visit([&](SceneObject& o) {
+      if (!o.active_in_hierarchy()) return;
+      for (T* t : o.get_all<T>()) out.push_back(t);
+    });
+    return out;
+  }
+  /// Root objects: the scene's, then the kept ones, in order.
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  /// Calls `f` for every live object, depth first, parents before children.
+  void visit(const std::function<void(SceneObject&)>& f) const;
+  size_t object_count() const { return objects_.size(); }
+  /// Counts changes to the local pose or parent of transforms that carry colliders or rigid bodies, or of
+  /// their ancestors (physics re-reads poses only when one of those moved).
+  uint64_t transform_version() const { return transform_version_; }
+  void note_transform_change() { ++transform_version_; }
+
+  // ----- Scenes
+  /// The game's manifest (empty when the game folder has none).
+  const Manifest& manifest() const { return manifest_; }
+  /// Loads a scene at the end of this frame (the current one is destroyed then). False when the
+  /// scene is unknown or has errors (logged); the running scene goes on.
+  bool load_scene(std::string_view name);
+  bool load_scene(int build_index);
+  /// Loads a scene over the next frames; see SceneLoad.
+  std::shared_ptr<SceneLoad> load_scene_async(std::string_view name);
+  /// Reads, checks and builds a scene of the game now (the runner's first scene). False when it is
+  /// unknown or has errors (logged); nothing changes then.
+  bool open_scene(std::string_view name);
+  /// Builds a checked scene now (tests and the runner's first scene); the game keeps `desc`.
+  void activate_scene(std::shared_ptr<SceneDesc> desc);
+  /// Builds a copy of a checked scene now.
+  void activate_scene(const SceneDesc& desc) { activate_scene(std::make_shared<SceneDesc>(desc)); }
+  const std::string& scene_name() const { return scene_name_; }
+  /// The active scene's build index, or -1 when it is not in the build list.
+  int scene_index() const { return manifest_.index_of(scene_name_); }
+  /// Asks the game to stop after this frame.
+  void quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+  /// Opens an http or https URL in the desktop's browser (never through a shell). False for any other
+  /// URL. Every accepted URL is also recorded.
+  bool open_url(std::string_view url);
+  const std::vector<std::string>& opened_urls() const { return opened_urls_; }
+
+  // ----- Frames
+  /// Runs one frame of `dt` real seconds (see docs/architecture.md for the order).
+  void step(float dt);
+  /// Called first in every frame, after the input's edges are cleared: feeds this frame's input.
+  std::function<void(Game&)> input_source;
+
+  // ----- For the engine's own parts
+  /// Builds `desc` as live objects under `parent` (null: the scene root), running created/enabled.
+  SceneObject& build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root);
+  /// Builds several roots as one unit (references may cross between them).
+  std::vector<SceneObject*> build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
+                                      bool template_mode, const Vec3* position, const Quat* rotation);
+  /// Called by SceneObject/Component when a component becomes live or stops being.
+  void component_live(Component& c, bool live);
+  void component_created(Component& c);
+  /// Deliver a contact moment to every enabled component of `o` defining it (physics calls these).
+  void deliver_trigger(SceneObject& o, void (*Moments::*moment)(Component&, Collider&), Collider& other);
+  void deliver_collision(SceneObject& o, void (*Moments::*moment)(Component&, const Collision&),
+                         const Collision& c);
+  /// Where the object stands in the tag index (SceneObject keeps it current).
+  void retag(SceneObject& o, Name old_tag, Name new_tag);
+  /// A root object stopped or started being a root.
+  void set_root(SceneObject& o, bool is_root);
+
+ private:
+  // What a build has made so far.
+  struct BuildLists {
+    BuildContext plain;  // for setters that need nothing of the build
+    /// Components with values still to set once every object of the build exists.
+    std::vector<std::pair<const ComponentDesc*, Component*>> built;
+    std::vector<SceneObject*> made;
+    std::vector<std::pair<std::string_view, Name>> tags;  // interned so far: a build has few tags
+    /// The name of an object's tag text ("" is "Untagged").
+    Name tag_of(const std::string& text);
+  };
+  static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists);
+  // One entry of a moment list: the component and its class's function for that moment, so a
+  // pass reads neither the class information nor anything else of a component it does not call.
+  struct MomentEntry {
+    Component* c;
+    void (*fn)(Component&);
+  };
+  void run_list(std::vector<MomentEntry>& list);
+  void join_lists(Component& c);
+  void run_first_frames();
+  void compact(std::vector<MomentEntry>& list, int32_t Component::*slot);
+  void destroy_now(SceneObject& o);
+  void destroy_component_now(Component& c);
+  void process_destruction();
+  void change_scene();
+  void copy_store_notices();  // the store's messages about its file reach the debug log
+  void update_async_loads();
+  std::shared_ptr<SceneDesc> read_scene(std::string_view name);
+
+  Options options_;
+  Time time_;
+  Input input_;
+  std::unique_ptr<PersistentStore> store_;
+  DebugLog log_;
+  Random random_;
+  RoutineScheduler routines_;
+  Manifest manifest_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<System*> systems_;
+
+  /// Ends an object and keeps its memory for the next one (objects come and go by the thousand).
+  struct ObjectDeleter {
+    void operator()(SceneObject* o) const;
+  };
+  SceneObject* new_object(std::string_view name);
+  Arena object_memory_;                   // where scene objects live (outlives the list below)
+  std::vector<void*> free_object_slots_;  // freed places in it
+  std::vector<std::unique_ptr<SceneObject, ObjectDeleter>> objects_;
+  std::vector<SceneObject*> roots_;
+  std::unordered_map<Name, std::vector<SceneObject*>> tagged_;
+  std::vector<MomentEntry> frame_list_, physics_list_, gui_list_;  // started, live components
+  bool frame_dirty_ = false, physics_dirty_ = false, gui_dirty_ = false;
+  std::vector<Handle<Component>> start_pending_;
+  std::vector<Handle<SceneObject>> destroy_queue_;
+  std::vector<Handle<Component>> destroy_components_;
+  struct Delayed {
+    double due;
+    Handle<SceneObject> target;
+  };
+  std::vector<Delayed> delayed_destroys_;
+  std::map<std::string, TemplateRef, std::less<>> template_cache_;
+
+  std::string scene_name_;
+  std::shared_ptr<SceneDesc> scene_desc_;
+  std::shared_ptr<SceneDesc> next_scene_;
+  std::vector<std::shared_ptr<SceneLoad>> async_loads_;
+  std::shared_ptr<SceneLoad> pending_activation_;
+  std::vector<std::string> opened_urls_;
+  bool quit_requested_ = false;
+  size_t store_notices_seen_ = 0;
+  uint64_t transform_version_ = 0;
+};
+
+}  // namespace sg

@@ -1,0 +1,448 @@
+#include "platform/store/store.hpp"
+
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <type_traits>
+
+namespace sg {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMemoryPath = ":memory:";
+/// Marks a file as ours in its header ("SGST"), so another program's SQLite file is never mistaken
+/// for an empty store.
+constexpr int32_t kApplicationId = 0x53475354;
+/// How long a write waits for another process holding the file's lock (ms). Short: a frame stalls
+/// while it waits.
+constexpr int kBusyTimeoutMs = 500;
+
+/// The type column of a row: the index of the value's alternative.
+enum RowType : int { kIntRow = 0, kFloatRow = 1, kStringRow = 2 };
+static_assert(std::is_same_v<std::variant_alternative_t<kIntRow, PersistentStore::Value>, int32_t> &&
+              std::is_same_v<std::variant_alternative_t<kFloatRow, PersistentStore::Value>, float> &&
+              std::is_same_v<std::variant_alternative_t<kStringRow, PersistentStore::Value>, std::string>);
+
+/// Schema steps: step i brings a file from user_version i to i + 1. A new layout appends a step.
+/// Floats are stored as their 32-bit pattern, so every value (NaN payloads, -0) comes back exactly.
+/// The checks avoid IN (...): SQLite builds a temporary table for it on every write.
+constexpr const char* kMigrations[] = {
+    "CREATE TABLE entries("
+    "  key TEXT PRIMARY KEY NOT NULL,"
+    "  type INTEGER NOT NULL CHECK(type BETWEEN 0 AND 2),"
+    "  value NOT NULL CHECK(typeof(value) = CASE type WHEN 2 THEN 'text' ELSE 'integer' END)"
+    ") WITHOUT ROWID",
+};
+constexpr int kSchemaVersion = static_cast<int>(std::size(kMigrations));
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO entries(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kDeleteAllSql = "DELETE FROM entries";
+constexpr const char* kLoadSql = "SELECT key, type, value FROM entries";
+
+/// Files SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+/// Why a file could not be used: `damaged` files are moved aside, others are left alone.
+struct OpenError {
+  bool damaged;
+  std::string why;
+};
+
+/// Errors that say the file's content is wrong, as opposed to the file being out of reach.
+bool is_damage(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:  // our own fixed statements fail only on a schema that is not ours
+    case SQLITE_SCHEMA:
+    case SQLITE_MISMATCH:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_FORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void fail(sqlite3* db, int rc) {
+  throw OpenError{is_damage(rc), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
+
+void exec(sqlite3* db, const char* sql) {
+  if (int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(db, rc);
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    fail(db, rc);
+  }
+  return stmt;
+}
+
+/// A statement finalized on every way out of a scope.
+struct Stmt {
+  sqlite3_stmt* s;
+  Stmt(sqlite3* db, const char* sql) : s(prepare(db, sql)) {}
+  ~Stmt() { sqlite3_finalize(s); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  /// Steps once; true when a row is ready.
+  bool step(sqlite3* db) {
+    int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, rc);
+    return rc == SQLITE_ROW;
+  }
+};
+
+std::string column_string(sqlite3_stmt* s, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+  return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, col)));
+}
+
+/// The first column of the first row of a one-row query (a pragma); "" when there is no row.
+std::string query_text(sqlite3* db, const char* sql) {
+  Stmt q(db, sql);
+  return q.step(db) ? column_string(q.s, 0) : "";
+}
+
+int64_t query_int(sqlite3* db, const char* sql) {
+  Stmt q(db, sql);
+  return q.step(db) ? sqlite3_column_int64(q.s, 0) : 0;
+}
+
+/// Brings a fresh or older file of ours to the current schema, in one transaction.
+void migrate(sqlite3* db, int64_t from) {
+  exec(db, "BEGIN IMMEDIATE");
+  try {
+    for (auto v = static_cast<size_t>(from); v < std::size(kMigrations); ++v) exec(db, kMigrations[v]);
+    // Pragmas take no bound parameters; these are our own constants.
+    exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
+    exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+    exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+/// Refuses a file that is corrupt or not a store of ours; migrates an older one.
+void check_file(sqlite3* db) {
+  if (std::string check = query_text(db, "PRAGMA quick_check"); check != "ok")
+    throw OpenError{true, "integrity check failed: " + check};
+  int64_t app = query_int(db, "PRAGMA application_id");
+  int64_t version = query_int(db, "PRAGMA user_version");
+  int64_t objects = query_int(db, "SELECT count(*) FROM sqlite_master");
+  bool fresh = app == 0 && version == 0 && objects == 0;
+  if (!fresh && app != kApplicationId)
+    throw OpenError{true, "it is not a store file (another program's database)"};
+  if (version > kSchemaVersion)
+    throw OpenError{true, "it was written by a newer version (schema " + std::to_string(version) + ")"};
+  if (version < kSchemaVersion) migrate(db, version);
+}
+
+/// The value of a row (key, type, value); nullopt when the value does not fit the type.
+std::optional<PersistentStore::Value> row_value(sqlite3_stmt* s) {
+  int storage = sqlite3_column_type(s, 2);
+  switch (sqlite3_column_int(s, 1)) {
+    case kIntRow: {
+      int64_t v = sqlite3_column_int64(s, 2);
+      if (storage != SQLITE_INTEGER || v < std::numeric_limits<int32_t>::min() ||
+          v > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+      return static_cast<int32_t>(v);
+    }
+    case kFloatRow: {
+      int64_t bits = sqlite3_column_int64(s, 2);
+      if (storage != SQLITE_INTEGER || bits < 0 || bits > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+      return std::bit_cast<float>(static_cast<uint32_t>(bits));
+    }
+    case kStringRow: {
+      if (storage != SQLITE_TEXT) return std::nullopt;
+      return column_string(s, 2);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+/// sqlite3_bind_text binds NULL for a null pointer, which an empty string_view may carry.
+const char* text_ptr(std::string_view s) { return s.data() ? s.data() : ""; }
+
+/// A name beside `path` that neither it nor its companions use yet.
+std::string aside_name(const std::string& path) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string base = path + ".damaged-" + stamp;
+  for (int n = 1;; ++n) {
+    std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    std::error_code ec;
+    bool taken = fs::exists(candidate, ec);
+    for (const char* suffix : kCompanionSuffixes) taken = taken || fs::exists(candidate + suffix, ec);
+    if (!taken) return candidate;
+  }
+}
+
+/// Renames `path` and its companion files to a fresh name beside it; on any failure puts back what
+/// was moved and returns nullopt with `why` set.
+std::optional<std::string> move_aside(const std::string& path, std::string& why) {
+  std::string aside = aside_name(path);
+  std::vector<std::pair<std::string, std::string>> moved;
+  auto undo = [&] {
+    std::error_code ignored;
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ignored);
+  };
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) {
+    why = ec.message();
+    return std::nullopt;
+  }
+  moved.emplace_back(path, aside);
+  for (const char* suffix : kCompanionSuffixes) {
+    std::string from = path + suffix;
+    if (!fs::exists(from, ec)) continue;
+    fs::rename(from, aside + suffix, ec);
+    if (ec) {
+      why = ec.message() + " (" + from + ")";
+      undo();
+      return std::nullopt;
+    }
+    moved.emplace_back(from, aside + suffix);
+  }
+  return aside;
+}
+
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return "";
+}
+
+}  // namespace
+
+struct PersistentStore::Db {
+  sqlite3* handle = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* clear = nullptr;
+
+  Db() = default;
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  ~Db() {
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(clear);
+    sqlite3_close_v2(handle);
+  }
+
+  /// Opens and checks the database at `path` and reads every row into `out`; throws OpenError.
+  void open(const std::string& path, Values& out) {
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) throw OpenError{false, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    // Until the file is accepted, closing must not fold a -wal into it: a file moved aside keeps
+    // its bytes as they were.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (sqlite3_db_readonly(handle, "main") == 1) throw OpenError{false, "the file is read-only"};
+    check_file(handle);
+    // WAL + synchronous=NORMAL: a commit is in the -wal file (the OS has it) when the call returns,
+    // so killing the process loses nothing; only a power cut can lose the last commits.
+    if (path != kMemoryPath && query_text(handle, "PRAGMA journal_mode = WAL") != "wal")
+      throw OpenError{false, "the file system does not support write-ahead logging"};
+    exec(handle, "PRAGMA synchronous = NORMAL");
+    upsert = prepare(handle, kUpsertSql);
+    clear = prepare(handle, kDeleteAllSql);
+    Values rows;
+    Stmt q(handle, kLoadSql);
+    while (q.step(handle)) {
+      std::string key = column_string(q.s, 0);
+      std::optional<Value> v = row_value(q.s);
+      if (!v) throw OpenError{true, "the value of \"" + key + "\" does not match its type"};
+      rows.emplace(std::move(key), std::move(*v));
+    }
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    out = std::move(rows);
+  }
+
+  /// Runs a prepared write to its end; the SQLite message on failure.
+  std::optional<std::string> run(sqlite3_stmt* s) {
+    int rc = sqlite3_step(s);
+    std::optional<std::string> error;
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(handle);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return error;
+  }
+};
+
+PersistentStore::PersistentStore(std::string path) : path_(path.empty() ? default_path() : std::move(path)) {
+  if (path_.empty()) {
+    notices_.push_back(
+        "Store: no home folder to keep the store in; values are kept in memory for this run only");
+    open_memory();
+  } else if (path_ == kMemoryPath) {
+    open_memory();
+  } else {
+    open_file();
+  }
+}
+
+PersistentStore::~PersistentStore() = default;
+PersistentStore::PersistentStore(PersistentStore&&) noexcept = default;
+PersistentStore& PersistentStore::operator=(PersistentStore&&) noexcept = default;
+
+std::string PersistentStore::default_path() {
+  fs::path base;
+  // The XDG rules ignore a relative XDG_DATA_HOME.
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (std::string home = home_folder(); !home.empty()) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    return "";
+  }
+  return (base / "sniper" / "store.sqlite").string();
+}
+
+void PersistentStore::open_file() {
+  std::error_code ec;
+  if (fs::path parent = fs::path(path_).parent_path(); !parent.empty()) fs::create_directories(parent, ec);
+  if (ec) {
+    notices_.push_back("Store: cannot create the folder of " + path_ + " (" + ec.message() +
+                       "); values are kept in memory for this run only");
+    open_memory();
+    return;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto db = std::make_unique<Db>();
+    try {
+      db->open(path_, values_);
+      db_ = std::move(db);
+      persistent_ = true;
+      return;
+    } catch (const OpenError& e) {
+      db.reset();  // closed before its files are renamed
+      std::string why;
+      std::optional<std::string> aside;
+      if (e.damaged && attempt == 0) aside = move_aside(path_, why);
+      if (!aside) {
+        notices_.push_back("Store: cannot use " + path_ + " (" + e.why +
+                           (why.empty() ? "" : "; cannot move it aside: " + why) +
+                           "); values are kept in memory for this run only");
+        break;
+      }
+      notices_.push_back("Store: " + path_ + " is damaged or not a store file (" + e.why + "); moved it to " +
+                         *aside + " and started an empty store");
+    }
+  }
+  open_memory();
+}
+
+void PersistentStore::open_memory() {
+  persistent_ = false;
+  values_.clear();
+  auto db = std::make_unique<Db>();
+  try {
+    db->open(kMemoryPath, values_);
+    db_ = std::move(db);
+  } catch (const OpenError& e) {
+    notices_.push_back("Store: cannot make an in-memory database (" + e.why +
+                       "); writes will report failure");
+  }
+}
+
+template <class T>
+T PersistentStore::get(std::string_view key, T def) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  const T* v = std::get_if<T>(&it->second);
+  return v ? *v : def;
+}
+
+int32_t PersistentStore::get_int(std::string_view key, int32_t def) const { return get(key, def); }
+float PersistentStore::get_float(std::string_view key, float def) const { return get(key, def); }
+
+std::string PersistentStore::get_string(std::string_view key, std::string_view def) const {
+  auto it = values_.find(key);
+  const std::string* v = it == values_.end() ? nullptr : std::get_if<std::string>(&it->second);
+  return v ? *v : std::string(def);
+}
+
+bool PersistentStore::set_int(std::string_view key, int32_t v) { return write(key, v); }
+bool PersistentStore::set_float(std::string_view key, float v) { return write(key, v); }
+bool PersistentStore::set_string(std::string_view key, std::string_view v) {
+  return write(key, std::string(v));
+}
+
+bool PersistentStore::write(std::string_view key, Value v) {
+  bool saved = db_ && commit(key, v);
+  if (auto it = values_.find(key); it != values_.end())
+    it->second = std::move(v);
+  else
+    values_.emplace(std::string(key), std::move(v));
+  return saved;
+}
+
+bool PersistentStore::commit(std::string_view key, const Value& v) {
+  sqlite3_stmt* s = db_->upsert;
+  sqlite3_bind_text64(s, 1, text_ptr(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  sqlite3_bind_int(s, 2, static_cast<int>(v.index()));  // the row type (checked above)
+  if (const auto* i = std::get_if<int32_t>(&v)) {
+    sqlite3_bind_int(s, 3, *i);
+  } else if (const auto* f = std::get_if<float>(&v)) {
+    sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(*f));
+  } else {
+    const std::string& str = std::get<std::string>(v);
+    sqlite3_bind_text64(s, 3, text_ptr(str), str.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  std::optional<std::string> error = db_->run(s);
+  if (error)
+    notices_.push_back("Store: could not save \"" + std::string(key) + "\" to " + path_ + " (" + *error +
+                       "); the value is kept in memory for this run only");
+  return !error;
+}
+
+bool PersistentStore::delete_all() {
+  values_.clear();
+  if (!db_) return false;
+  if (std::optional<std::string> error = db_->run(db_->clear)) {
+    notices_.push_back("Store: could not delete the keys in " + path_ + " (" + *error +
+                       "); they are gone from memory but will be back next run");
+    return false;
+  }
+  return true;
+}
+
+bool PersistentStore::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::vector<PersistentStore::Entry> PersistentStore::entries() const {
+  std::vector<Entry> out;
+  out.reserve(values_.size());
+  for (const auto& [key, value] : values_) out.push_back({key, value});
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
+}
+
+const std::string& PersistentStore::path() const { return path_; }
+bool PersistentStore::is_persistent() const { return persistent_; }
+const std::vector<std::string>& PersistentStore::notices() const { return notices_; }
+
+}  // namespace sg

@@ -1,0 +1,154 @@
+#include "platform/kits/touch/touch_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/presentation/camera.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1 / 60.0f;
+
+/// Counts the messages the on-screen panel sends.
+struct Receiver : Component {
+  int shoot = 0, zoom = 0, reload = 0;
+  void Shoot() { ++shoot; }
+  void ZoomToggle() { ++zoom; }
+  void Reload() { ++reload; }
+  static void describe(ClassBuilder<Receiver>& c) {
+    c.action("Shoot", &Receiver::Shoot)
+        .action("ZoomToggle", &Receiver::ZoomToggle)
+        .action("Reload", &Receiver::Reload);
+  }
+};
+
+struct Panel {
+  Game game;
+  Receiver* rx = nullptr;
+  TouchControls* panel = nullptr;
+  Panel() {
+    SceneObject& target = game.create_object("Rifle");
+    rx = &target.add<Receiver>();
+    panel = &game.create_object("Controls").add<TouchControls>();
+    panel->Target = Handle<SceneObject>(&target);
+    game.step(kFrame);  // the panel lays out its controls
+  }
+  Vec2 centre(const char* control) {
+    for (const TouchControl& c : touch_input_of(game).controls())
+      if (c.name == control) return (c.min + c.max) * 0.5f;
+    ADD_FAILURE() << "no control " << control;
+    return {};
+  }
+  /// Runs one frame with `feed` applied as its input.
+  void frame(std::function<void(Input&)> feed) {
+    game.input_source = [feed](Game& g) { feed(g.input()); };
+    game.step(kFrame);
+    game.input_source = nullptr;
+  }
+};
+
+TEST(TouchInput, ControlsKeysAndButtonsSendTheirMessages) {
+  Panel p;
+  Vec2 fire = p.centre("fire"), zoom = p.centre("zoom"), reload = p.centre("reload");
+  p.frame([&](Input& in) { in.touch_begin(0, fire); });
+  p.frame([](Input&) {});  // held: no second shot
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(p.rx->shoot, 1);
+  p.frame([&](Input& in) { in.touch_begin(1, zoom), in.touch_begin(2, reload); });
+  p.frame([](Input& in) { in.touch_end(1), in.touch_end(2); });
+  EXPECT_EQ(p.rx->zoom, 1);
+  EXPECT_EQ(p.rx->reload, 1);
+
+  // Desktop: Space and the left button fire, the right button and the wheel zoom, R reloads.
+  p.frame([](Input& in) { in.press_key("Space"); });
+  p.frame([](Input& in) { in.release_key("Space"), in.move_pointer({900, 500}), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0), in.press_button(1); });
+  p.frame([](Input& in) { in.release_button(1), in.scroll(1), in.press_key("R"); });
+  EXPECT_EQ(p.rx->shoot, 3);
+  EXPECT_EQ(p.rx->zoom, 3);
+  EXPECT_EQ(p.rx->reload, 2);
+
+  // A finger elsewhere only looks: it never fires.
+  p.frame([](Input& in) { in.release_key("R"), in.touch_begin(3, {800, 600}); });
+  p.frame([](Input& in) { in.touch_move(3, {840, 600}); });
+  EXPECT_EQ(p.rx->shoot, 3);
+  EXPECT_EQ(touch_input_of(p.game).look_drag(), (Vec2{40, 0}));
+}
+
+TEST(TouchInput, PressesOnControlsBelongToThem) {
+  Panel p;
+  TouchInput& ti = touch_input_of(p.game);
+  Vec2 aim = p.centre("aim"), fire = p.centre("fire");
+
+  // The fine-aim control is pointer button 1 while held, with its edges once each.
+  p.frame([&](Input& in) { in.touch_begin(0, aim); });
+  EXPECT_TRUE(ti.button(1));
+  EXPECT_TRUE(ti.button_down(1));
+  p.frame([&](Input& in) { in.touch_move(0, aim + Vec2{3, 3}); });
+  EXPECT_TRUE(ti.button(1));
+  EXPECT_FALSE(ti.button_down(1));
+  EXPECT_EQ(ti.look_drag(), Vec2{});  // a drag that started on a control does not look
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_TRUE(ti.button_up(1));
+  EXPECT_FALSE(ti.button(1));
+
+  // The mouse pressed on the fire control is not pointer button 0, and dragging from it does not look.
+  p.frame([&](Input& in) { in.move_pointer(fire), in.press_button(0); });
+  EXPECT_FALSE(ti.button(0));
+  p.frame([&](Input& in) { in.move_pointer(fire + Vec2{20, 0}); });
+  EXPECT_EQ(ti.look_drag(), Vec2{});
+  p.frame([](Input& in) { in.release_button(0), in.move_pointer({500, 500}), in.press_button(0); });
+  EXPECT_TRUE(ti.button_down(0));
+  p.frame([](Input& in) { in.move_pointer({510, 490}); });
+  EXPECT_EQ(ti.look_drag(), (Vec2{10, -10}));
+}
+
+TEST(FirstPersonRig, DragTurnsTheViewScaledByTheMultipliers) {
+  Game g;
+  SceneObject& player = g.create_object("Player");
+  SceneObject& view = g.create_object("View", &player);
+  Camera& cam = view.add<Camera>();
+  Camera& gun_cam = g.create_object("GunView", &view).add<Camera>();
+  FirstPersonRig& rig = player.add<FirstPersonRig>();
+  rig.ViewCamera = Handle<Camera>(&cam);
+  rig.GunCamera = Handle<Camera>(&gun_cam);
+  rig.SensitivityX = 0.5f;
+  rig.SensitivityY = 2;
+  g.input_source = [](Game& game) {
+    uint64_t f = game.time().frame_count;  // frames completed before this one
+    if (f == 0) game.input().move_pointer({100, 100});
+    if (f == 1) game.input().press_button(0);
+    if (f == 2) game.input().move_pointer({200, 90});
+  };
+  for (int i = 0; i < 3; ++i) g.step(kFrame);
+  // 100 px right at 0.15 deg/px x 0.5; 10 px down at 0.15 x 2 looks down 3 degrees.
+  EXPECT_NEAR(rig.view_rotation_change().y, 7.5f, 1e-4f);
+  EXPECT_NEAR(rig.view_rotation_change().x, 3.0f, 1e-4f);
+  EXPECT_NEAR(player.transform().forward().x, std::sin(7.5f * kDeg2Rad), 1e-4f);
+  EXPECT_LT(cam.transform().forward().y, 0.0f);
+  g.step(kFrame);
+  EXPECT_EQ(rig.view_rotation_change(), Vec2{});  // per frame, not accumulated
+
+  // Pitch stops at the limit.
+  rig.look({0, -100000});
+  EXPECT_FLOAT_EQ(rig.look_angles().x, rig.PitchLimit);
+
+  // A kick lifts the view at once and settles back.
+  rig.look({0, 100000});
+  rig.look({0, -rig.PitchLimit / (0.15f * 2)});  // level again
+  rig.set_view_kick(0.2f);
+  g.step(kFrame);
+  EXPECT_GT(cam.transform().forward().y, 0.0f);
+  for (int i = 0; i < 120; ++i) g.step(kFrame);
+  EXPECT_NEAR(rig.view_kick(), 0.0f, 1e-3f);
+
+  rig.show_gun(false);
+  EXPECT_FALSE(gun_cam.enabled());
+  rig.show_gun(true);
+  EXPECT_TRUE(rig.gun_shown());
+}
+
+}  // namespace
+}  // namespace sg

@@ -1,0 +1,135 @@
+// The character controller on flat ground, against a wall, off a ledge, up a step, and at speed.
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1 / 60.0f;
+
+struct Level {
+  Game g;
+  CharacterController* cc = nullptr;
+
+  void block(Vec3 pos, Vec3 size) {
+    Template t;
+    t.root.with<BoxCollider>([size](BoxCollider& c) { c.size = size; });
+    g.spawn(t, pos, {});
+  }
+  /// A 1 x 2 capsule standing with its feet at `feet` (its object sits at the feet, centre 1 up).
+  void walker(Vec3 feet) {
+    Template t;
+    t.root.with<CharacterController>([](CharacterController& c) {
+      c.radius = 0.5f, c.height = 2, c.center = {0, 1, 0}, c.step_offset = 0.4f;
+    });
+    cc = g.spawn(t, feet, {}).get<CharacterController>();
+  }
+  Vec3 feet() const { return cc->transform().position(); }
+  /// Moves for `frames` frames at `velocity` units per second, with a steady fall of `fall`.
+  void walk(Vec3 velocity, int frames, float fall = -2) {
+    for (int i = 0; i < frames; ++i) {
+      cc->move((velocity + Vec3{0, fall, 0}) * kFrame);
+      g.step(kFrame);
+    }
+  }
+};
+
+TEST(CharacterController, WalksOnFlatGroundAndStaysGrounded) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.walker({0, 0.5f, 0});
+  l.walk({3, 0, 0}, 60);
+  EXPECT_TRUE(l.cc->is_grounded());
+  EXPECT_NEAR(l.feet().x, 3, 0.05f);
+  EXPECT_NEAR(l.feet().y, 0, 0.05f);  // settled onto the ground, skin width above it
+  EXPECT_NEAR(l.cc->velocity().x, 3, 0.1f);
+  EXPECT_TRUE(l.cc->collision_flags() & kCollidedBelow);
+}
+
+TEST(CharacterController, SlidesAlongAWall) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.block({2, 2, 0}, {1, 4, 40});  // a wall across +X, face at x = 1.5
+  l.walker({0, 0, 0});
+  l.walk({3, 0, 3}, 60);                // into the wall at 45 degrees
+  EXPECT_LT(l.feet().x, 1.0f + 0.01f);  // stopped by the wall (radius 0.5 from its face)
+  EXPECT_GT(l.feet().x, 0.9f);
+  EXPECT_NEAR(l.feet().z, 3, 0.1f);  // slid along it at full sideways speed
+  EXPECT_TRUE(l.cc->collision_flags() & kCollidedSides);
+  EXPECT_TRUE(l.cc->is_grounded());
+}
+
+TEST(CharacterController, FallsOffALedge) {
+  Level l;
+  l.block({0, -0.5f, 0}, {4, 1, 4});  // a platform ending at x = 2, 0 high
+  l.block({0, -10.5f, 0}, {100, 1, 100});
+  l.walker({0, 0, 0});
+  l.walk({4, 0, 0}, 60);  // to x = 4, well past the edge
+  EXPECT_FALSE(l.cc->is_grounded());
+  EXPECT_LT(l.feet().y, -0.1f);
+  l.walk({0, 0, 0}, 600, -20);
+  EXPECT_TRUE(l.cc->is_grounded());
+  EXPECT_NEAR(l.feet().y, -10, 0.05f);
+}
+
+TEST(CharacterController, ClimbsAStepButNotAHighOne) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.block({3, 0.15f, 0}, {2, 0.3f, 40});  // step of 0.3 (below the 0.4 step height) from x = 2 to 4
+  l.block({8, 0.5f, 0}, {2, 1.0f, 40});   // a 1-unit block from x = 7 to 9
+  l.walker({0, 0, 0});
+  l.walk({2, 0, 0}, 90);  // to x = 3: on the step
+  EXPECT_NEAR(l.feet().y, 0.3f, 0.05f);
+  EXPECT_TRUE(l.cc->is_grounded());
+  l.walk({2, 0, 0}, 120);  // off the step, then against the block
+  EXPECT_NEAR(l.feet().x, 6.5f, 0.05f);
+  EXPECT_NEAR(l.feet().y, 0, 0.05f);
+}
+
+TEST(CharacterController, NoTunnellingAtThirtyUnitsPerSecond) {
+  Level l;
+  l.block({0, -0.5f, 0}, {200, 1, 200});
+  l.block({10, 1, 0}, {0.1f, 2, 10});  // a thin wall, much thinner than a frame's move
+  l.walker({0, 0, 0});
+  l.walk({30, 0, 0}, 60);
+  EXPECT_LT(l.feet().x, 10 - 0.05f - 0.5f + 0.01f);
+  // Falling fast onto a thin floor.
+  Level f;
+  f.block({0, -0.05f, 0}, {10, 0.1f, 10});
+  f.walker({0, 20, 0});
+  f.walk({}, 120, -30);
+  EXPECT_NEAR(f.feet().y, 0, 0.05f);
+  EXPECT_TRUE(f.cc->is_grounded());
+}
+
+struct Entered : Component {
+  int enters = 0, exits = 0;
+  void on_trigger_enter(Collider&) { ++enters; }
+  void on_trigger_exit(Collider&) { ++exits; }
+};
+
+TEST(CharacterController, IsHitByRaysAndMeetsTriggers) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  Template zone;
+  zone.root.with<BoxCollider>([](BoxCollider& c) { c.size = {2, 2, 2}, c.is_trigger = true; });
+  zone.root.with<Entered>();
+  Entered* seen = l.g.spawn(zone, {0, 1, 3}, {}).get<Entered>();
+  l.walker({0, 0, 0});
+  auto hit = physics_of(l.g).raycast({-10, 1, 0}, {1, 0, 0}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, l.cc);
+  EXPECT_NEAR(hit->distance, 9.5f, 1e-4f);
+  // Moved: the next ray sees it where it went.
+  l.walk({0, 0, 5}, 60);  // through the trigger zone, which does not block it
+  hit = physics_of(l.g).raycast({-10, 1, 5}, {1, 0, 0}, 100);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, l.cc);
+  EXPECT_NEAR(l.feet().z, 5, 0.05f);
+  EXPECT_EQ(seen->enters, 1);
+  EXPECT_EQ(seen->exits, 1);
+}
+
+}  // namespace
+}  // namespace sg

@@ -1,0 +1,131 @@
+#include "platform/presentation/assets.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/presentation/audio.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/presentation/render.hpp"
+#include "support/configure.hpp"
+
+namespace sg {
+namespace {
+
+struct AssetDir : ::testing::Test {
+  // One folder per test process: CTest runs the tests of this fixture side by side.
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sg_assets_test_" + std::to_string(getpid()));
+  void SetUp() override {
+    std::filesystem::create_directories(dir / "assets" / "tex");
+    // A PNG header is all the headless side reads: signature, IHDR of 3 x 2 pixels.
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                                 'R',  0,   0,   0,   3,    0,    0,    0,    2, 8, 2, 0,  0,   0};
+    std::ofstream(dir / "assets" / "tex" / "a.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png), sizeof png);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(AssetDir, ExistenceForTheSceneChecker) {
+  Manifest m;
+  m.dir = dir;
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"audio", "builtin:shot", true},
+      {"audio", "builtin:crosshair", false},
+      {"texture", "builtin:scope", true},
+      {"mesh", "builtin:capsule", true},
+      {"texture", "tex/a.png", true},
+      {"texture", "tex/b.png", false},
+      {"texture", "../assets/tex/a.png", false},
+      {"texture", "/etc/passwd", false},
+  };
+  for (auto [kind, name, exists] : cases)
+    EXPECT_EQ(asset_exists(m, kind, name), exists) << kind << " " << name;
+}
+
+TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
+  Game::Options o;
+  o.game_dir = dir;
+  Game g(o);
+  SceneObject& obj = g.create_object("o");
+  MeshRenderer& r = obj.add<MeshRenderer>();
+  DecodeContext ctx =
+      testing::configure(r, {{"mesh", testing::asset("builtin:cylinder")},
+                             {"material", Value::map({{"texture", testing::asset("tex/a.png")}})}});
+  ASSERT_EQ(ctx.asset_refs.size(), 2u);
+  EXPECT_EQ(ctx.asset_refs[0].kind, "mesh");
+  EXPECT_EQ(ctx.asset_refs[1].name, "tex/a.png");
+  ASSERT_TRUE(r.shared && r.shared->texture);
+  EXPECT_EQ(r.shared->texture->width, 3);
+  EXPECT_EQ(r.shared->texture->height, 2);
+  EXPECT_EQ(r.mesh.get(), assets_of(g).mesh("builtin:cylinder").get());  // cached
+
+  // A missing file: the field is empty, one log line however often it is asked for.
+  AudioSource& s = obj.add<AudioSource>();
+  testing::configure(s, {{"clip", testing::asset("audio/none.wav")}});
+  assets_of(g).audio("audio/none.wav");
+  EXPECT_FALSE(s.clip);
+  EXPECT_EQ(g.log().lines().size(), 1u);
+  EXPECT_NE(g.log().lines()[0].find("audio/none.wav"), std::string::npos);
+}
+
+TEST_F(AssetDir, ReadsGltfMeshes) {
+  // One triangle with 16-bit indices, its buffer inline.
+  std::ofstream(dir / "assets" / "tri.gltf")
+      << R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 44,
+    "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAAEAAAAAAAAABAAIAAAA="}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 2, 0]},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}]})";
+  std::string err;
+  auto m = load_gltf_mesh(dir / "assets" / "tri.gltf", err);
+  ASSERT_TRUE(m) << err;
+  EXPECT_EQ(m->indices, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(m->vertices[2].position, (Vec3{0, 2, 0}));
+  EXPECT_EQ(m->bounds_max, (Vec3{1, 2, 0}));
+  std::ofstream(dir / "assets" / "bad.gltf") << "{\"asset\": {\"version\": \"2.0\"}}";
+  EXPECT_FALSE(load_gltf_mesh(dir / "assets" / "bad.gltf", err));
+  EXPECT_NE(err.find("no mesh"), std::string::npos) << err;
+}
+
+TEST(AssetFields, BadValuesSayWhatIsExpected) {
+  const std::pair<Value, const char*> cases[] = {
+      {Value::of("builtin:shot"), "{\"asset\""},
+      {Value::map({{"asset", Value::of("../../x.wav")}}), "relative"},
+      {Value::map({{"asset", Value::of(3)}}), "{\"asset\""},
+  };
+  for (auto& [v, needle] : cases) {
+    DecodeContext ctx;
+    std::string expected;
+    EXPECT_FALSE(FieldCodec<AudioClipRef>::decode(v, ctx, expected));
+    EXPECT_NE(expected.find(needle), std::string::npos) << expected;
+    EXPECT_TRUE(ctx.asset_refs.empty());
+  }
+  DecodeContext ctx;
+  std::string expected;
+  EXPECT_FALSE(FieldCodec<GuiStyle>::decode(Value::map({{"font_size", Value::of("big")}}), ctx, expected));
+  EXPECT_NE(expected.find("font_size"), std::string::npos);
+  EXPECT_FALSE(FieldCodec<MaterialRef>::decode(Value::map({{"colour", Value::of(1)}}), ctx, expected));
+  EXPECT_NE(expected.find("colour"), std::string::npos);
+}
+
+TEST(BuiltinAssets, MeshesAndTexturesAreWellFormed) {
+  for (const std::string& n : builtin_asset_names("mesh")) {
+    auto m = make_builtin_mesh(n);
+    ASSERT_TRUE(m) << n;
+    ASSERT_EQ(m->indices.size() % 3, 0u) << n;
+    for (uint32_t i : m->indices) ASSERT_LT(i, m->vertices.size()) << n;
+    EXPECT_GT(m->bounds_radius(), 0.4f) << n;
+  }
+  auto cross = make_builtin_texture("crosshair");
+  ASSERT_TRUE(cross);
+  size_t centre = (static_cast<size_t>(cross->height / 2) * cross->width + cross->width / 2) * 4;
+  EXPECT_EQ(cross->rgba[centre + 3], 255);  // opaque at its centre
+  EXPECT_EQ(cross->rgba[3], 0);             // clear in its corner
+}
+
+}  // namespace
+}  // namespace sg

@@ -1,0 +1,196 @@
+#include "platform/presentation/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics.hpp"
+#include "platform/presentation/pointer.hpp"
+#include "platform/presentation/presentation.hpp"
+#include "platform/presentation/render.hpp"
+#include "support/configure.hpp"
+
+namespace sg {
+namespace {
+
+struct Shop : Component {
+  std::vector<int> bought;
+  int opened = 0;
+  void Buy(int gun) { bought.push_back(gun); }
+  void Open() { ++opened; }
+  static void describe(ClassBuilder<Shop>& c) { c.action("Buy", &Shop::Buy).action("Open", &Shop::Open); }
+};
+
+TEST(UiLayout, AnchorsPlaceRectanglesInTheParent) {
+  Game g;
+  screen_of(g).set_resolution(1000, 500, false);
+  SceneObject& panel_o = g.create_object("panel");
+  Image& panel = panel_o.add<Image>();
+  panel.anchor_min = {0, 0}, panel.anchor_max = {1, 1};
+  panel.offset_min = {10, 20}, panel.offset_max = {-10, -20};  // stretched, inset
+  EXPECT_EQ(panel.screen_rect(), (ViewRect{10, 20, 980, 460}));
+  Label& l = g.create_object("label", &panel_o).add<Label>();
+  l.anchor_min = l.anchor_max = {1, 0};  // bottom right corner of the panel
+  l.pivot = {1, 0};
+  l.size = {200, 40};
+  l.position = {-5, 5};
+  EXPECT_EQ(l.screen_rect(), (ViewRect{785, 25, 200, 40}));
+  EXPECT_TRUE(l.contains({786, 26}));
+  EXPECT_FALSE(l.contains({784, 26}));
+}
+
+struct UiFixture : ::testing::Test {
+  Game g;
+  Shop* shop = nullptr;
+  Button* buy = nullptr;
+  void SetUp() override {
+    install_presentation(g);
+    shop = &g.create_object("Shop").add<Shop>();
+    buy = &g.create_object("BuyButton").add<Button>();
+    testing::configure(*buy, {{"target", testing::ref("Shop")},
+                              {"component", Value::of(class_info_of<Shop>().name)},
+                              {"action", Value::of("Buy")},
+                              {"argument", Value::of("2")},
+                              {"position", Value::list({Value::of(0), Value::of(0)})},
+                              {"size", Value::list({Value::of(200), Value::of(100)})}});
+  }
+  void tap(Vec2 p, bool touch) {
+    g.input_source = [=](Game& game) {
+      if (touch)
+        game.input().touch_begin(0, p);
+      else
+        game.input().move_pointer(p), game.input().press_button(0);
+    };
+    g.step(1 / 60.0f);
+    g.input_source = [=](Game& game) {
+      if (touch)
+        game.input().touch_end(0);
+      else
+        game.input().release_button(0);
+    };
+    g.step(1 / 60.0f);
+    g.input_source = nullptr;
+  }
+};
+
+TEST_F(UiFixture, ClicksCallTheBoundAction) {
+  Vec2 centre{960, 540};
+  tap(centre, false);
+  tap(centre, true);
+  EXPECT_EQ(shop->bought, (std::vector<int>{2, 2}));
+  EXPECT_EQ(buy->clicks(), 2);
+  tap({960, 700}, true);  // outside
+  EXPECT_EQ(shop->bought.size(), 2u);
+
+  buy->interactable = false;
+  tap(centre, false);
+  EXPECT_EQ(shop->bought.size(), 2u);
+  g.step(1 / 60.0f);
+  EXPECT_EQ(ui_of(g).draw_list().back().color, buy->disabled_color);
+
+  // No component named: the action goes out as a message; a wrong name is reported, not fatal.
+  buy->interactable = true;
+  buy->component.clear();
+  buy->action = "Open";
+  buy->argument.clear();
+  tap(centre, false);
+  EXPECT_EQ(shop->opened, 1);
+  buy->component = class_info_of<Shop>().name;
+  buy->action = "Sell";
+  tap(centre, false);
+  EXPECT_NE(g.log().lines().back().find("no action \"Sell\""), std::string::npos);
+}
+
+TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
+  Image& cover = g.create_object("cover").add<Image>();
+  cover.size = {50, 50};
+  EXPECT_EQ(ui_of(g).hit_test({960, 540}), &cover);  // created later: drawn on top
+  cover.raycast_target = false;
+  EXPECT_EQ(ui_of(g).hit_test({960, 540}), buy);
+
+  Slider& s = g.create_object("bar").add<Slider>();
+  s.position = {0, -300};
+  s.size = {400, 20};
+  s.min_value = 0, s.max_value = 100, s.whole_numbers = true;
+  g.input_source = [](Game& game) { game.input().touch_begin(0, {860, 240}); };
+  g.step(1 / 60.0f);
+  EXPECT_FLOAT_EQ(s.value, 25);
+  g.input_source = [](Game& game) { game.input().touch_move(0, {2000, 240}); };
+  g.step(1 / 60.0f);
+  EXPECT_FLOAT_EQ(s.value, 100);  // clamped
+  g.input_source = nullptr;
+  g.step(1 / 60.0f);
+  const UiDraw& d = ui_of(g).draw_list().back();
+  EXPECT_EQ(d.kind, UiDraw::Kind::Slider);
+  EXPECT_FLOAT_EQ(d.fill, 1);
+}
+
+struct Dial : Component, PointerHandler {
+  std::vector<std::string> events;
+  void on_pointer_down(const PointerEvent&) override { events.push_back("down"); }
+  void on_pointer_drag(const PointerEvent& e) override {
+    events.push_back("drag " + std::to_string(int(e.position.x)));
+  }
+  void on_pointer_up(const PointerEvent&, bool over) override {
+    events.push_back(over ? "up over" : "up away");
+  }
+};
+
+TEST(PointerEvents, PressDragReleaseOnTheObjectUnderThePointer) {
+  Game g;
+  install_presentation(g);
+  g.create_object("cam").add<Camera>();
+  auto make = [&](const char* name, Vec3 pos) -> Dial& {
+    SceneObject& o = g.create_object(name);
+    o.transform().set_position(pos);
+    testing::configure(o.add<MeshRenderer>(), {{"mesh", testing::asset("builtin:sphere")}});
+    return o.add<Dial>();
+  };
+  Dial& near_dial = make("near", {0, 0, 5});
+  Dial& far_dial = make("far", {0, 0, 20});  // behind the near one on screen
+  Dial& side = make("side", {3, 0, 5});
+  auto frame = [&](std::function<void(Input&)> f) {
+    g.input_source = [f](Game& game) { f(game.input()); };
+    g.step(1 / 60.0f);
+  };
+  frame([](Input& in) { in.touch_begin(0, {960, 540}); });
+  frame([](Input& in) { in.touch_move(0, {1000, 540}); });
+  frame([](Input& in) { in.touch_move(0, {1900, 540}); });
+  frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(near_dial.events, (std::vector<std::string>{"down", "drag 1000", "drag 1900", "up away"}));
+  EXPECT_TRUE(far_dial.events.empty());
+  EXPECT_TRUE(side.events.empty());
+
+  // A UI element over the object takes the press.
+  Image& img = g.create_object("img").add<Image>();
+  img.size = {100, 100};
+  frame([](Input& in) { in.move_pointer({960, 540}), in.press_button(0); });
+  frame([](Input& in) { in.release_button(0); });
+  EXPECT_EQ(near_dial.events.size(), 4u);
+  img.object().set_active(false);
+  frame([](Input& in) { in.press_button(0); });
+  frame([](Input& in) { in.release_button(0); });
+  EXPECT_EQ(near_dial.events.back(), "up over");
+}
+
+TEST(PointerEvents, WithPhysicsTheColliderUnderThePointerIsPressed) {
+  Game g;
+  install_presentation(g);
+  physics_of(g);
+  g.create_object("cam").add<Camera>();
+  SceneObject& shown = g.create_object("shown");  // drawn, but nothing to press
+  shown.transform().set_position({0, 0, 5});
+  testing::configure(shown.add<MeshRenderer>(), {{"mesh", testing::asset("builtin:sphere")}});
+  Dial& shown_dial = shown.add<Dial>();
+  SceneObject& pad = g.create_object("pad");  // a collider behind it
+  pad.transform().set_position({0, 0, 10});
+  pad.add<BoxCollider>();
+  Dial& pad_dial = pad.add<Dial>();
+  g.input_source = [](Game& game) { game.input().touch_begin(0, {960, 540}); };
+  g.step(1 / 60.0f);
+  g.input_source = [](Game& game) { game.input().touch_end(0); };
+  g.step(1 / 60.0f);
+  EXPECT_TRUE(shown_dial.events.empty());
+  EXPECT_EQ(pad_dial.events, (std::vector<std::string>{"down", "up over"}));
+}
+
+}  // namespace
+}  // namespace sg
