@@ -1,0 +1,79 @@
+// One frame of the game, in the order docs/architecture.md gives.
+#include <algorithm>
+
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
+
+namespace sg {
+
+void Game::copy_store_notices() {
+  const auto& notices = store_->notices();
+  for (; store_notices_seen_ < notices.size(); ++store_notices_seen_) log_.log(notices[store_notices_seen_]);
+}
+
+void Game::step(float dt) {
+  dt = std::max(0.0f, dt);
+  // Clocks.
+  time_.unscaled_delta_time = dt;
+  time_.delta_time = dt * std::max(0.0f, time_.time_scale);
+  time_.time += time_.delta_time;
+  time_.real_time += dt;
+  uint64_t frame = time_.frame_count + 1;
+  routines_.set_clock(time_.time, time_.real_time, frame);
+
+  // 1. Input.
+  input_.begin_frame();
+  if (input_source) input_source(*this);
+  for (System* s : systems_) s->input_received();
+
+  // 2. First frames of the components that became live since the last frame: no other moment of a
+  // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts,
+  // then routines waiting for the step.
+  run_first_frames();
+  double target = time_.time;
+  if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
+  while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
+    time_.in_physics_step = true;
+    run_list(physics_list_);
+    for (System* s : systems_) s->physics_simulate(time_.physics_step);
+    for (System* s : systems_) s->physics_contacts();
+    time_.in_physics_step = false;
+    routines_.run_physics_step();
+    time_.physics_time += time_.physics_step;
+  }
+  if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
+
+  // 3. First frames of what became live during the physics steps.
+  run_first_frames();
+
+  // 4. Every-frame hooks.
+  run_list(frame_list_);
+  if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
+
+  // 5. Routines that are due.
+  routines_.run_due();
+
+  // 6. Drawing, then the GUI pass over it.
+  for (System* s : systems_) s->draw_scene();
+  run_list(gui_list_);
+  if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
+  for (System* s : systems_) s->present();
+
+  // 7. End of frame routines.
+  routines_.run_end_of_frame();
+
+  // 8. What was destroyed this frame goes.
+  process_destruction();
+
+  // 9. Scene change.
+  update_async_loads();
+  change_scene();
+
+  copy_store_notices();
+  time_.frame_count = frame;
+  if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
+  if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
+  if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
+}
+
+}  // namespace sg
