@@ -207,6 +207,8 @@ AssetRegistry& assets_of(Game& game);
 /// Whether an asset of `kind` ("audio", "texture", "mesh", "font", "anim") called `name` exists:
 /// a known built-in name, or a readable file under the manifest's folder's assets/.
 bool asset_exists(const Manifest& manifest, std::string_view kind, std::string_view name);
+/// What a built-in asset's name starts with ("builtin:shot").
+inline constexpr std::string_view kBuiltinPrefix = "builtin:";
 /// The built-in names of a kind.
 const std::vector<std::string>& builtin_asset_names(std::string_view kind);
 
@@ -219,6 +221,9 @@ std::shared_ptr<Mesh> make_builtin_mesh(std::string_view name);
 std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::string& error);
 /// Reads a PNG's size from its header (pixels are decoded by the front end).
 bool read_image_size(const std::filesystem::path& file, int& width, int& height, std::string& error);
+/// Reads an animation-set file (see parse_anim_set); `name` is the set's name in errors.
+std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, const std::string& name,
+                                       std::string& error);
 /// Reads the first mesh of a glTF file (.gltf or .glb).
 std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::string& error);
 
