@@ -8,6 +8,7 @@
 #include "app/shot_report.hpp"
 #include "platform/runtime/game.hpp"
 #include "app/input_timeline.hpp"
+#include "app/os_services.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "app/state_dump.hpp"
 
@@ -71,6 +72,7 @@ std::unique_ptr<Game> start_game(const Game::Options& opt, std::string scene, st
     return nullptr;
   }
   auto game = std::make_unique<Game>(opt);
+  game->set_os_services(std::make_unique<HeadlessOs>(game->log()));
   install_presentation(*game);  // its input and drawing hooks run from the first frame
   if (scene.empty()) scene = game->manifest().start;
   if (scene.empty()) {
@@ -131,7 +133,6 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   opt.game_dir = o.game;
   opt.seed = o.seed;
   opt.store_path = o.store;
-  opt.allow_open_url = true;
   auto game = start_game(opt, "", err);
   if (!game) return kExitBadContent;
   if (!o.headless && desktop_available()) {
@@ -139,6 +140,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     d.screenshot = o.screenshot;
     d.frames = static_cast<int>(o.frames);
     if (!d.frames && o.seconds_given) d.frames = static_cast<int>(std::llround(o.seconds / kDefaultDt));
+    game->set_os_services(std::make_unique<DesktopOs>());
     return run_desktop(*game, d);
   }
   if (!o.screenshot.empty()) err << "note: no window here, so no screenshot\n";

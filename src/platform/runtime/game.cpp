@@ -1,16 +1,10 @@
 // The game: what it owns, its systems, and the lists of components by moment.
 #include "platform/runtime/game.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 
 #include "platform/store/store.hpp"
-
-extern char** environ;
 
 namespace sg {
 
@@ -160,21 +154,7 @@ bool Game::open_url(std::string_view url) {
     if (static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7f) return false;
   std::string u(url);
   opened_urls_.push_back(u);
-  if (options_.allow_open_url) {
-    // Handed to the desktop's opener as one argument: no shell ever sees it. The opener runs as a
-    // grandchild so that it is reaped by the system, not left as a zombie of the game.
-    const char* argv[] = {"xdg-open", u.c_str(), nullptr};
-    pid_t child = fork();
-    if (child == 0) {
-      pid_t pid;
-      int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-      _exit(rc == 0 ? 0 : 1);
-    }
-    if (child > 0) {
-      int status;
-      waitpid(child, &status, 0);
-    }
-  }
+  if (os_) os_->open_url(u);
   return true;
 }
 

@@ -16,33 +16,16 @@
 #include "platform/base/debug_log.hpp"
 #include "platform/input/input.hpp"
 #include "platform/base/random.hpp"
+#include "platform/runtime/os_services.hpp"
 #include "platform/runtime/routine.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/runtime/scene_object.hpp"
+#include "platform/runtime/system.hpp"
 #include "platform/base/time.hpp"
 
 namespace sg {
 
 class PersistentStore;
-
-/// An engine subsystem the frame calls at fixed points (physics, drawing, audio, ...). Register one
-/// with `Game::add_system`; the game does not own it unless it is also a service.
-class System {
- public:
-  virtual ~System() = default;
-  /// This frame's input has been fed (before physics and every-frame hooks): route it.
-  virtual void input_received() {}
-  /// Simulates one physics step of `dt` seconds of game time.
-  virtual void physics_simulate(float /*dt*/) {}
-  /// Delivers the contacts of the step just simulated.
-  virtual void physics_contacts() {}
-  /// Draws the 3D scene (before the GUI pass).
-  virtual void draw_scene() {}
-  /// Finishes the frame's output (after the GUI pass).
-  virtual void present() {}
-  /// An object is about to be freed (its components are still there).
-  virtual void object_destroyed(SceneObject& /*o*/) {}
-};
 
 /// A scene loading in the background.
 struct SceneLoad {
@@ -62,7 +45,6 @@ class Game {
     uint64_t seed = 1;                    ///< random generator seed
     std::string store_path = ":memory:";  ///< ":memory:", "" (the player's data folder) or a file
     bool echo_log = false;                ///< also print debug log lines to stderr
-    bool allow_open_url = false;          ///< hand URLs to the desktop (else only record them)
   };
 
   Game();
@@ -184,9 +166,11 @@ class Game {
   /// Asks the game to stop after this frame.
   void quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
-  /// Opens an http or https URL in the desktop's browser (never through a shell). False for any other
-  /// URL. Every accepted URL is also recorded.
+  /// Opens an http or https URL through the OS services (never through a shell). False for any other
+  /// URL. Every accepted URL is also recorded, with or without OS services.
   bool open_url(std::string_view url);
+  /// What the game asks of the operating system (none: accepted URLs are only recorded).
+  void set_os_services(std::unique_ptr<OsServices> os) { os_ = std::move(os); }
   const std::vector<std::string>& opened_urls() const { return opened_urls_; }
 
   // ----- Frames
@@ -283,6 +267,7 @@ class Game {
   std::vector<std::shared_ptr<SceneLoad>> async_loads_;
   std::shared_ptr<SceneLoad> pending_activation_;
   std::vector<std::string> opened_urls_;
+  std::unique_ptr<OsServices> os_;
   bool quit_requested_ = false;
   size_t store_notices_seen_ = 0;
   uint64_t transform_version_ = 0;

@@ -578,8 +578,16 @@ TEST(GameState, Determinism) {
   EXPECT_NE(run(5), run(6));
 }
 
-TEST(GameState, OpenUrlAcceptsWebAddressesOnly) {
+TEST(GameState, OpenUrlAcceptsWebAddressesOnlyAndHandsThemToTheOs) {
+  struct RecordingOs : OsServices {
+    std::vector<std::string>* opened;
+    void open_url(const std::string& url) override { opened->push_back(url); }
+  };
+  std::vector<std::string> opened;
   Game g;
+  auto os = std::make_unique<RecordingOs>();
+  os->opened = &opened;
+  g.set_os_services(std::move(os));
   struct Case {
     const char* url;
     bool ok;
@@ -592,6 +600,7 @@ TEST(GameState, OpenUrlAcceptsWebAddressesOnly) {
     EXPECT_EQ(g.open_url(c.url), c.ok);
   }
   EXPECT_EQ(g.opened_urls().size(), 2u);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/page?x=1", "HTTP://example.org"}));
   g.quit();
   EXPECT_TRUE(g.quit_requested());
 }
