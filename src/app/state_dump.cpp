@@ -20,9 +20,12 @@ Value object_state(SceneObject& o) {
     const ClassInfo& info = c->class_info();
     Value fields = Value::map();
     for (const FieldInfo& f : info.fields) fields.members.emplace_back(f.name, f.encode(*c));
+    Value state = Value::map();
+    for (const FieldInfo& f : info.state) state.members.emplace_back(f.name, f.encode(*c));
     comps.items.push_back(Value::map({{"class", Value::of(info.name)},
                                       {"enabled", Value::of(c->enabled())},
-                                      {"fields", std::move(fields)}}));
+                                      {"fields", std::move(fields)},
+                                      {"state", std::move(state)}}));
   }
   return Value::map({{"path", Value::of(o.path())},
                      {"name", Value::of(o.name())},

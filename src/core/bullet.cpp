@@ -16,29 +16,13 @@ struct BulletConfigReports {
 };
 }  // namespace
 
-template <BulletKind K>
-void Bullet<K>::describe(ClassBuilder<Bullet>& c) {
-  if constexpr (K == BulletKind::Named) c.field("damageMethodName", &Bullet::damageMethodName);
-  c.field("speed", &Bullet::speed)
-      .field("layerMask", &Bullet::layerMask)
-      .field("maxLifeTime", &Bullet::maxLifeTime)
-      .field("damage", &Bullet::damage)
-      .field("bulletForce", &Bullet::bulletForce)
-      .field("hitEffect", &Bullet::hitEffect);
-  if constexpr (K == BulletKind::TwoEffects) c.field("hitEffect2", &Bullet::hitEffect2);
-  c.field("hitEffectDestroyTime", &Bullet::hitEffectDestroyTime).field("hitEffectTag", &Bullet::hitEffectTag);
-  if constexpr (K == BulletKind::TwoEffects) c.field("hitEffect2Tag", &Bullet::hitEffect2Tag);
-  c.field("missEffect", &Bullet::missEffect)
-      .field("missEffectDestroyTime", &Bullet::missEffectDestroyTime)
-      .field("timeToDestroyAfterHitting", &Bullet::timeToDestroyAfterHitting)
-      .field("homingTrackingSpeed", &Bullet::homingTrackingSpeed)
-      .field("minDistToDetonate", &Bullet::minDistToDetonate)
-      .action("SetAsHoming", &Bullet::SetAsHoming)
-      .action("SetDistToDetonate", &Bullet::SetDistToDetonate);
+template <const BulletRow& R>
+void Bullet<R>::describe(ClassBuilder<Bullet>& c) {
+  c.action("SetAsHoming", &Bullet::SetAsHoming).action("SetDistToDetonate", &Bullet::SetDistToDetonate);
 }
 
-template <BulletKind K>
-void Bullet<K>::on_created() {
+template <const BulletRow& R>
+void Bullet<R>::on_created() {
   myTransform = &transform();
   physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
   if (layerMask.empty() && game().shared<BulletConfigReports>().reported.insert(object().name()).second)
@@ -50,14 +34,14 @@ void Bullet<K>::on_created() {
   start_routine(lifetime_routine());
 }
 
-template <BulletKind K>
-void Bullet<K>::SetAsHoming(SceneObject* t) {
+template <const BulletRow& R>
+void Bullet<R>::SetAsHoming(SceneObject* t) {
   target = Handle<SceneObject>(t);
   minDistToDetonateSqr = minDistToDetonate * minDistToDetonate;
 }
 
-template <BulletKind K>
-void Bullet<K>::step(float dt) {
+template <const BulletRow& R>
+void Bullet<R>::step(float dt) {
   Transform& me = *myTransform;
   float length = speed * dt;
   Vec3 from = me.position(), ahead = me.forward();
@@ -84,17 +68,17 @@ void Bullet<K>::step(float dt) {
   }
 }
 
-template <BulletKind K>
-void Bullet<K>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, float lifetime) {
+template <const BulletRow& R>
+void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, float lifetime) {
   SceneObject* fx = game().spawn(effect, at, rotation);
   if (fx && lifetime > 0) game().destroy(*fx, lifetime);
 }
 
-template <BulletKind K>
-void Bullet<K>::impact_effects(const RaycastHit& h) {
+template <const BulletRow& R>
+void Bullet<R>::impact_effects(const RaycastHit& h) {
   const SceneObject& struck = h.transform->object();
   Quat rot = myTransform->rotation();
-  if constexpr (K == BulletKind::Named) {
+  if constexpr (R.effects == BulletEffects::HitOrMiss) {
     if (struck.compare_tag(hitEffectTag) && hitEffect)
       spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
     else if (missEffect)
@@ -108,12 +92,12 @@ void Bullet<K>::impact_effects(const RaycastHit& h) {
   }
 }
 
-template <BulletKind K>
-Routine Bullet<K>::damage_routine() {
+template <const BulletRow& R>
+Routine Bullet<R>::damage_routine() {
   RaycastHit h = *hit;
   hit_body_ = Handle<RigidBody>(h.rigidbody);
   // Only the object that owns the collider hears it, not its parents.
-  const std::string& message = K == BulletKind::Named ? damageMethodName : std::string("Damage");
+  const std::string& message = R.named_message ? damageMethodName : std::string("Damage");
   h.collider->object().send_message(message, damage);
   impact_effects(h);
   set_enabled(false);
@@ -124,17 +108,15 @@ Routine Bullet<K>::damage_routine() {
   game().destroy(object(), timeToDestroyAfterHitting);
 }
 
-template <BulletKind K>
-Routine Bullet<K>::lifetime_routine() {
+template <const BulletRow& R>
+Routine Bullet<R>::lifetime_routine() {
   co_await seconds(maxLifeTime);
   if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), 0);
   game().destroy(object());
 }
 
-template class Bullet<BulletKind::Named>;
-template class Bullet<BulletKind::TwoEffects>;
-
-SG_COMPONENT(BulletScript1);
-SG_COMPONENT(BulletScript_r);
+// One line per class: its name and its row.
+SG_FAMILY_COMPONENT(BulletScript1, Bullet, BulletScript1_row);
+SG_FAMILY_COMPONENT(BulletScript_r, Bullet, BulletScript_r_row);
 
 }  // namespace sg

@@ -2,25 +2,31 @@
 // each frame's path with one physics ray, and on the first hit deliver the damage message, spawn
 // impact effects, push the hit rigid body one frame later and remove themselves.
 //
-// Two classes share one implementation and differ only in the rows of `BulletKind` below.
+// Two classes share one implementation and differ only in their rows of `BulletRow` below.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "platform/runtime/component.hpp"
 #include "platform/base/handle.hpp"
+#include "platform/data/scene_data.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/data/scene_data.hpp"
+#include "platform/runtime/component.hpp"
 
 namespace sg {
 
-/// What tells the two bullet classes apart.
-enum class BulletKind {
-  Named,       ///< BulletScript1: configurable damage message; hit effect on the tag, else a miss effect
-  TwoEffects,  ///< BulletScript_r: always "Damage"; two tagged hit effects, nothing elsewhere
+/// Which impact effects a bullet spawns.
+enum class BulletEffects {
+  HitOrMiss,  ///< the hit effect on objects with the hit tag, else the miss effect
+  TwoTagged,  ///< the hit effect and the second hit effect, each on its own tag; nothing elsewhere
+};
+
+/// What tells the bullet classes apart: one row per class (the table is below the class).
+struct BulletRow {
+  bool named_message;     ///< sends its configured `damageMethodName`; otherwise always "Damage"
+  BulletEffects effects;  ///< also decides which effect fields the class has
 };
 
 /// Who wants to hear of bullet hits (the headless report does): game-wide, empty by default.
@@ -28,33 +34,35 @@ struct BulletEvents {
   std::function<void(const Component& bullet, const RaycastHit& hit)> hit;
 };
 
-template <BulletKind K>
+template <const BulletRow& R>
 class Bullet : public Component {
  public:
-  // Configured fields (construction defaults as the bullet templates expect them).
-  std::string damageMethodName = "Damage";  ///< BulletScript1 only; the other class always sends "Damage"
-  float speed = 1000;                       ///< units per second of scaled game time
-  LayerMask layerMask;                      ///< layers the path ray can hit; empty hits nothing
-  float maxLifeTime = 3;                    ///< seconds of scaled game time before an unspent bullet goes
-  float damage = 16;                        ///< amount sent with the damage message
-  float bulletForce = 100;                  ///< impulse given to a hit rigid body, N*s
-  TemplateRef hitEffect;                    ///< effect on objects with the hit tag; a homing bullet's blast
-  TemplateRef hitEffect2;                   ///< BulletScript_r only: a second tagged effect
-  float hitEffectDestroyTime = 1;           ///< seconds before a spawned hit effect goes
-  std::string hitEffectTag = "HitBox";
-  std::string hitEffect2Tag = "HitBox";    ///< BulletScript_r only
-  TemplateRef missEffect;                  ///< BulletScript1: effect on any other object
-  float missEffectDestroyTime = 1;         ///< seconds before a spawned miss effect goes
-  float timeToDestroyAfterHitting = 0.5f;  ///< seconds between the impulse and the removal
-  float homingTrackingSpeed = 3;           ///< turn-rate factor toward the homing target, 1/s
-  float minDistToDetonate = 0.5f;          ///< detonation distance armed by SetAsHoming, units
+  static constexpr bool kTwoEffects = R.effects == BulletEffects::TwoTagged;
 
-  // Internal state.
-  std::optional<RaycastHit> hit;     ///< the last successful path test
-  Transform* myTransform = nullptr;  ///< own transform, taken at creation
-  Quat targetRotation;               ///< toward the homing target, recomputed while homing
-  Handle<SceneObject> target;        ///< homing target (reads empty once it is destroyed)
-  float minDistToDetonateSqr = 0;    ///< squared detonation distance in force
+  // Fields, in declaration order (construction defaults as the bullet templates expect them).
+  SG_FIELDS_BEGIN(Bullet);
+  SG_FIELD_IF(R.named_message, std::string, damageMethodName) = "Damage";  ///< message sent to the hit object
+  SG_FIELD(float, speed) = 1000;       ///< units per second of scaled game time
+  SG_FIELD(LayerMask, layerMask);      ///< layers the path ray can hit; empty hits nothing
+  SG_FIELD(float, maxLifeTime) = 3;    ///< seconds of scaled game time before an unspent bullet goes
+  SG_FIELD(float, damage) = 16;        ///< amount sent with the damage message
+  SG_FIELD(float, bulletForce) = 100;  ///< impulse given to a hit rigid body, N*s
+  SG_FIELD(TemplateRef, hitEffect);    ///< effect on objects with the hit tag; a homing bullet's blast
+  SG_FIELD_IF(kTwoEffects, TemplateRef, hitEffect2);  ///< a second tagged effect
+  SG_FIELD(float, hitEffectDestroyTime) = 1;          ///< seconds before a spawned hit effect goes
+  SG_FIELD(std::string, hitEffectTag) = "HitBox";
+  SG_FIELD_IF(kTwoEffects, std::string, hitEffect2Tag) = "HitBox";
+  SG_FIELD(TemplateRef, missEffect);                  ///< effect on any other object (HitOrMiss only)
+  SG_FIELD(float, missEffectDestroyTime) = 1;         ///< seconds before a spawned miss effect goes
+  SG_FIELD(float, timeToDestroyAfterHitting) = 0.5f;  ///< seconds between the impulse and the removal
+  SG_STATE(std::optional<RaycastHit>, hit);           ///< the last successful path test
+  SG_STATE(Transform*, myTransform) = nullptr;        ///< own transform, taken at creation
+  SG_STATE(Quat, targetRotation);                     ///< toward the homing target, recomputed while homing
+  SG_STATE(Handle<SceneObject>, target);              ///< homing target (reads empty once it is destroyed)
+  SG_FIELD(float, homingTrackingSpeed) = 3;           ///< turn-rate factor toward the homing target, 1/s
+  SG_FIELD(float, minDistToDetonate) = 0.5f;          ///< detonation distance armed by SetAsHoming, units
+  SG_STATE(float, minDistToDetonateSqr) = 0;          ///< squared detonation distance in force
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Bullet>& c);
 
@@ -77,10 +85,11 @@ class Bullet : public Component {
   Physics* physics_ = nullptr;  // the game's physics world (it lives as long as the game)
 };
 
-using BulletScript1 = Bullet<BulletKind::Named>;
-using BulletScript_r = Bullet<BulletKind::TwoEffects>;
+// The family: one row per class.
+inline constexpr BulletRow BulletScript1_row{.named_message = true, .effects = BulletEffects::HitOrMiss};
+inline constexpr BulletRow BulletScript_r_row{.named_message = false, .effects = BulletEffects::TwoTagged};
 
-extern template class Bullet<BulletKind::Named>;
-extern template class Bullet<BulletKind::TwoEffects>;
+using BulletScript1 = Bullet<BulletScript1_row>;
+using BulletScript_r = Bullet<BulletScript_r_row>;
 
 }  // namespace sg

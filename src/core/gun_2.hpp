@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/handle.hpp"
+#include "platform/data/scene_data.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/component.hpp"
-#include "platform/kits/rig/first_person_rig.hpp"
-#include "platform/base/handle.hpp"
-#include "platform/data/scene_data.hpp"
 
 namespace sg {
 
@@ -39,42 +39,51 @@ struct RifleEvents {
 class Gun_2 : public Component {
  public:
   // Configured fields, in declaration order.
-  Handle<SceneObject> EnibnoAmmo;  ///< shown when a semi-automatic magazine runs dry
-  bool Active = true;
-  TemplateRef Bullets;              ///< spawned for every bullet of a shot
-  Handle<Camera> NormalCamera;      ///< the view camera (required)
-  float FireRate = 0.2f;            ///< minimum seconds between two shots
-  std::vector<float> ZoomFOVLists;  ///< field of view per zoom step, degrees
-  int IndexZoom = 0;
-  Vec2 Offset;                ///< aim offset, thousandths of the forward vector
-  float CooldownTime = 0.8f;  ///< seconds after a bolt-action shot before the bolt cycles
-  float BoltTime = 0.35f;     ///< normalized "Bolt" time after which the bolt counts as drawn
-  TextureRef CrosshairImg;
-  TextureRef CrosshairZoom;
-  bool HideGunWhileZooming = true;
-  AudioClipRef SoundGunFire, SoundBoltEnd, SoundBoltStart, SoundReloadStart, SoundReloadEnd;
-  float MouseSensitive = 1;  ///< look-sensitivity multiplier when not zoomed
-  bool Zooming = false;
-  bool SemiAuto = false;
-  bool InfinityAmmo = true;  ///< a reload refills without drawing on the reserve
-  int BulletNum = 1;         ///< bullets per shot
-  int Spread = 0;            ///< half-range of the random spread, thousandths
-  int Clip = 30;             ///< cartridges in the magazine (not the chambered one)
-  int ClipSize = 30;
-  int AmmoIn = 1;                   ///< cartridges in the chamber, 0 or 1
-  int AmmoPack = 90;                ///< cartridges in reserve
-  int AmmoPackMax = 90;             ///< reserve capacity (configuration only)
-  float MouseSensitiveZoom = 0.5f;  ///< look-sensitivity multiplier when zoomed
-  bool boltout = false;             ///< the bolt of this cycle has passed BoltTime
-  double timefire = 0;              ///< game time of the last shot, seconds
-  int gunState = kGunReady;
-  Handle<AudioSource> audiosource;
-  float fovTemp = 0;        ///< the unzoomed field of view, degrees
-  double cooldowntime = 0;  ///< game time of the last shot, for the cool-down
-  Quat rotationTemp;        ///< rest local rotation of the model
-  Vec3 positionTemp;        ///< rest local position of the model
-  std::string IdlePose = "Idle", ShootPose = "Shoot", ReloadPose = "Reload", BoltPose = "Bolt";
-  Handle<FirstPersonRig> FPSmotor;  ///< the rig found on the first frame, if any
+  SG_FIELDS_BEGIN(Gun_2);
+  SG_FIELD(Handle<SceneObject>, EnibnoAmmo);  ///< shown when a semi-automatic magazine runs dry
+  SG_FIELD(bool, Active) = true;
+  SG_FIELD(TemplateRef, Bullets);              ///< spawned for every bullet of a shot
+  SG_FIELD(Handle<Camera>, NormalCamera);      ///< the view camera (required)
+  SG_FIELD(float, FireRate) = 0.2f;            ///< minimum seconds between two shots
+  SG_FIELD(std::vector<float>, ZoomFOVLists);  ///< field of view per zoom step, degrees
+  SG_FIELD(int, IndexZoom) = 0;
+  SG_FIELD(Vec2, Offset);                ///< aim offset, thousandths of the forward vector
+  SG_FIELD(float, CooldownTime) = 0.8f;  ///< seconds after a bolt-action shot before the bolt cycles
+  SG_FIELD(float, BoltTime) = 0.35f;     ///< normalized "Bolt" time after which the bolt counts as drawn
+  SG_FIELD(TextureRef, CrosshairImg);
+  SG_FIELD(TextureRef, CrosshairZoom);
+  SG_FIELD(bool, HideGunWhileZooming) = true;
+  SG_FIELD(AudioClipRef, SoundGunFire);
+  SG_FIELD(AudioClipRef, SoundBoltEnd);
+  SG_FIELD(AudioClipRef, SoundBoltStart);
+  SG_FIELD(AudioClipRef, SoundReloadStart);
+  SG_FIELD(AudioClipRef, SoundReloadEnd);
+  SG_FIELD(float, MouseSensitive) = 1;  ///< look-sensitivity multiplier when not zoomed
+  SG_FIELD(bool, Zooming) = false;
+  SG_FIELD(bool, SemiAuto) = false;
+  SG_FIELD(bool, InfinityAmmo) = true;  ///< a reload refills without drawing on the reserve
+  SG_FIELD(int, BulletNum) = 1;         ///< bullets per shot
+  SG_FIELD(int, Spread) = 0;            ///< half-range of the random spread, thousandths
+  SG_FIELD(int, Clip) = 30;             ///< cartridges in the magazine (not the chambered one)
+  SG_FIELD(int, ClipSize) = 30;
+  SG_FIELD(int, AmmoIn) = 1;                   ///< cartridges in the chamber, 0 or 1
+  SG_FIELD(int, AmmoPack) = 90;                ///< cartridges in reserve
+  SG_FIELD(int, AmmoPackMax) = 90;             ///< reserve capacity (configuration only)
+  SG_FIELD(float, MouseSensitiveZoom) = 0.5f;  ///< look-sensitivity multiplier when zoomed
+  SG_FIELD(bool, boltout) = false;             ///< the bolt of this cycle has passed BoltTime
+  SG_FIELD(double, timefire) = 0;              ///< game time of the last shot, seconds
+  SG_FIELD(int, gunState) = kGunReady;
+  SG_FIELD(Handle<AudioSource>, audiosource);
+  SG_FIELD(float, fovTemp) = 0;        ///< the unzoomed field of view, degrees
+  SG_FIELD(double, cooldowntime) = 0;  ///< game time of the last shot, for the cool-down
+  SG_FIELD(Quat, rotationTemp);        ///< rest local rotation of the model
+  SG_FIELD(Vec3, positionTemp);        ///< rest local position of the model
+  SG_FIELD(std::string, IdlePose) = "Idle";
+  SG_FIELD(std::string, ShootPose) = "Shoot";
+  SG_FIELD(std::string, ReloadPose) = "Reload";
+  SG_FIELD(std::string, BoltPose) = "Bolt";
+  SG_FIELD(Handle<FirstPersonRig>, FPSmotor);  ///< the rig found on the first frame, if any
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Gun_2>& c);
   void on_created();

@@ -347,6 +347,13 @@ struct FieldCodec<std::vector<E>> {
   }
 };
 
+/// An optional value: null when empty. Only encoded (it shows state, such as a last hit).
+template <class E>
+struct FieldCodec<std::optional<E>> {
+  static std::string type_name() { return "optional " + FieldCodec<E>::type_name(); }
+  static Value encode(const std::optional<E>& x) { return x ? FieldCodec<E>::encode(*x) : Value::null(); }
+};
+
 namespace detail {
 /// Decodes {"ref": "path"} (or null for none); records the reference for the loader's check.
 std::optional<std::string> decode_ref(const Value& v, DecodeContext& ctx, std::string_view component,
@@ -580,6 +587,8 @@ struct ClassInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> factory;
   std::vector<FieldInfo> fields;
+  /// The class's own state shown in the state dump (never read from scene data): only `encode` is set.
+  std::vector<FieldInfo> state;
   std::vector<ActionInfo> actions;
   Moments moments;
   bool registered = false;
@@ -635,9 +644,10 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
-  /// A configured field, read from scene data under `name` and shown in the state dump.
-  template <class F>
-  ClassBuilder& field(const char* name, F T::*member) {
+  /// A configured field, read from scene data under `name` and shown in the state dump. `member` may
+  /// belong to a base of `T`. Fields declared with SG_FIELD come here by themselves.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> ClassBuilder& field(const char* name, F C::*member) {
     FieldInfo f;
     f.name = name;
     f.type_name = FieldCodec<F>::type_name();
@@ -680,6 +690,19 @@ class ClassBuilder {
     return *this;
   }
 
+  /// A state field: the class's own state, shown in the state dump under `name`, never configured.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> ClassBuilder& state(const char* name, F C::*member) {
+    FieldInfo f;
+    f.name = name;
+    f.type_name = FieldCodec<F>::type_name();
+    f.encode = [member](const Component& c) {
+      return FieldCodec<F>::encode(static_cast<const T&>(c).*member);
+    };
+    info_.state.push_back(std::move(f));
+    return *this;
+  }
+
   /// A public action (also the handler of the message of the same name).
   ClassBuilder& action(const char* name, void (T::*fn)()) {
     info_.actions.push_back(
@@ -700,6 +723,88 @@ class ClassBuilder {
  private:
   ClassInfo& info_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Fields declared once
+//
+// A component declares each field where its member is, so the scene name is the member's own:
+//
+//   class Gun_2 : public Component {
+//    public:
+//     SG_FIELDS_BEGIN(Gun_2);
+//     SG_FIELD(float, FireRate) = 0.2f;   ///< minimum seconds between two shots
+//     SG_STATE(double, timefire) = 0;     ///< own state: in the state dump, never configured
+//     SG_FIELDS_END();
+//
+// Each declaration adds, beside its member, a function keyed by its source line; the registry walks
+// the lines of the block in order. So there is one declaration per line, and the fields of a class
+// whose base declares fields too (SG_FIELDS_BEGIN(Class, Base)) come after the base's.
+
+namespace detail {
+/// The key of a field declaration: the line it stands on.
+template <int Line>
+struct FieldLine {};
+
+template <class Class, class Base = void>
+struct FieldBlock {
+  using owner = Class;
+  using base = Base;
+};
+
+/// Collects the declared fields of a class (a friend of every class that declares some).
+struct FieldDeclarations {
+  template <class T, class B>
+  static void add(B& b) {
+    if constexpr (requires { typename T::sg_field_block; }) {
+      using Owner = typename T::sg_field_block::owner;
+      using Base = typename T::sg_field_block::base;
+      if constexpr (!std::is_void_v<Base>) add<Base>(b);
+      lines<Owner, Owner::sg_fields_first>(b, std::make_integer_sequence<int, Owner::sg_fields_end -
+                                                                              Owner::sg_fields_first>());
+    }
+  }
+
+ private:
+  template <class Owner, int First, class B, int... I>
+  static void lines(B& b, std::integer_sequence<int, I...>) {
+    (line<Owner, First + I>(b), ...);
+  }
+  template <class Owner, int L, class B>
+  static void line(B& b) {
+    if constexpr (requires { Owner::sg_declare(b, FieldLine<L>{}); }) Owner::sg_declare(b, FieldLine<L>{});
+  }
+};
+}  // namespace detail
+
+/// Opens the block of declared fields of `Class` (optionally naming a base whose fields come first).
+#define SG_FIELDS_BEGIN(...)                                              \
+  friend struct ::sg::detail::FieldDeclarations;                          \
+  using sg_field_block = ::sg::detail::FieldBlock<__VA_ARGS__>;           \
+  using sg_self = typename ::sg::detail::FieldBlock<__VA_ARGS__>::owner; \
+  static constexpr int sg_fields_first = __LINE__
+
+/// Closes the block opened by SG_FIELDS_BEGIN; declarations after it are not seen.
+#define SG_FIELDS_END() static constexpr int sg_fields_end = __LINE__
+
+/// A configured field: declares the member `Name` of type `Type` (follow with `= default;`).
+#define SG_FIELD(Type, Name) SG_FIELD_IF(true, Type, Name)
+
+/// A configured field only where `cond` holds (a family's row may leave a field out); the member is
+/// there in every case.
+#define SG_FIELD_IF(cond, Type, Name)                                      \
+  template <class SgBuilder>                                               \
+  static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
+    if constexpr (cond) b.field(#Name, &sg_self::Name);                   \
+  }                                                                        \
+  Type Name
+
+/// A state field: the class's own state, shown by name in the state dump, never configured.
+#define SG_STATE(Type, Name)                                               \
+  template <class SgBuilder>                                               \
+  static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
+    b.state(#Name, &sg_self::Name);                                        \
+  }                                                                        \
+  Type Name
 
 namespace detail {
 template <class T>
@@ -743,6 +848,7 @@ ClassInfo make_class_info() {
     info.factory = [] { return std::unique_ptr<Component>(new T()); };
   info.moments = moments_of<T>();
   ClassBuilder<T> b(info);
+  FieldDeclarations::add<T>(b);
   if constexpr (requires { T::describe(b); }) T::describe(b);
   return info;
 }
@@ -790,6 +896,14 @@ std::vector<std::string> nearest_names(std::string_view name, const std::vector<
 /// Registers a component class under its own name. Put it once in the class's .cpp file.
 #define SG_COMPONENT(Class) \
   [[maybe_unused]] static const bool sg_registered_##Class = ::sg::Registry::add<Class>(#Class)
+
+/// Registers the member `Class` of a family: the family's template over the row `Row` (a constexpr
+/// object of namespace scope), made here once and registered under `Class`. Put it in the family's
+/// .cpp file, one line per class; the header says `using Class = Family<Row>;`.
+#define SG_FAMILY_COMPONENT(Class, Family, Row)                                                  \
+  template class Family<Row>;                                                                    \
+  static_assert(std::is_same_v<Class, Family<Row>>, #Class " is not " #Family "<" #Row ">");  \
+  SG_COMPONENT(Class)
 
 template <class C>
 requires std::is_base_of_v<Component, C> Value FieldCodec<Handle<C>>::encode(const Handle<C>& h) {

@@ -138,6 +138,17 @@ Value FieldCodec<MeshAsset>::encode(const MeshAsset& m) {
   return Value::map({{"asset", Value::of(m.name)}});
 }
 
+Value FieldCodec<RaycastHit>::encode(const RaycastHit& h) {
+  auto object_of = [](const Component* c) {
+    return c ? Value::map({{"ref", Value::of(c->object().path())}}) : Value::null();
+  };
+  return Value::map({{"point", FieldCodec<Vec3>::encode(h.point)},
+                     {"normal", FieldCodec<Vec3>::encode(h.normal)},
+                     {"distance", Value::of(h.distance)},
+                     {"collider", object_of(h.collider)},
+                     {"rigidbody", object_of(h.rigidbody)}});
+}
+
 namespace {
 
 void add_builtin_cube(MeshCollider::Triangles& t) {

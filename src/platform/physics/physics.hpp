@@ -305,6 +305,13 @@ struct RaycastHit {
   int triangle_index = -1;         ///< mesh colliders: the triangle hit
 };
 
+/// A hit held as a state field: where, the surface normal, how far and what was hit.
+template <>
+struct FieldCodec<RaycastHit> {
+  static std::string type_name() { return "ray hit"; }
+  static Value encode(const RaycastHit& h);
+};
+
 /// Options of a query.
 struct QueryOptions {
   uint32_t layer_mask = kAllLayers;

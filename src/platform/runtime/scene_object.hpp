@@ -231,4 +231,13 @@ class SceneObject : public detail::Tracked {
   uint32_t store_index_ = 0;  // place in the game's object list
 };
 
+/// A component's own transform, held as a state field: shown as a reference to its object.
+template <>
+struct FieldCodec<Transform*> {
+  static std::string type_name() { return "transform"; }
+  static Value encode(const Transform* t) {
+    return t ? Value::map({{"ref", Value::of(t->object().path())}}) : Value::null();
+  }
+};
+
 }  // namespace sg
