@@ -1,14 +1,15 @@
 // The engine's own memory helpers: text comparison, the arena and its allocator, component blocks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/arena.hpp"
-#include "platform/runtime/component.hpp"
 #include "platform/base/name.hpp"
+#include "platform/runtime/component.hpp"
 
 namespace sg {
 namespace {
@@ -67,10 +68,12 @@ struct Large : Component {
 
 TEST(ComponentMemory, BlocksAreReusedAndLargeComponentsUseTheHeap) {
   auto a = std::make_unique<Small>();
-  Small* first = a.get();
+  // Kept as an address, not a pointer: the block is freed before it is compared (and printed).
+  const auto first = reinterpret_cast<std::uintptr_t>(a.get());
   a.reset();
   auto b = std::make_unique<Small>();
-  EXPECT_EQ(b.get(), first);  // the freed block serves the next component of its size
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.get()),
+            first);  // the freed block serves the next component of its size
   EXPECT_EQ(b->value, 7);
   auto big = std::make_unique<Large>();
   big->bytes[4095] = 1;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/runtime/game.hpp"
-#include "platform/data/json.hpp"
 #include "app/state_dump.hpp"
+#include "platform/data/json.hpp"
+#include "platform/runtime/game.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
@@ -275,14 +275,23 @@ TEST(SceneData, ListsOfEveryLengthReadAsTheCarefulReaderReadsThem) {
     std::string s = R"({"objects": [)";
     const int children[] = {20, 1, 40, 0, 3, 17};
     for (int r = 0; r < 6; ++r) {
-      s += (r ? "," : "") + std::string(R"({"name": "R)") + std::to_string(r) + R"(", "components": [)";
+      // Appended piece by piece: GCC 12 sees a false overlap in `"," + std::string(...)` at -O3.
+      s.append(r ? "," : "")
+          .append(R"({"name": "R)")
+          .append(std::to_string(r))
+          .append(R"(", "components": [)");
       for (int c = 0; c <= r % 3; ++c)
-        s += (c ? "," : "") + std::string(R"({"class": "SceneTestTarget", "fields": {"Hits": )") +
-             std::to_string(r * 10 + c) + "}}";
+        s.append(c ? "," : "")
+            .append(R"({"class": "SceneTestTarget", "fields": {"Hits": )")
+            .append(std::to_string(r * 10 + c))
+            .append("}}");
       s += R"(], "children": [)";
       for (int k = 0; k < children[r]; ++k) {
-        s += (k ? "," : "") + std::string(R"({"name": "C)") + std::to_string(k) +
-             R"(", "components": [{"class": "SceneTestPlain", "fields": {"Count": )" + std::to_string(k);
+        s.append(k ? "," : "")
+            .append(R"({"name": "C)")
+            .append(std::to_string(k))
+            .append(R"(", "components": [{"class": "SceneTestPlain", "fields": {"Count": )")
+            .append(std::to_string(k));
         if (k % 4 == 1) s += R"(, "Speed": 2.5, "Label": "x", "Armed": true)";
         s += "}}]}";
       }
