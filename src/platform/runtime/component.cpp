@@ -32,7 +32,7 @@ void Component::stop_routine(RoutineId id) {
 void Component::stop_all_routines() {
   if (routines_.empty()) return;
   std::vector<RoutineId> ids = routines_;  // stopping edits the list
-  for (RoutineId id : ids) game().routines().stop(id);
+  for (auto it = ids.rbegin(); it != ids.rend(); ++it) game().routines().stop(*it);
 }
 
 }  // namespace sg

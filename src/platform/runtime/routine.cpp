@@ -1,6 +1,7 @@
 #include "platform/runtime/routine.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/runtime/component.hpp"
 
@@ -91,8 +92,11 @@ void RoutineScheduler::finish(uint32_t slot) {
   if (s.gen == 0) s.gen = 1;
   free_.push_back(slot);
   if (owner) {
+    // Searched from the back: stopping all of a component's routines goes last to first, so a
+    // component with many routines is cleared in linear time.
     auto& list = owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+    if (auto it = std::find(list.rbegin(), list.rend(), id); it != list.rend())
+      list.erase(std::next(it).base());
   }
   if (root) root.destroy();  // destroys nested routines too
   for (RoutineId w : waiters) ready_.push_back(Entry{w.slot, w.gen});
