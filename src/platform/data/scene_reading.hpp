@@ -40,7 +40,13 @@ inline std::string did_you_mean(std::string_view name, const std::vector<std::st
   return s + "?)";
 }
 
-inline std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+/// `s` in double quotes. Appended in pieces: GCC 12 at -O3 sees a false overlap in `"\"" + std::string(s)`.
+inline std::string q(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.append(1, '"').append(s).append(1, '"');
+  return out;
+}
 
 inline const std::vector<std::string> kSceneKeys = {"objects", "templates"};
 inline const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
