@@ -27,7 +27,7 @@ std::string make_scene() {
          std::to_string(r * 2) + "], \"rotation\": [0, " + std::to_string(r % 360) +
          ", 0],\n     \"components\": [{\"class\": \"Spinner\", \"fields\": {\"Axis\": [0, 1, 0], "
          "\"DegreesPerSecond\": 12.5}},"
-         " {\"class\": \"DemoLogger\", \"enabled\": false, \"fields\": {\"Message\": \"block " +
+         " {\"class\": \"LogProbe\", \"enabled\": false, \"fields\": {\"Message\": \"block " +
          std::to_string(r) + "\", \"WatchKey\": \"\"}}],\n     \"children\": [\n";
     for (int c = 0; c < kChildrenPerRoot; ++c) {
       s += "       {\"name\": \"Part" + std::to_string(c) + "\", \"position\": [0, " + std::to_string(c) +

@@ -45,11 +45,34 @@ struct Scratch {
   }
 };
 
+/// A small game of the tests' own: a range with a logging probe, a target and a beacon that spin,
+/// and a timeline that presses, clicks and calls actions.
+struct ProbeGame : Scratch {
+  explicit ProbeGame(const std::string& name) : Scratch(name) {
+    write("manifest.json", R"({"scenes": ["Probe"], "start": "Probe",
+      "layers": {"names": ["Default", "", "", "", "", "", "", "", "Bullet", "Target"]}})");
+    write("scenes/Probe.json", R"({"objects": [
+      {"name": "Range",
+       "components": [{"class": "LogProbe", "fields": {"Message": "Probe range ready", "WatchKey": "Space"}}],
+       "children": [{"name": "Target", "tag": "Enemy", "layer": "Target", "position": [0, 1, 25],
+                     "components": [{"class": "Spinner", "fields": {"DegreesPerSecond": 45}}]}]},
+      {"name": "Player", "tag": "Player", "position": [0, 1.6, 0],
+       "components": [{"class": "LogProbe", "fields": {"WatchKey": "", "LogClicks": false}}]},
+      {"name": "Beacon", "position": [5, 0, 10],
+       "components": [{"class": "Spinner", "fields": {"Axis": [0, 0, 1], "DegreesPerSecond": -30}}]}]})");
+    write("input/probe.json", R"({"events": [
+      {"frame": 10, "key_down": "Space"}, {"frame": 12, "key_up": "Space"},
+      {"time": 0.5, "pointer": [960, 540]}, {"frame": 40, "button_down": 0}, {"frame": 41, "button_up": 0},
+      {"frame": 50, "call": {"object": "Player", "class": "LogProbe", "action": "Say", "arg": "ready to fire"}},
+      {"frame": 55, "call": {"object": "Beacon", "class": "Spinner", "action": "Reverse"}}]})");
+  }
+};
+
 TEST(Cli, ListsComponentsAndHelps) {
   Result r = cli({"list-components"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("DemoLogger\n"), std::string::npos);
-  EXPECT_NE(r.out.find("Spinner\n"), std::string::npos);
+  for (const char* cls : {"Gun_2\n", "BulletScript1\n", "FirstPersonRig\n", "LogProbe\n"})
+    EXPECT_NE(r.out.find(cls), std::string::npos) << cls;
   for (const char* cmd : {"run", "play", "check", "list-components"}) {
     r = cli({cmd, "--help"});
     EXPECT_EQ(r.code, 0) << cmd;
@@ -94,9 +117,9 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
 }
 
 TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
-  Scratch s("run");
-  std::string input = (kGame / "input" / "demo.json").string();
-  std::vector<std::string> args = {"run",    "--game", kGame.string(), "--scene", "Demo", "--frames", "60",
+  ProbeGame s("run");
+  std::string input = (s.dir / "input" / "probe.json").string();
+  std::vector<std::string> args = {"run",    "--game", s.dir.string(), "--frames", "60",
                                    "--seed", "7",      "--input",      input};
   auto with_dump = [&](const std::string& name) {
     auto a = args;
@@ -110,11 +133,11 @@ TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   std::string dump = s.read("one.json");
   EXPECT_EQ(dump, s.read("two.json"));
   EXPECT_EQ(first.out,
-            "Demo range ready\nRange: key Space\nRange: click at 960,540\nPlayer: ready to fire\n");
+            "Probe range ready\nRange: key Space\nRange: click at 960,540\nPlayer: ready to fire\n");
 
   // The dump shows the clock, the scene and the fields as they ended: the timeline reversed the beacon.
   for (const char* e :
-       {"\"frame\": 60,", "\"scene\": \"Demo\",", "\"path\": \"Range/Target\"", "\"layer\": 9,",
+       {"\"frame\": 60,", "\"scene\": \"Probe\",", "\"path\": \"Range/Target\"", "\"layer\": 9,",
         "\"DegreesPerSecond\": 30", "\"log\": [", "\"Player: ready to fire\""})
     EXPECT_NE(dump.find(e), std::string::npos) << e;
 }
@@ -136,15 +159,16 @@ TEST(Cli, TimelineProblems) {
   // Calls that find nothing are logged and the run goes on.
   std::string misses = s.write("misses.json", R"({"events": [
     {"frame": 1, "call": {"object": "Nobody", "class": "Spinner", "action": "Reverse"}},
-    {"frame": 2, "call": {"object": "Beacon", "class": "DemoLogger", "action": "Say"}},
+    {"frame": 2, "call": {"object": "Beacon", "class": "LogProbe", "action": "Say"}},
     {"frame": 3, "call": {"object": "Beacon", "class": "Spinner", "action": "Fly"}},
-    {"frame": 4, "call": {"object": "Player", "class": "DemoLogger", "action": "Say", "arg": 3}}]})");
-  r = cli({"run", "--game", kGame.string(), "--scene", "Demo", "--frames", "5", "--input", misses});
+    {"frame": 4, "call": {"object": "Player", "class": "LogProbe", "action": "Say", "arg": 3}}]})");
+  ProbeGame probe("misses");
+  r = cli({"run", "--game", probe.dir.string(), "--frames", "5", "--input", misses});
   EXPECT_EQ(r.code, 0) << r.err;
   for (const char* e : {"input: no active object \"Nobody\" for the call of Spinner.Reverse",
-                        "input: object \"Beacon\" has no DemoLogger for the call of Say",
+                        "input: object \"Beacon\" has no LogProbe for the call of Say",
                         "input: Spinner has no action \"Fly\"",
-                        "input: DemoLogger.Say on \"Player\" takes a string, the timeline gave the number 3"})
+                        "input: LogProbe.Say on \"Player\" takes a string, the timeline gave the number 3"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 
