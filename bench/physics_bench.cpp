@@ -6,9 +6,36 @@
 #include <random>
 
 #include "platform/physics/physics.hpp"
+#include "platform/physics/physics_world.hpp"
 
 namespace sg {
 namespace {
+
+/// Bullet's own closest-ray test (inexact on long rays) with the same filter and hit as the game's
+/// query fills: the baseline. The scenes here hold statics only, synced once when built, so a hit
+/// is always a collider and no pose needs syncing.
+std::optional<RaycastHit> bullet_raycast(Physics& ph, Vec3 origin, Vec3 dir, float max_distance,
+                                         uint32_t layer_mask = kAllLayers) {
+  Vec3 to = origin + dir.normalized() * max_distance;
+  struct Callback : btCollisionWorld::ClosestRayResultCallback {
+    using ClosestRayResultCallback::ClosestRayResultCallback;
+    uint32_t mask = kAllLayers;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return !is_trigger_object(o) && ((mask >> layer_of(o)) & 1u);
+    }
+  } cb(to_bt(origin), to_bt(to));
+  cb.mask = layer_mask;
+  ph.world().world.rayTest(to_bt(origin), to_bt(to), cb);
+  if (!cb.hasHit()) return std::nullopt;
+  RaycastHit h;
+  h.point = from_bt(cb.m_hitPointWorld);
+  h.normal = from_bt(cb.m_hitNormalWorld);
+  h.distance = cb.m_closestHitFraction * max_distance;
+  h.collider = collider_of(cb.m_collisionObject);
+  if (h.collider) h.transform = &h.collider->transform();
+  return h;
+}
 
 constexpr float kArea = 1500;       // side of the square the scene covers, units
 constexpr float kRayLength = 1500;  // a long sniper shot, units
@@ -65,7 +92,7 @@ void ray_bench(benchmark::State& state) {
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const Ray& r = rs[i++ & 4095];
-    auto h = Exact ? ph.raycast(r.origin, r.dir, kRayLength) : ph.bullet_raycast(r.origin, r.dir, kRayLength);
+    auto h = Exact ? ph.raycast(r.origin, r.dir, kRayLength) : bullet_raycast(ph, r.origin, r.dir, kRayLength);
     hits += h.has_value();
     benchmark::DoNotOptimize(h);
   }

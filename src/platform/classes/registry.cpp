@@ -68,7 +68,6 @@ Value number_list(std::initializer_list<float> xs) {
   return l;
 }
 
-std::string object_path(const SceneObject* o) { return o ? o->path() : std::string(); }
 Handle<SceneObject> object_handle(SceneObject* o) { return Handle<SceneObject>(o); }
 
 std::optional<std::string> decode_ref(const Value& v, DecodeContext& ctx, std::string_view component,

@@ -103,7 +103,6 @@ struct Numbers {
 /// The numbers of a list of `min_n`..`max_n` (at most 4) numbers, or nothing.
 std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n);
 Value number_list(std::initializer_list<float> xs);
-std::string object_path(const SceneObject* o);
 Handle<SceneObject> object_handle(SceneObject* o);
 }  // namespace detail
 

@@ -362,10 +362,6 @@ class Physics : public System {
   };
   Stats stats() const;
 
-  /// Bullet's own closest-ray test (inexact on long rays); kept for comparison in benchmarks.
-  std::optional<RaycastHit> bullet_raycast(Vec3 origin, Vec3 dir, float max_distance,
-                                           uint32_t layer_mask = kAllLayers);
-
   // ----- For the components
   void add_collider(Collider& c);
   void remove_collider(Collider& c);

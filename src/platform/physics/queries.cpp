@@ -251,32 +251,6 @@ std::vector<RaycastHit> Physics::raycast_all(Vec3 origin, Vec3 dir, float max_di
   return out;
 }
 
-std::optional<RaycastHit> Physics::bullet_raycast(Vec3 origin, Vec3 dir, float max_distance,
-                                                  uint32_t layer_mask) {
-  sync_if_moved();
-  Vec3 to = origin + dir.normalized() * max_distance;
-  struct Callback : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
-    uint32_t mask = kAllLayers;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return !is_trigger_object(o) && ((mask >> layer_of(o)) & 1u);
-    }
-  } cb(to_bt(origin), to_bt(to));
-  cb.mask = layer_mask;
-  w_->world.rayTest(to_bt(origin), to_bt(to), cb);
-  if (!cb.hasHit()) return std::nullopt;
-  RaycastHit h;
-  h.point = from_bt(cb.m_hitPointWorld);
-  h.normal = from_bt(cb.m_hitNormalWorld);
-  h.distance = cb.m_closestHitFraction * max_distance;
-  h.collider = collider_of(cb.m_collisionObject);
-  if (RigidBody* b = body_of(cb.m_collisionObject))
-    h.rigidbody = b, h.collider = b->colliders_.empty() ? nullptr : b->colliders_[0];
-  if (h.collider) h.transform = &h.collider->transform();
-  return h;
-}
-
 std::vector<Collider*> Physics::overlap_sphere(Vec3 center, float radius, uint32_t layer_mask) {
   return overlap_sphere(center, radius, QueryOptions{layer_mask, false});
 }

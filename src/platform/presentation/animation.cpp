@@ -252,7 +252,6 @@ void Animator::enter(std::string_view name, float normalized_time) {
   const AnimSet::State* s = find_state(name);
   current_ = name;
   state_time_ = s ? clamp01(normalized_time) * s->length : 0;
-  history_.push_back({current_, game().time().time});
 }
 
 void Animator::play(std::string_view name, int /*layer*/, float normalized_time) {

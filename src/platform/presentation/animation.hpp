@@ -106,12 +106,6 @@ class Animator : public Component {
     Vec3 position;
     float weight = 0;
   };
-  /// One state entered, for tests: which state, at what game time, from which call.
-  struct Entry {
-    std::string state;
-    double time = 0;
-  };
-
   AnimSetRef controller;  ///< {"asset": "anim/hud.json"}: its "states" and "default"
   float speed = 1;
   bool ik_pass = true;                   ///< run the inverse-kinematics pass each frame
@@ -153,8 +147,6 @@ class Animator : public Component {
   /// Inverse-kinematics passes run so far.
   int ik_passes() const { return ik_passes_; }
 
-  /// States entered so far, in order.
-  const std::vector<Entry>& history() const { return history_; }
   /// Advances the current state by `dt` seconds of game time × speed and runs the IK pass.
   void advance(float dt);
 
@@ -175,7 +167,6 @@ class Animator : public Component {
   std::array<Goal, 4> goals_{};
   std::array<Hint, 4> hints_{};
   int ik_passes_ = 0;
-  std::vector<Entry> history_;
 };
 
 /// Advances every clip player and animator of the game (the presentation runs it each frame).

@@ -250,11 +250,4 @@ std::vector<const GuiDraw*> Gui::sorted() const {
   return out;
 }
 
-std::vector<const GuiDraw*> Gui::find_text(std::string_view needle) const {
-  std::vector<const GuiDraw*> out;
-  for (auto& d : list_)
-    if (d.kind != GuiDraw::Kind::Texture && d.text.find(needle) != std::string::npos) out.push_back(&d);
-  return out;
-}
-
 }  // namespace sg

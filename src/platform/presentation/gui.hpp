@@ -127,8 +127,6 @@ class Gui : public System {
   const std::vector<GuiDraw>& draw_list() const { return list_; }
   /// The draw list in drawing order: greater depth first, then call order.
   std::vector<const GuiDraw*> sorted() const;
-  /// Labels whose text contains `needle` (handy in tests).
-  std::vector<const GuiDraw*> find_text(std::string_view needle) const;
 
   /// Pointer position in GUI pixels (from the top left).
   Vec2 pointer() const;

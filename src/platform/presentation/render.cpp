@@ -164,12 +164,6 @@ const std::vector<Camera*>& Presentation::cameras() {
   return cameras_;
 }
 
-std::vector<const DrawItem*> Presentation::items_of(const CameraPass& pass) const {
-  std::vector<const DrawItem*> out;
-  for (size_t i = pass.first_item; i < pass.first_item + pass.item_count; ++i) out.push_back(&items_[i]);
-  return out;
-}
-
 void Presentation::draw_scene() {
   for (auto& hook : before_draw) hook();
   drawn_frame_ = game_.time().frame_count + 1;

@@ -141,8 +141,6 @@ class Presentation : public System {
   const std::vector<CameraPass>& passes() const { return passes_; }
   const std::vector<DrawItem>& items() const { return items_; }
   const std::vector<LightItem>& lights() const { return light_items_; }
-  /// The draw items of one camera pass.
-  std::vector<const DrawItem*> items_of(const CameraPass& pass) const;
 
   /// Runs before the GUI pass: animation, then the draw record.
   void draw_scene() override;
