@@ -135,19 +135,13 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   opt.store_path = o.store;
   auto game = start_game(opt, "", err);
   if (!game) return kExitBadContent;
-  if (!o.headless && desktop_available()) {
-    DesktopOptions d;
-    d.screenshot = o.screenshot;
-    d.frames = static_cast<int>(o.frames);
-    if (!d.frames && o.seconds_given) d.frames = static_cast<int>(std::llround(o.seconds / kDefaultDt));
-    game->set_os_services(std::make_unique<DesktopOs>());
-    return run_desktop(*game, d);
-  }
-  if (!o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
-  // Headless, a scripted marksman plays the round: the given timeline, else the game's own.
+  bool windowed = !o.headless && desktop_available();
+  if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
+  // A scripted marksman plays the round: the given timeline (in a window too), else, headless, the
+  // game's own.
   std::filesystem::path script = o.input;
   std::error_code ec;
-  if (script.empty() && std::filesystem::exists(std::filesystem::path(o.game) / kMarksman, ec))
+  if (script.empty() && !windowed && std::filesystem::exists(std::filesystem::path(o.game) / kMarksman, ec))
     script = std::filesystem::path(o.game) / kMarksman;
   if (!script.empty()) {
     std::string error;
@@ -159,22 +153,38 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     timeline->attach(*game);
     out << "marksman: " << script.string() << '\n';
   }
-  uint64_t frames = o.frames ? o.frames : static_cast<uint64_t>(std::llround(o.seconds / kDefaultDt));
   size_t printed = print_new_lines(*game, 0, out);
+  // The window prints what the headless round prints: the debug log and every shot, hit and state.
   ShotReport report(*game, out);
-  for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
-    game->step(kDefaultDt);
-    printed = print_new_lines(*game, printed, out);
+  int rc = 0;
+  if (windowed) {
+    DesktopOptions d;
+    d.screenshot = o.screenshot;
+    d.frames = static_cast<int>(o.frames);
+    if (!d.frames && o.seconds_given) d.frames = static_cast<int>(std::llround(o.seconds / kDefaultDt));
+    d.after_step = [&] {
+      printed = print_new_lines(*game, printed, out);
+      return true;
+    };
+    game->set_os_services(std::make_unique<DesktopOs>());
+    rc = run_desktop(*game, d);
+  } else {
+    uint64_t frames = o.frames ? o.frames : static_cast<uint64_t>(std::llround(o.seconds / kDefaultDt));
+    for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
+      game->step(kDefaultDt);
+      printed = print_new_lines(*game, printed, out);
+    }
   }
   char summary[256];
   std::snprintf(summary, sizeof summary,
-                "played \"%s\" headless: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d "
+                "played \"%s\" %s: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d "
                 "shots, %d hits",
-                game->scene_name().c_str(), static_cast<unsigned long long>(game->time().frame_count),
+                game->scene_name().c_str(), windowed ? "in a window" : "headless",
+                static_cast<unsigned long long>(game->time().frame_count),
                 game->time().time, game->object_count(), game->log().lines().size(), report.shots(),
                 report.hits());
   out << summary << '\n';
-  return 0;
+  return rc;
 }
 
 /// Every .json file under `dir` as a resource name (relative path without ".json"), sorted.
@@ -282,7 +292,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                        "Persistent store file, or :memory: (default: the player's data folder)");
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
   play_cmd->add_option("--input", play.input,
-                       "Input timeline for headless play (default: the game's input/marksman.json)");
+                       "Input timeline (default headless: the game's input/marksman.json)");
 
   std::string check_dir = "game";
   auto* check_cmd = app.add_subcommand("check", "Check every scene and template of the game");

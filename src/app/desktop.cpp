@@ -321,10 +321,11 @@ int Desktop::run() {
                           : std::min(kMaxFrameDelta, std::chrono::duration<float>(now - last).count());
     last = now;
     game_.step(dt);
+    bool go_on = !opt_.after_step || opt_.after_step();
     apply_resolution();
     renderer_->draw(game_, win_w_, win_h_);
     ++frames;
-    if (opt_.frames > 0 && frames >= opt_.frames) {
+    if (!go_on || (opt_.frames > 0 && frames >= opt_.frames)) {
       if (!opt_.screenshot.empty() && !renderer_->save_png(opt_.screenshot)) {
         std::fprintf(stderr, "desktop: cannot write %s\n", opt_.screenshot.c_str());
         rc = 1;

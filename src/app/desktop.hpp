@@ -1,6 +1,7 @@
 // The desktop front end: a window that plays the game with mouse and keyboard.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sg {
@@ -15,6 +16,9 @@ struct DesktopOptions {
   bool mute = false;               ///< no sound output
   bool fixed_step = false;         ///< step the game by 1/target frame rate instead of the clock
   bool hidden = false;             ///< no visible window (tests and screenshots); still draws
+  /// Called after each frame is stepped (the runner prints its report there); false ends the run
+  /// once that frame is drawn, with the screenshot taken.
+  std::function<bool()> after_step;
 };
 
 /// Whether a window can be opened here (a display, and the front end compiled in).

@@ -46,32 +46,34 @@ Vec3 shooter(Game& g) {
 
 ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
   auto& rifles = game.shared<RifleEvents>();
-  rifles.shot = [this](const Gun_2& gun) {
+  shot_id_ = rifles.shot.add([this](const Gun_2& gun) {
     ++shots_;
     Vec3 f = gun.NormalCamera ? gun.NormalCamera->transform().forward() : Vec3::forward();
     char buf[160];
     std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f)", shots_, f.x, f.y, f.z);
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
-  };
-  rifles.state_changed = [this](const Gun_2& gun, int from, int to) {
+  });
+  state_id_ = rifles.state_changed.add([this](const Gun_2& gun, int from, int to) {
     char buf[200];
     std::snprintf(buf, sizeof buf, ": %s -> %s (state %d; chamber %d, magazine %d, reserve %d)",
                   state_name(from), state_name(to), to, gun.AmmoIn, gun.Clip, gun.AmmoPack);
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
-  };
-  game.shared<BulletEvents>().hit = [this](const Component&, const RaycastHit& hit) {
+  });
+  hit_id_ = game.shared<BulletEvents>().hit.add([this](const Component&, const RaycastHit& hit) {
     ++hits_;
     std::string what = hit.collider ? hit.collider->object().path() : std::string("?");
     char buf[200];
     std::snprintf(buf, sizeof buf, "hit %s at (%.2f, %.2f, %.2f), %.2f m from the rifle", what.c_str(),
                   hit.point.x, hit.point.y, hit.point.z, distance(shooter(game_), hit.point));
     out_ << stamp(game_) << buf << '\n';
-  };
+  });
 }
 
 ShotReport::~ShotReport() {
-  game_.shared<RifleEvents>() = {};
-  game_.shared<BulletEvents>() = {};
+  auto& rifles = game_.shared<RifleEvents>();
+  rifles.shot.remove(shot_id_);
+  rifles.state_changed.remove(state_id_);
+  game_.shared<BulletEvents>().hit.remove(hit_id_);
 }
 
 }  // namespace sg

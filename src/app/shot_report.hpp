@@ -25,6 +25,7 @@ class ShotReport {
   Game& game_;
   std::ostream& out_;
   int shots_ = 0, hits_ = 0;
+  int shot_id_ = 0, state_id_ = 0, hit_id_ = 0;  // our listeners
 };
 
 }  // namespace sg

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/handle.hpp"
+#include "platform/base/listeners.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
@@ -31,7 +32,7 @@ struct BulletRow {
 
 /// Who wants to hear of bullet hits (the headless report does): game-wide, empty by default.
 struct BulletEvents {
-  std::function<void(const Component& bullet, const RaycastHit& hit)> hit;
+  Listeners<const Component&, const RaycastHit&> hit;  ///< the bullet, where it hit
 };
 
 template <const BulletRow& R>

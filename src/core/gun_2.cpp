@@ -1,6 +1,7 @@
 #include "core/gun_2.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/runtime/game.hpp"
@@ -34,6 +35,8 @@ constexpr float kScopeSide = 1.8f;
 constexpr float kCrosshairAlpha = 0.8f;
 /// The label style the scope view leaves behind for later labels of the pass.
 constexpr int kScopeLabelSize = 24;
+/// Most bullets one shot spawns: a larger `BulletNum` is a typo that would stall the frame.
+constexpr int kMaxBulletsPerShot = 1000;
 
 /// Normalized interpolation between two rotations (the shorter way round).
 Quat nlerp(Quat a, Quat b, float t) {
@@ -75,19 +78,29 @@ void Gun_2::on_first_frame() {
   if (Camera* cam = NormalCamera.get()) fovTemp = cam->field_of_view;
   AmmoIn = std::min(AmmoIn, 1);
 
-  // The view camera, the clip player and a zoom list are parts of a working rifle: say which is
-  // missing, once, and keep running with what there is.
-  std::string where = "Gun_2 on '" + object().path() + "': ";
-  if (!NormalCamera) game().log().log(where + "no view camera (NormalCamera): it cannot fire or zoom");
-  if (!anim)
-    game().log().log(where + "no animation player (ClipPlayer): the rifle stays idle");
-  else
-    for (const std::string* pose : {&IdlePose, &ShootPose, &ReloadPose, &BoltPose})
-      if (!anim->has_clip(*pose))
-        game().log().log(where + "the animation player has no clip \"" + *pose + "\"");
-  if (ZoomFOVLists.empty())
-    game().log().log(where + "the zoom list (ZoomFOVLists) is empty: zooming keeps the view");
+  // The view camera and the clip player with its clips are parts of a working rifle: say which is
+  // missing, once, and keep running with what there is. (An empty zoom list is allowed: zooming
+  // then keeps the view.)
+  auto say = [this](const std::string& what) { game().log().log(where() + what); };
+  if (!NormalCamera) say("no view camera (NormalCamera): it cannot fire or zoom");
+  if (!anim) {
+    say("no animation player (ClipPlayer): the rifle stays idle");
+  } else {
+    if (!anim->has_clip(IdlePose)) say("the animation player has no clip \"" + IdlePose + "\"");
+    if (!anim->has_clip(ShootPose)) say("the animation player has no clip \"" + ShootPose + "\"");
+    if (!anim->has_clip(BoltPose))
+      say("the animation player has no clip \"" + BoltPose + "\": the bolt cycles without it");
+    if (!anim->has_clip(ReloadPose))
+      say("the animation player has no clip \"" + ReloadPose + "\": reloads happen without it");
+  }
+  if (BulletNum > kMaxBulletsPerShot)
+    say("BulletNum " + std::to_string(BulletNum) + " is more than " + std::to_string(kMaxBulletsPerShot) +
+        " bullets a shot: each shot fires " + std::to_string(kMaxBulletsPerShot));
+  if (Spread < 0) say("Spread " + std::to_string(Spread) + " is negative: shots fly without spread");
+  if (ClipSize < 0) say("ClipSize " + std::to_string(ClipSize) + " is negative: reloads fill nothing");
 }
+
+std::string Gun_2::where() const { return "Gun_2 on '" + object().path() + "': "; }
 
 void Gun_2::set_state(int s) {
   int from = gunState;
@@ -97,6 +110,7 @@ void Gun_2::set_state(int s) {
 }
 
 void Gun_2::start_clip(ClipPlayer& anim, const std::string& name) {
+  if (!anim.has_clip(name)) return;
   anim.set_current_clip(name);
   anim.cross_fade(name, kClipFade);
 }
@@ -138,9 +152,11 @@ void Gun_2::on_frame() {
 }
 
 void Gun_2::run_state(ClipPlayer& anim) {
-  auto normalized = [&](const std::string& clip) {
+  // A clip that is missing (or has no length) counts as played through: the step it paces finishes
+  // without the animation instead of waiting for a time that never comes.
+  auto played = [&](const std::string& clip, float past) {
     const ClipState* s = anim.state(clip);
-    return s ? s->normalized_time() : 0.0f;
+    return !s || s->length() <= 0 || s->normalized_time() > past;
   };
   switch (gunState) {
     case kGunReady:
@@ -159,11 +175,11 @@ void Gun_2::run_state(ClipPlayer& anim) {
       if (game().time().time >= cooldowntime + CooldownTime) set_state(kGunReady);
       break;
     case kGunBolting:
-      if (normalized(BoltPose) > BoltTime) {
+      if (played(BoltPose, BoltTime)) {
         boltout = true;
         kick(kBoltDrawnKick);
       }
-      if (normalized(BoltPose) > kBoltDone) {
+      if (played(BoltPose, kBoltDone)) {
         AmmoIn = 1;
         set_state(kGunReady);
         anim.cross_fade(IdlePose);
@@ -171,7 +187,7 @@ void Gun_2::run_state(ClipPlayer& anim) {
       }
       break;
     case kGunReloadAsked:
-      if (!anim.has_clip(ReloadPose) || (AmmoPack <= 0 && !InfinityAmmo)) {
+      if (AmmoPack <= 0 && !InfinityAmmo) {
         set_state(kGunReady);
         break;
       }
@@ -179,19 +195,18 @@ void Gun_2::run_state(ClipPlayer& anim) {
       set_state(kGunReloading);
       Zooming = false;
       play_sound(SoundReloadStart);
-      break;
+      if (anim.has_clip(ReloadPose)) break;
+      [[fallthrough]];  // without the clip the reload is done at once
     case kGunReloading:
-      if (!anim.has_clip(ReloadPose)) {
-        set_state(kGunReady);
-        break;
-      }
-      if (anim.current_clip() != ReloadPose) start_clip(anim, ReloadPose);
-      if (normalized(ReloadPose) > kReloadDone) {
+      if (anim.has_clip(ReloadPose) && anim.current_clip() != ReloadPose) start_clip(anim, ReloadPose);
+      if (played(ReloadPose, kReloadDone)) {
+        // A negative capacity holds nothing (and would grow the reserve).
+        int room = std::max(ClipSize, 0);
         if (InfinityAmmo) {
-          Clip = ClipSize;
+          Clip = room;
         } else {
-          Clip = std::min(AmmoPack, ClipSize);
-          AmmoPack = AmmoPack < ClipSize ? 0 : AmmoPack - ClipSize;
+          Clip = std::min(AmmoPack, room);
+          AmmoPack = AmmoPack < room ? 0 : AmmoPack - room;
         }
         set_state(kGunReady);
         if (Clip > 0) {
@@ -212,12 +227,15 @@ void Gun_2::Shoot() {
   if (auto& hook = game().shared<RifleEvents>().shot) hook(*this);
 
   Camera* cam = NormalCamera.get();
-  for (int i = 0; i < BulletNum && Bullets && cam; ++i) {
+  // Negated, the int minimum has no value: a negative spread counts as none (logged at first frame).
+  int spread = std::max(Spread, 0);
+  int bullets = std::min(BulletNum, kMaxBulletsPerShot);
+  for (int i = 0; i < bullets && Bullets && cam; ++i) {
     const Screen& screen = screen_of(game());
     Vec3 origin = cam->screen_to_world({float(screen.width / 2), float(screen.height / 2), 0});
     SceneObject* bullet = game().spawn(Bullets, origin, cam->transform().rotation());
     Random& rnd = game().random();
-    int rx = rnd.range(-Spread, Spread), ry = rnd.range(-Spread, Spread), rz = rnd.range(-Spread, Spread);
+    int rx = rnd.range(-spread, spread), ry = rnd.range(-spread, spread), rz = rnd.range(-spread, spread);
     Vec3 aim = Vec3{float(rx) + Offset.x, float(ry) + Offset.y, float(rz)} * kAimUnit;
     if (bullet) bullet->transform().set_forward(cam->transform().forward() + aim);
   }
@@ -257,11 +275,12 @@ void Gun_2::ZoomToggle() {
 
 void Gun_2::ZoomDelta(int plus) {
   if (!Active) return;
-  int last = static_cast<int>(ZoomFOVLists.size()) - 1;
+  // Compared before stepping, so an index at either end of the int range cannot wrap.
+  int top = std::max(static_cast<int>(ZoomFOVLists.size()) - 1, 0);
   if (plus > 0)
-    IndexZoom = std::min(IndexZoom + 1, std::max(last, 0));
+    IndexZoom = IndexZoom < top ? IndexZoom + 1 : top;
   else
-    IndexZoom = std::max(IndexZoom - 1, 0);
+    IndexZoom = IndexZoom > 0 ? IndexZoom - 1 : 0;
 }
 
 void Gun_2::Reload() {
@@ -271,10 +290,23 @@ void Gun_2::Reload() {
   set_state(kGunReloadAsked);
 }
 
+void Gun_2::OffsetAdjust(Vec2 adj) {
+  // The offset reaches every bullet's direction: a value that is not a number, or that would take
+  // the offset past the float range, is refused whole.
+  Vec2 sum = Offset + adj;
+  if (!std::isfinite(sum.x) || !std::isfinite(sum.y)) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%g, %g)", double(adj.x), double(adj.y));
+    game().log().log(where() + "OffsetAdjust refuses " + buf + ": the offset must stay a finite number");
+    return;
+  }
+  Offset = sum;
+}
+
 void Gun_2::offset_adjust_text(std::string adj) {
   Vec2 v;
   if (std::sscanf(adj.c_str(), "%f %f", &v.x, &v.y) != 2) {
-    game().log().log("Gun_2 on '" + object().path() + "': OffsetAdjust needs \"x y\", got \"" + adj + "\"");
+    game().log().log(where() + "OffsetAdjust needs \"x y\", got \"" + adj + "\"");
     return;
   }
   OffsetAdjust(v);
@@ -307,7 +339,7 @@ void Gun_2::on_physics_step() {
 
 void Gun_2::on_gui() {
   Camera* cam = NormalCamera.get();
-  if (!Active || !cam || !cam->active_and_enabled()) return;
+  if (!Active || !cam || !cam->enabled()) return;
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
   float w = float(screen.width), h = float(screen.height);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/handle.hpp"
+#include "platform/base/listeners.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/animation.hpp"
@@ -30,10 +31,10 @@ enum GunState : int {
 
 class Gun_2;
 
-/// Who wants to hear what the rifles do (the headless report does): game-wide, empty by default.
+/// Who wants to hear what the rifles do (the shot report, the HUD): game-wide, empty by default.
 struct RifleEvents {
-  std::function<void(const Gun_2&)> shot;  ///< a shot is fired (before its bullets leave)
-  std::function<void(const Gun_2&, int from, int to)> state_changed;
+  Listeners<const Gun_2&> shot;  ///< a shot is fired (before its bullets leave)
+  Listeners<const Gun_2&, int, int> state_changed;  ///< from, to
 };
 
 class Gun_2 : public Component {
@@ -102,8 +103,8 @@ class Gun_2 : public Component {
   void ZoomDelta(int plus);
   /// From the ready state: drops the chambered cartridge and the magazine and reloads.
   void Reload();
-  /// Moves the aim offset by `adj` thousandths.
-  void OffsetAdjust(Vec2 adj) { Offset += adj; }
+  /// Moves the aim offset by `adj` thousandths; refuses (with a log line) what is not finite.
+  void OffsetAdjust(Vec2 adj);
   /// Switches the rifle (and its object) on or off; the model rises back into place.
   void SetActive(bool active);
 
@@ -117,7 +118,8 @@ class Gun_2 : public Component {
   void lower_model();
   void offset_adjust_text(std::string adj);
   void set_active_flag(int active) { SetActive(active != 0); }
-  bool reported_missing_ = false;
+  /// "Gun_2 on 'Path/To/Rifle': ", the start of the rifle's log lines.
+  std::string where() const;
 };
 
 /// The field of view one frame later: a tenth of the way to `target` (the approach counts frames).

@@ -10,9 +10,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
+#include "app/input_timeline.hpp"
+#include "app/shot_report.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/presentation/presentation.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
 
@@ -60,17 +65,19 @@ struct Pixel {
   int r, g, b;
 };
 
-TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
+/// Whether this test runs here: true to go on; false when it has already run itself again inside
+/// a virtual X server (its result is then asserted) or skips.
+bool in_a_display(const char* test) {
   const char* child = std::getenv("SG_DESKTOP_CHILD");
   if (!child && !std::getenv("DISPLAY")) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
       // Run this very test again inside a virtual X server.
       std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
       std::string cmd = "SG_DESKTOP_CHILD=1 xvfb-run -a -s '-screen 0 1280x720x24' '" + self +
-                        "' --gtest_filter=Desktop.RendersAScreenshotWithTheCrosshairAtTheCentre";
+                        "' --gtest_filter=Desktop." + test;
       int rc = std::system(cmd.c_str());
-      ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "the test under xvfb-run failed: " << rc;
-      return;
+      EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "the test under xvfb-run failed: " << rc;
+      return false;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
   }
@@ -78,13 +85,46 @@ TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
   // Mesa's software driver is unloaded when the window closes, and the leak checker then cannot
   // name the module its few leaks came from; pinning it keeps them matched by the suppressions.
   dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+  return true;
+}
 
-  auto file = std::filesystem::temp_directory_path() / ("sg_desktop_" + std::to_string(getpid()) + ".png");
+/// A screenshot read back as RGB.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<unsigned char> px;
+  explicit Shot(const std::filesystem::path& file) {
+    int n = 0;
+    unsigned char* p = stbi_load(file.string().c_str(), &w, &h, &n, 3);
+    if (p) px.assign(p, p + static_cast<size_t>(w) * h * 3), stbi_image_free(p);
+    std::filesystem::remove(file);
+  }
+  Pixel at(int x, int y) const {
+    const unsigned char* p = px.data() + (static_cast<size_t>(y) * w + x) * 3;
+    return Pixel{p[0], p[1], p[2]};
+  }
+  /// Pixels of the box (x0, y0)-(x1, y1) that `pred` accepts.
+  template <class P>
+  int count(int x0, int y0, int x1, int y1, P pred) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += pred(at(x, y), x, y) ? 1 : 0;
+    return n;
+  }
+};
+
+std::filesystem::path shot_file(const char* what) {
+  return std::filesystem::temp_directory_path() /
+         ("sg_desktop_" + std::to_string(getpid()) + "_" + what + ".png");
+}
+
+TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
+  if (!in_a_display("RendersAScreenshotWithTheCrosshairAtTheCentre")) return;
+
   Game g;
   build_scene(g);
   DesktopOptions o;
   o.width = 640, o.height = 360;
-  o.screenshot = file.string();
+  o.screenshot = shot_file("crosshair").string();
   o.frames = 3;
   o.hidden = true;
   int rc = run_desktop(g, o);
@@ -92,16 +132,11 @@ TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(g.time().frame_count, 3u);
 
-  int w = 0, h = 0, n = 0;
-  unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 3);
-  ASSERT_NE(px, nullptr);
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 360);
-  auto at = [&](int x, int y) {
-    const unsigned char* p = px + (static_cast<size_t>(y) * w + x) * 3;
-    return Pixel{p[0], p[1], p[2]};
-  };
-  Pixel centre = at(w / 2, h / 2), corner = at(5, h - 5), box = at(w / 2 + 60, h / 2 + 60);
+  Shot shot(o.screenshot);
+  ASSERT_EQ(shot.w, 640);
+  ASSERT_EQ(shot.h, 360);
+  int w = shot.w, h = shot.h;
+  Pixel centre = shot.at(w / 2, h / 2), corner = shot.at(5, h - 5), box = shot.at(w / 2 + 60, h / 2 + 60);
   EXPECT_GT(centre.r, 180) << "crosshair red expected at the centre";
   EXPECT_LT(centre.g, 90);
   EXPECT_GT(box.g, 60) << "the green box around it";
@@ -109,12 +144,66 @@ TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
   EXPECT_GT(corner.b, 100) << "the camera's blue background in the corner";
   EXPECT_LT(corner.r, 50);
   // Text was drawn: the label's corner of the screen holds light pixels.
-  int light = 0;
-  for (int y = 8; y < 50; ++y)
-    for (int x = 8; x < 200; ++x) light += at(x, y).r > 200 && at(x, y).g > 200 && at(x, y).b > 200;
-  EXPECT_GT(light, 20);
-  stbi_image_free(px);
-  std::filesystem::remove(file);
+  auto light = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
+  EXPECT_GT(shot.count(8, 8, 200, 50, light), 20);
+}
+
+// The range in a window, under the scope at the 40 m board: right after the hit the impact, the
+// hit marker, the hit line and the ammunition show; a second later the mark is still on the board.
+TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
+  if (!in_a_display("AShotUnderTheScopeIsReadableRightAfterTheHit")) return;
+  Game::Options opt;
+  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+  Game g(opt);
+  install_presentation(g);
+  ASSERT_TRUE(g.open_scene("Range"));
+  std::string error;
+  auto timeline = InputTimeline::load(opt.game_dir / "input" / "scope_shot.json", error);
+  ASSERT_TRUE(timeline) << error;
+  timeline->attach(g);
+  std::ostringstream printed;
+  ShotReport report(g, printed);
+
+  DesktopOptions o;
+  o.width = 1280, o.height = 720;
+  o.hidden = true;
+  o.fixed_step = true;
+  o.frames = 600;  // a bound: the hit comes at about 1.6 s
+  int after_hit = -1;
+  o.after_step = [&] {
+    if (report.hits() > 0) ++after_hit;
+    return after_hit < 2;
+  };
+  o.screenshot = shot_file("hit").string();
+  int rc = run_desktop(g, o);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(report.hits(), 1) << printed.str();
+  EXPECT_NE(printed.str().find("hit Board1"), std::string::npos) << printed.str();
+  Shot hit(o.screenshot);
+  ASSERT_EQ(hit.w, 1280);
+  int cx = hit.w / 2, cy = hit.h / 2;
+  auto spark = [](Pixel p, int, int) { return p.r > 200 && p.g > 150 && p.b < 150; };
+  auto red = [](Pixel p, int, int) { return p.r > 180 && p.g < 90 && p.b < 90; };
+  auto text = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
+  EXPECT_GT(hit.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 200) << "the spark of the impact";
+  // The marker's arms, away from the scope's own red centre dot.
+  auto arms = [&](Pixel p, int x, int y) { return std::abs(x - cx) > 10 && std::abs(y - cy) > 10 && red(p, x, y); };
+  EXPECT_GT(hit.count(cx - 40, cy - 40, cx + 40, cy + 40, arms), 40) << "the hit marker";
+  EXPECT_GT(hit.count(cx - 300, cy + 80, cx + 300, cy + 160, red), 50) << "the red line naming the hit";
+  EXPECT_GT(hit.count(10, 5, 500, 50, text), 150) << "the ammunition line";
+
+  // A second later: the spark is gone, the mark stays (dark pixels off the scope's cross lines).
+  o.frames = 60;
+  o.after_step = {};
+  o.screenshot = shot_file("mark").string();
+  ASSERT_EQ(run_desktop(g, o), 0);
+  Shot later(o.screenshot);
+  auto mark = [&](Pixel p, int x, int y) {
+    return std::abs(x - cx) > 4 && std::abs(y - cy) > 4 && p.r < 110 && p.g < 110 && p.b < 110;
+  };
+  EXPECT_GT(later.count(cx - 60, cy - 60, cx + 60, cy + 60, mark), 150) << "the mark on the board";
+  EXPECT_LT(later.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 20) << "the spark is over";
 }
 
 }  // namespace

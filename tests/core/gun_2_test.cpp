@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "platform/runtime/game.hpp"
@@ -243,6 +244,17 @@ TEST(Gun2, GuiDrawsCrosshairOrScope) {
   EXPECT_FLOAT_EQ(scope.rect.y, s.height * 0.5f - scope.rect.height * 0.5f);
   EXPECT_EQ(gui.skin().label.font_size, 24);
   EXPECT_EQ(gui.skin().label.text_color, (Color{0, 0, 0, 1}));
+
+  // The pass draws while the view camera is enabled, whether or not its own object is active.
+  SceneObject& parked = r.game.create_object("Parked");
+  Camera& other = parked.add<Camera>();
+  parked.set_active(false);
+  r.gun->NormalCamera = Handle<Camera>(&other);
+  r.frames(1);
+  EXPECT_EQ(gui.draw_list().size(), 1u);
+  other.set_enabled(false);
+  r.frames(1);
+  EXPECT_TRUE(gui.draw_list().empty());
 }
 
 TEST(Gun2, ModelRisesBackIntoPlaceAfterSetActive) {
@@ -266,8 +278,114 @@ TEST(Gun2, MissingPartsAreReportedAndTheGameGoesOn) {
   EXPECT_NE(all.find("Player/View/GunView/Rifle"), std::string::npos) << all;
   EXPECT_NE(all.find("no view camera"), std::string::npos) << all;
   EXPECT_NE(all.find("no animation player"), std::string::npos) << all;
-  EXPECT_NE(all.find("zoom list"), std::string::npos) << all;
+  EXPECT_EQ(all.find("zoom list"), std::string::npos) << "an empty zoom list is allowed:\n" << all;
   EXPECT_EQ(r.game.find("Round"), nullptr);  // no camera: nothing to fire from
+}
+
+// Without its "Bolt" or "Reload" clip the rifle finishes that step at once: it neither stays bolting
+// nor flips between ready and reload requested, and the missing clip is logged once.
+TEST(Gun2, AMissingClipFinishesItsStepWithoutTheAnimation) {
+  struct Case {
+    const char* what;
+    std::function<void(Gun_2&)> setup;
+    const char* action;
+    const char* missing;
+    int clip_after;  // magazine once the rifle is ready with a chambered cartridge again
+  };
+  const Case cases[] = {
+      {"no bolt clip", [](Gun_2& g) { g.BoltPose = "Cycle"; }, "Shoot", "Cycle", 29},
+      {"no reload clip", [](Gun_2& g) { g.ReloadPose = "Refill"; }, "Reload", "Refill", 29},
+      {"no reload clip, reserve drawn on",
+       [](Gun_2& g) { g.ReloadPose = "Refill", g.InfinityAmmo = false, g.AmmoPack = 7; },
+       "Reload", "Refill", 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rifle r(c.setup);
+    int changes = 0;
+    r.game.shared<RifleEvents>().state_changed.add([&](const Gun_2&, int, int) { ++changes; });
+    r.frames(20);
+    if (std::string(c.action) == "Shoot")
+      r.gun->Shoot();
+    else
+      r.gun->Reload();
+    r.seconds(3);
+    EXPECT_EQ(r.gun->gunState, kGunReady);
+    EXPECT_EQ(r.gun->AmmoIn, 1);
+    EXPECT_EQ(r.gun->Clip, c.clip_after);
+    EXPECT_LE(changes, 6) << "the rifle loops through its states";
+    int lines = 0;
+    for (auto& line : r.game.log().lines()) lines += line.find(c.missing) != std::string::npos;
+    EXPECT_EQ(lines, 1);
+  }
+}
+
+TEST(Gun2, OffsetAdjustRefusesWhatIsNotFinite) {
+  Rifle r([](Gun_2& g) { g.SemiAuto = true, g.FireRate = 0; });
+  r.frames(20);
+  for (const char* adj : {"nan 0", "0 inf", "-inf 1", "nan nan", "3e38 0"}) {
+    SCOPED_TRACE(adj);
+    r.model->send_message("OffsetAdjust", std::string("1.5 -2"));
+    Vec2 before = r.gun->Offset;
+    r.model->send_message("OffsetAdjust", std::string(adj));
+    if (std::string(adj) == "3e38 0") {  // finite, and so is the sum; twice is past the float range
+      r.model->send_message("OffsetAdjust", std::string(adj));
+      before.x += 3e38f;
+    }
+    EXPECT_EQ(r.gun->Offset, before);
+  }
+  r.gun->OffsetAdjust(Vec2{std::nanf(""), 0});
+  r.gun->Shoot();
+  SceneObject* round = r.game.find("Round");
+  ASSERT_NE(round, nullptr);
+  Vec3 f = round->transform().forward();
+  EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
+  size_t refused = 0;
+  for (auto& line : r.game.log().lines()) refused += line.find("OffsetAdjust refuses") != std::string::npos;
+  EXPECT_EQ(refused, 6u);
+}
+
+// Configured ints at the ends of their range: every action and a few seconds of frames run without
+// a signed overflow (the sanitizer build stops on one), and the rifle stays within its rules.
+TEST(Gun2, ExtremeIntegersNeitherOverflowNorStall) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  using Field = int Gun_2::*;
+  const std::pair<const char*, Field> fields[] = {
+      {"IndexZoom", &Gun_2::IndexZoom}, {"Spread", &Gun_2::Spread},     {"BulletNum", &Gun_2::BulletNum},
+      {"Clip", &Gun_2::Clip},           {"ClipSize", &Gun_2::ClipSize}, {"AmmoIn", &Gun_2::AmmoIn},
+      {"AmmoPack", &Gun_2::AmmoPack},   {"gunState", &Gun_2::gunState}};
+  for (auto [name, field] : fields) {
+    for (int value : {kMin, kMin + 1, -1, kMax - 1, kMax}) {
+      for (bool semi : {false, true}) {
+        SCOPED_TRACE(std::string(name) + " = " + std::to_string(value) + (semi ? ", semi-automatic" : ""));
+        Rifle r([&](Gun_2& g) {
+          g.*field = value;
+          g.SemiAuto = semi, g.InfinityAmmo = false, g.FireRate = 0;
+        });
+        r.frames(2);
+        for (int round = 0; round < 3; ++round) {
+          r.gun->ZoomDelta(1);
+          r.gun->ZoomDelta(-1);
+          r.gun->ZoomToggle();
+          r.gun->Shoot();
+          r.frames(3);
+          r.gun->Reload();
+          r.seconds(1);
+          r.gun->IndexZoom = field == &Gun_2::IndexZoom ? value : r.gun->IndexZoom;
+        }
+        EXPECT_LE(r.gun->AmmoIn, 1);
+        EXPECT_GE(r.gun->IndexZoom, field == &Gun_2::IndexZoom ? std::min(value, 0) : 0);
+        size_t rounds = 0;
+        for (SceneObject* o : r.game.find_all_with_tag("Untagged")) {
+          if (o->name() != "Round") continue;
+          ++rounds;
+          Vec3 f = o->transform().forward();
+          EXPECT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z));
+        }
+        EXPECT_LE(rounds, 3u * 1000u) << "a shot spawns at most 1000 bullets";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// What a player sees of each shot beside the rifle itself: the muzzle flash and the view's kick as
+// the shot leaves, a hit marker and a line naming what was hit and how far, and the rifle's
+// ammunition (chamber, magazine, reserve) in a corner. It only listens to the rifle and bullet
+// events; the rifle's own rules stay in Gun_2.
+#pragma once
+
+#include <string>
+
+#include "core/gun_2.hpp"
+#include "platform/base/handle.hpp"
+#include "platform/runtime/component.hpp"
+
+namespace sg {
+
+struct RaycastHit;
+
+class RifleHud : public Component {
+ public:
+  // Configured fields.
+  Handle<Gun_2> Rifle;               ///< the rifle shown and heard
+  Handle<SceneObject> MuzzleFlash;   ///< shown for `FlashTime` after each shot (inactive otherwise)
+  float FlashTime = 0.06f;           ///< seconds of game time the flash shows
+  float ShotKick = 1.2f;             ///< degrees the view kicks up on each shot (through the rifle's rig)
+  float HitMarkerTime = 0.4f;        ///< seconds the hit marker shows
+  float HitTextTime = 2.5f;          ///< seconds the line naming the last hit shows
+  std::string TargetTag = "HitBox";  ///< hits on objects with this tag get the red marker
+  int FontSize = 22;                 ///< pixels
+  bool Visible = true;               ///< draw the HUD (the flash and kick stay)
+
+  static void describe(ClassBuilder<RifleHud>& c);
+  void on_created();
+  void on_frame();
+  void on_gui();
+  void on_destroyed();
+
+  /// The ammunition line, as the HUD shows it ("Chamber 1   Magazine 4/5   Reserve 20").
+  std::string ammo_text() const;
+  /// The line naming the last hit ("" when none shows), e.g. "HIT Board1  40.0 m".
+  std::string hit_text() const;
+  /// Whether the hit marker shows this frame.
+  bool marker_shown() const;
+
+ private:
+  void shot(const Gun_2& gun);
+  void hit(const RaycastHit& h);
+
+  int shot_listener_ = 0, hit_listener_ = 0;
+  TextureRef white_;         // the marker's dots
+  double flash_until_ = -1;  // game time the flash goes out (< 0: not showing)
+  double hit_time_ = -1e9;   // game time of the last hit
+  std::string hit_what_;     // the last hit object's name
+  float hit_distance_ = 0;   // metres from the rifle's view
+  bool hit_target_ = false;  // the last hit had the target tag
+};
+
+}  // namespace sg
