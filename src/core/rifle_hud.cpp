@@ -29,18 +29,6 @@ constexpr Color kTargetRed{1, 0.15f, 0.1f, 1};
 constexpr Color kScopeFlash{1, 0.85f, 0.5f, 0.35f};
 }  // namespace
 
-void RifleHud::describe(ClassBuilder<RifleHud>& c) {
-  c.field("Rifle", &RifleHud::Rifle)
-      .field("MuzzleFlash", &RifleHud::MuzzleFlash)
-      .field("FlashTime", &RifleHud::FlashTime)
-      .field("ShotKick", &RifleHud::ShotKick)
-      .field("HitMarkerTime", &RifleHud::HitMarkerTime)
-      .field("HitTextTime", &RifleHud::HitTextTime)
-      .field("TargetTag", &RifleHud::TargetTag)
-      .field("FontSize", &RifleHud::FontSize)
-      .field("Visible", &RifleHud::Visible);
-}
-
 void RifleHud::on_created() {
   shot_listener_ = game().shared<RifleEvents>().shot.add([this](const Gun_2& g) { shot(g); });
   hit_listener_ =

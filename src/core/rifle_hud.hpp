@@ -16,18 +16,18 @@ struct RaycastHit;
 
 class RifleHud : public Component {
  public:
-  // Configured fields.
-  Handle<Gun_2> Rifle;               ///< the rifle shown and heard
-  Handle<SceneObject> MuzzleFlash;   ///< shown for `FlashTime` after each shot (inactive otherwise)
-  float FlashTime = 0.06f;           ///< seconds of game time the flash shows
-  float ShotKick = 1.2f;             ///< degrees the view kicks up on each shot (through the rifle's rig)
-  float HitMarkerTime = 0.4f;        ///< seconds the hit marker shows
-  float HitTextTime = 2.5f;          ///< seconds the line naming the last hit shows
-  std::string TargetTag = "HitBox";  ///< hits on objects with this tag get the red marker
-  int FontSize = 22;                 ///< pixels
-  bool Visible = true;               ///< draw the HUD (the flash and kick stay)
+  SG_FIELDS_BEGIN(RifleHud);
+  SG_FIELD(Handle<Gun_2>, Rifle);                ///< the rifle shown and heard
+  SG_FIELD(Handle<SceneObject>, MuzzleFlash);    ///< shown for `FlashTime` after each shot
+  SG_FIELD(float, FlashTime) = 0.06f;            ///< seconds of game time the flash shows
+  SG_FIELD(float, ShotKick) = 1.2f;              ///< degrees the view kicks up on a shot (through the rig)
+  SG_FIELD(float, HitMarkerTime) = 0.4f;         ///< seconds the hit marker shows
+  SG_FIELD(float, HitTextTime) = 2.5f;           ///< seconds the line naming the last hit shows
+  SG_FIELD(std::string, TargetTag) = "HitBox";  ///< hits on objects with this tag get the red marker
+  SG_FIELD(int, FontSize) = 22;                  ///< pixels on a 720-pixel-high screen
+  SG_FIELD(bool, Visible) = true;                ///< draw the HUD (the flash and the kick stay)
+  SG_FIELDS_END();
 
-  static void describe(ClassBuilder<RifleHud>& c);
   void on_created();
   void on_frame();
   void on_gui();

@@ -364,8 +364,9 @@ TEST(Gun2, ExtremeIntegersNeitherOverflowNorStall) {
         });
         r.frames(2);
         for (int round = 0; round < 3; ++round) {
-          r.gun->ZoomDelta(1);
           r.gun->ZoomDelta(-1);
+          r.gun->IndexZoom = field == &Gun_2::IndexZoom ? value : r.gun->IndexZoom;
+          r.gun->ZoomDelta(1);
           r.gun->ZoomToggle();
           r.gun->Shoot();
           r.frames(3);
