@@ -9,6 +9,8 @@ namespace sg {
 namespace {
 /// How far a miss effect stands off the surface it marks, units (keeps it out of the wall).
 constexpr float kMissEffectStandOff = 0.01f;
+/// A homing bullet's blast has no destroy time of its own: its template removes itself.
+constexpr std::optional<float> kBlastStays = std::nullopt;
 
 /// Bullet objects already reported for a configuration problem (one line each, not one per shot).
 struct BulletConfigReports {
@@ -63,15 +65,16 @@ void Bullet<R>::step(float dt) {
   targetRotation = Quat::look_rotation(to_target);
   me.set_rotation(slerp(me.rotation(), targetRotation, homingTrackingSpeed * dt));
   if (to_target.sqr_length() < minDistToDetonateSqr) {
-    spawn_effect(hitEffect, me.position(), me.rotation(), 0);
+    spawn_effect(hitEffect, me.position(), me.rotation(), kBlastStays);
     game().destroy(object());
   }
 }
 
 template <const BulletRow& R>
-void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, float lifetime) {
+void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, std::optional<float> lifetime) {
   SceneObject* fx = game().spawn(effect, at, rotation);
-  if (fx && lifetime > 0) game().destroy(*fx, lifetime);
+  // A destroy time of 0 or less (or not a number) goes at the end of this frame.
+  if (fx && lifetime) game().destroy(*fx, *lifetime > 0 ? *lifetime : 0);
 }
 
 template <const BulletRow& R>
@@ -111,7 +114,7 @@ Routine Bullet<R>::damage_routine() {
 template <const BulletRow& R>
 Routine Bullet<R>::lifetime_routine() {
   co_await seconds(maxLifeTime);
-  if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), 0);
+  if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), kBlastStays);
   game().destroy(object());
 }
 

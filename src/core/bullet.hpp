@@ -77,7 +77,8 @@ class Bullet : public Component {
 
  private:
   void step(float dt);
-  void spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, float lifetime);
+  /// Spawns an effect destroyed after `lifetime` seconds (at once for 0 or less), or left to itself.
+  void spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, std::optional<float> lifetime);
   void impact_effects(const RaycastHit& h);
   Routine damage_routine();
   Routine lifetime_routine();

@@ -179,6 +179,28 @@ TEST(Bullet, ImpactEffectsFollowEachBulletsRules) {
   }
 }
 
+// A destroy time of 0 or less means at once: the effect is spawned and gone with the frame of the
+// hit, never kept (each shot would leak one).
+TEST(Bullet, AnEffectWithNoDestroyTimeGoesWithTheFrameOfTheHit) {
+  struct Spawned : Component {
+    void on_created() { ++game().shared<int>(); }
+  };
+  for (float t : {0.0f, -1.0f}) {
+    for (const char* tag : {"HitBox", "Untagged"}) {
+      SCOPED_TRACE(std::string(tag) + ", destroy time " + std::to_string(t));
+      Range r;
+      r.hit_fx->root.with<Spawned>();
+      r.miss_fx->root.with<Spawned>();
+      r.add_wall(5, tag);
+      r.fire<BulletScript1>([t](BulletScript1& b) { b.hitEffectDestroyTime = b.missEffectDestroyTime = t; });
+      r.frames(1);
+      EXPECT_EQ(r.game.shared<int>(), 1);
+      EXPECT_EQ(r.game.find("HitFx"), nullptr);
+      EXPECT_EQ(r.game.find("MissFx"), nullptr);
+    }
+  }
+}
+
 TEST(Bullet, HomingBulletDetonatesNearItsTarget) {
   Range r;
   SceneObject& target = r.game.create_object("Mark");
