@@ -52,9 +52,21 @@ ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
     char buf[160];
     std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f)", shots_, f.x, f.y, f.z);
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
+    recent_.erase(&gun);
   });
   state_id_ = rifles.state_changed.add([this](const Gun_2& gun, int from, int to) {
+    Recent& r = recent_[&gun];
+    bool flip = r.older == std::pair{from, to} && r.newer == std::pair{to, from};
+    r.older = r.newer, r.newer = {from, to};
+    if (flip && r.flipping) return;
+    r.flipping = flip;
     char buf[200];
+    if (flip) {
+      std::snprintf(buf, sizeof buf, ": flips between %s and %s every frame (reserve %d); quiet until that changes",
+                    state_name(from), state_name(to), gun.AmmoPack);
+      out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
+      return;
+    }
     std::snprintf(buf, sizeof buf, ": %s -> %s (state %d; chamber %d, magazine %d, reserve %d)",
                   state_name(from), state_name(to), to, gun.AmmoIn, gun.Clip, gun.AmmoPack);
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
+#include <utility>
 
 namespace sg {
 
 class Game;
+class Gun_2;
 
 class ShotReport {
  public:
@@ -26,6 +29,13 @@ class ShotReport {
   std::ostream& out_;
   int shots_ = 0, hits_ = 0;
   int shot_id_ = 0, state_id_ = 0, hit_id_ = 0;  // our listeners
+  // A rifle with nothing to reload from flips between two states every frame, as its rules say:
+  // the report says so once instead of printing every flip. Per rifle, its last two changes.
+  struct Recent {
+    std::pair<int, int> older{-1, -1}, newer{-1, -1};
+    bool flipping = false;
+  };
+  std::map<const Gun_2*, Recent> recent_;
 };
 
 }  // namespace sg

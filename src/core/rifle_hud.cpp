@@ -77,7 +77,11 @@ std::string RifleHud::ammo_text() const {
                 g->InfinityAmmo ? "unlimited" : std::to_string(g->AmmoPack).c_str());
   std::string s = buf;
   if (g->gunState == kGunBolting) s += "   (bolt)";
-  if (g->gunState == kGunReloadAsked || g->gunState == kGunReloading) s += "   (reloading)";
+  bool empty = g->AmmoIn <= 0 && g->Clip <= 0 && g->AmmoPack <= 0 && !g->InfinityAmmo;
+  if (empty)
+    s += "   (empty)";
+  else if (g->gunState == kGunReloadAsked || g->gunState == kGunReloading)
+    s += "   (reloading)";
   return s;
 }
 
