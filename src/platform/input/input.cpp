@@ -137,4 +137,22 @@ bool Input::button_up(std::string_view name) const {
       name, [this](int b) { return pointer_button_up(b); }, [this](const char* k) { return key_up(k); });
 }
 
+PrimaryPointer primary_pointer(const Input& input) {
+  PrimaryPointer p;
+  p.down = input.pointer_button_down(0);
+  p.held = input.pointer_button(0);
+  p.up = input.pointer_button_up(0);
+  p.position = input.pointer_position();
+  if (input.touch_count() > 0) {
+    const Touch& t = input.touch(0);
+    p.finger = t.finger_id;
+    p.position = t.position;
+    p.down = p.down || t.phase == TouchPhase::Began;
+    bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    p.up = p.up || ended;
+    p.held = p.held || !ended;
+  }
+  return p;
+}
+
 }  // namespace sg

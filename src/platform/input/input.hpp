@@ -110,4 +110,13 @@ class Input {
   bool vr_enabled_ = false;
 };
 
+/// The pointer as controls see it: pointer button 0, or else the first touch (the desktop feeds
+/// both for one mouse press; either alone works too).
+struct PrimaryPointer {
+  bool down = false, held = false, up = false;  ///< went down / is down / went up this frame
+  Vec2 position;                                ///< screen pixels from the bottom left
+  int finger = -1;                              ///< the touch's finger id, or -1 for the pointer
+};
+PrimaryPointer primary_pointer(const Input& input);
+
 }  // namespace sg

@@ -2,14 +2,20 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include "platform/runtime/game.hpp"
-#include "platform/presentation/render.hpp"
 
 namespace sg {
 
 namespace {
 /// Guards the division by depth for points in the camera's own plane (units).
 constexpr float kMinDepth = 1e-5f;
+
+/// The game's enabled cameras; each joins when enabled and leaves when disabled.
+struct EnabledCameras {
+  std::vector<Camera*> list;
+};
 }  // namespace
 
 Screen& screen_of(Game& game) {
@@ -28,8 +34,11 @@ void Camera::describe(ClassBuilder<Camera>& c) {
       .field("culling_mask", &Camera::culling_mask);
 }
 
-void Camera::on_enabled() { presentation_of(game()).add(this); }
-void Camera::on_disabled() { presentation_of(game()).remove(this); }
+void Camera::on_enabled() {
+  auto& list = game().shared<EnabledCameras>().list;
+  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+void Camera::on_disabled() { std::erase(game().shared<EnabledCameras>().list, this); }
 
 ViewRect Camera::pixel_rect() const {
   const Screen& s = screen_of(game());
@@ -99,12 +108,17 @@ ViewVolume Camera::view_volume() const {
 }
 
 Camera* main_camera(Game& game) {
-  const auto& list = presentation_of(game).cameras();
+  const auto& list = cameras(game);
   for (Camera* c : list)
     if (c->object().compare_tag("MainCamera")) return c;
   return list.empty() ? nullptr : list.front();
 }
 
-const std::vector<Camera*>& cameras(Game& game) { return presentation_of(game).cameras(); }
+const std::vector<Camera*>& cameras(Game& game) {
+  auto& list = game.shared<EnabledCameras>().list;
+  // Depth may change at any time; a handful of cameras sorts in no time.
+  std::stable_sort(list.begin(), list.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  return list;
+}
 
 }  // namespace sg

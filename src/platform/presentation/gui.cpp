@@ -4,7 +4,6 @@
 #include <array>
 
 #include "platform/presentation/camera.hpp"
-#include "platform/presentation/pointer.hpp"
 
 namespace sg {
 

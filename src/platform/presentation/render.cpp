@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/presentation/animation.hpp"
-
 namespace sg {
 
 // ----- Materials
@@ -148,21 +146,12 @@ void add_unique(std::vector<T*>& v, T* x) {
 }
 }  // namespace
 
-void Presentation::add(Camera* c) { add_unique(cameras_, c); }
-void Presentation::remove(Camera* c) { std::erase(cameras_, c); }
 void Presentation::add(MeshRenderer* r) { add_unique(meshes_, r); }
 void Presentation::remove(MeshRenderer* r) { std::erase(meshes_, r); }
 void Presentation::add(SpriteRenderer* r) { add_unique(sprites_, r); }
 void Presentation::remove(SpriteRenderer* r) { std::erase(sprites_, r); }
 void Presentation::add(Light* l) { add_unique(lights_, l); }
 void Presentation::remove(Light* l) { std::erase(lights_, l); }
-
-const std::vector<Camera*>& Presentation::cameras() {
-  // Depth may change at any time; a handful of cameras sorts in no time.
-  std::stable_sort(cameras_.begin(), cameras_.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-  return cameras_;
-}
 
 void Presentation::draw_scene() {
   for (auto& hook : before_draw) hook();
@@ -176,7 +165,7 @@ void Presentation::draw_scene() {
     light_items_.push_back(
         {l->kind(), t.position(), t.forward(), l->color, l->intensity, l->range, l->spot_angle});
   }
-  for (Camera* cam : cameras()) {
+  for (Camera* cam : cameras(game_)) {
     if (!cam->active_and_enabled()) continue;
     CameraPass pass;
     pass.camera = cam;

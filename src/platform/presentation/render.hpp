@@ -130,7 +130,7 @@ struct CameraPass {
   size_t first_item = 0, item_count = 0;  ///< range of the frame's items
 };
 
-/// The drawing model (a game service and system): keeps the lists of cameras, renderers and lights,
+/// The drawing model (a game service and system): keeps the lists of renderers and lights,
 /// advances animation after the every-frame hooks, and records the frame's draw list.
 class Presentation : public System {
  public:
@@ -146,16 +146,12 @@ class Presentation : public System {
   void draw_scene() override;
 
   // Registration (the components call these when enabled and disabled).
-  void add(Camera* c);
-  void remove(Camera* c);
   void add(MeshRenderer* r);
   void remove(MeshRenderer* r);
   void add(SpriteRenderer* r);
   void remove(SpriteRenderer* r);
   void add(Light* l);
   void remove(Light* l);
-  /// Enabled cameras in drawing order.
-  const std::vector<Camera*>& cameras();
   const std::vector<MeshRenderer*>& mesh_renderers() const { return meshes_; }
   const std::vector<SpriteRenderer*>& sprite_renderers() const { return sprites_; }
   /// The frame counter of the last draw record.
@@ -168,7 +164,6 @@ class Presentation : public System {
 
  private:
   Game& game_;
-  std::vector<Camera*> cameras_;
   std::vector<MeshRenderer*> meshes_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Light*> lights_;

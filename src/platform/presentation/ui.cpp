@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/presentation/pointer.hpp"
-
 namespace sg {
 
 // ----- Layout
