@@ -9,6 +9,7 @@
 #include "platform/runtime/game.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
+#include "platform/presentation/object_needs.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "app/state_dump.hpp"
 
@@ -234,6 +235,16 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
   read.templates = [&game](std::string_view n, std::string& e) { return game.find_template(n, e); };
   read.game_dir = game_dir;
   read.layer_names = &game.manifest().layer_names;
+  // What components need of their objects (the clips of the clip player beside a rifle, ...) shows
+  // once a sound scene or template is built: each is built, not run, in a game of its own.
+  auto check_needs = [&](const std::filesystem::path& file, const auto& build) {
+    Game::Options probe_opt = opt;
+    probe_opt.store_path = ":memory:";
+    Game probe(probe_opt);
+    install_presentation(probe);
+    for (SceneObject* root : build(probe))
+      for (const std::string& e : unmet_needs(*root)) report(file.string() + ": " + e);
+  };
   for (const std::string& s : scenes) {
     if (!valid_resource_name(s)) {
       report((game_dir / "scenes" / s).string() + ".json: not a valid scene name");
@@ -243,11 +254,23 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
     for (auto& e : r.errors) report(e);
     if (r && !m.scenes.empty() && m.index_of(s) < 0)
       err << "note: scene \"" << s << "\" is not in the build list\n";
+    if (r)
+      check_needs(game_dir / "scenes" / (s + ".json"), [&](Game& probe) {
+        probe.activate_scene(r.value);
+        return probe.roots();
+      });
   }
   auto templates = resource_names(game_dir / "templates");
   for (const std::string& t : templates) {
     std::string e;
-    if (!game.find_template(t, e)) report(e.empty() ? "template \"" + t + "\" could not be loaded" : e);
+    TemplateRef found = game.find_template(t, e);
+    if (!found) {
+      report(e.empty() ? "template \"" + t + "\" could not be loaded" : e);
+      continue;
+    }
+    check_needs(game_dir / "templates" / (t + ".json"), [&](Game& probe) {
+      return std::vector<SceneObject*>{&probe.spawn(*found, {}, {})};
+    });
   }
   if (errors) {
     err << "check: " << errors << " error(s)\n";

@@ -92,6 +92,8 @@ class Gun_2 : public Component {
   void on_frame();
   void on_physics_step();
   void on_gui();
+  /// A clip player beside it with the four clips its pose fields name (`check` reports what lacks).
+  void needs(Needs& n) const { n.clips = {IdlePose, ShootPose, ReloadPose, BoltPose}; }
 
   /// Fires one shot if the rifle is ready.
   void Shoot();

@@ -116,6 +116,27 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
 }
 
+// A clip a component needs and its clip player lacks passes the readers but not `check`.
+TEST(Cli, CheckReportsClipsAComponentNeedsAndTheAssetLacks) {
+  Scratch s("needs");
+  s.write("manifest.json", R"({"scenes": ["A"], "start": "A"})");
+  s.write("assets/anim/rifle.json", R"({"clips": [{"name": "Idle", "length": 1}, {"name": "Shoot", "length": 1},
+                                                  {"name": "Reload", "length": 1}]})");
+  s.write("scenes/A.json", R"({"objects": [{"name": "Rifle", "components": [
+                                 {"class": "ClipPlayer", "fields": {"clips": {"asset": "anim/rifle.json"}}},
+                                 {"class": "Gun_2", "fields": {"ReloadPose": "Refill"}}]}]})");
+  s.write("templates/R.json", R"({"name": "R", "components": [{"class": "Gun_2"}]})");
+  Result r = cli({"check", "--game", s.dir.string()});
+  EXPECT_EQ(r.code, 1);
+  for (const char* e : {"A.json: object \"Rifle\": Gun_2 needs the clip \"Refill\", which its ClipPlayer's "
+                        "\"anim/rifle.json\" lacks (it has Idle, Shoot, Reload)",
+                        "A.json: object \"Rifle\": Gun_2 needs the clip \"Bolt\"",
+                        "R.json: object \"R\": Gun_2 needs a ClipPlayer beside it (for the clips Idle, Shoot, "
+                        "Reload, Bolt), and there is none",
+                        "check: 3 error(s)"})
+    EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
+}
+
 TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   ProbeGame s("run");
   std::string input = (s.dir / "input" / "probe.json").string();

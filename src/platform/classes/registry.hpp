@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/classes/needs.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
 #include "platform/base/name.hpp"
@@ -590,6 +591,8 @@ struct ClassInfo {
   std::vector<FieldInfo> state;
   std::vector<ActionInfo> actions;
   Moments moments;
+  /// What a configured component of the class needs of its object (null: nothing; see Needs).
+  void (*needs)(const Component&, Needs&) = nullptr;
   bool registered = false;
 
   /// The field called `n`, or null.
@@ -846,6 +849,8 @@ ClassInfo make_class_info() {
   if constexpr (std::is_default_constructible_v<T>)
     info.factory = [] { return std::unique_ptr<Component>(new T()); };
   info.moments = moments_of<T>();
+  if constexpr (requires(const T& t, Needs& n) { t.needs(n); })
+    info.needs = [](const Component& c, Needs& n) { static_cast<const T&>(c).needs(n); };
   ClassBuilder<T> b(info);
   FieldDeclarations::add<T>(b);
   if constexpr (requires { T::describe(b); }) T::describe(b);

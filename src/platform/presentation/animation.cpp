@@ -39,6 +39,14 @@ void ClipPlayer::load_states() {
   for (const AnimClip& c : own_clips_) add(c);
 }
 
+std::vector<std::string> ClipPlayer::clip_names() const {
+  std::vector<std::string> names;
+  if (clips)
+    for (const AnimClip& c : clips->clips) names.push_back(c.name);
+  for (const AnimClip& c : own_clips_) names.push_back(c.name);
+  return names;
+}
+
 void ClipPlayer::add_clip(const AnimClip& clip) {
   // Clips made in code live in a list that may reallocate: rebind every state to its clip afterwards.
   auto it = std::find_if(own_clips_.begin(), own_clips_.end(),

@@ -58,6 +58,8 @@ class ClipPlayer : public Component {
   bool is_playing(std::string_view name) const;
   /// Whether the player has a clip called `name`.
   bool has_clip(std::string_view name) const { return find(name) != nullptr; }
+  /// The names of the clips it offers, from its configuration (before it is live, too).
+  std::vector<std::string> clip_names() const;
   /// The state of clip `name` (null when there is none); its time and speed can be written.
   ClipState* state(std::string_view name);
   const ClipState* state(std::string_view name) const { return const_cast<ClipPlayer*>(this)->state(name); }
