@@ -29,8 +29,8 @@ class Component : public detail::Tracked {
   static void operator delete(void* p, size_t size) noexcept;
   // Over-aligned classes go to the heap as usual.
   static void* operator new(size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* p, size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  static void operator delete(void* p, size_t, std::align_val_t align) noexcept {
+    ::operator delete(p, align);
   }
 
   SceneObject& object() const { return *object_; }
