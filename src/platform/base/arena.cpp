@@ -1,7 +1,11 @@
 #include "platform/base/arena.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SG_ARENA_ASAN 1
@@ -41,10 +45,15 @@ struct Arena::Chunk {
 
 namespace {
 
+/// Set when this thread's chunk cache is gone (the thread is ending, or the program is exiting and
+/// an arena outlived it): arenas then take and free their chunks straight from the heap.
+thread_local bool chunk_cache_gone = false;
+
 /// Freed standard-size chunks of this thread.
 struct ChunkCache {
   std::vector<void*> free;
   ~ChunkCache() {
+    chunk_cache_gone = true;
     for (void* p : free) {
       SG_UNPOISON(p, kChunkBytes);
       ::operator delete(p);
@@ -52,9 +61,11 @@ struct ChunkCache {
   }
 };
 
-ChunkCache& chunk_cache() {
+/// This thread's cache, or null once it is gone.
+ChunkCache* chunk_cache() {
+  if (chunk_cache_gone) return nullptr;
   thread_local ChunkCache cache;
-  return cache;
+  return &cache;
 }
 
 }  // namespace
@@ -63,13 +74,13 @@ void Arena::poison(void* p, size_t bytes) { SG_POISON(p, bytes); }
 void Arena::unpoison(void* p, size_t bytes) { SG_UNPOISON(p, bytes); }
 
 Arena::~Arena() {
-  ChunkCache& cache = chunk_cache();
+  ChunkCache* cache = chunk_cache();
   for (Chunk* c = chunks_; c;) {
     Chunk* next = c->next;
     size_t size = c->size;
-    if (size == kChunkBytes && cache.free.size() < kCachedChunks) {
+    if (cache && size == kChunkBytes && cache->free.size() < kCachedChunks) {
       SG_POISON(c, size);  // a use after the arena is gone is caught, not served stale data
-      cache.free.push_back(c);
+      cache->free.push_back(c);
     } else {
       ::operator delete(c);
     }
@@ -82,11 +93,10 @@ void* Arena::allocate_slow(size_t bytes, size_t align) {
   const bool own = bytes + align > (kChunkBytes - header) / 4;
   size_t size = own ? header + bytes + align : kChunkBytes;
   void* mem = nullptr;
-  if (!own) {
-    ChunkCache& cache = chunk_cache();
-    if (!cache.free.empty()) {
-      mem = cache.free.back();
-      cache.free.pop_back();
+  if (ChunkCache* cache = own ? nullptr : chunk_cache()) {
+    if (!cache->free.empty()) {
+      mem = cache->free.back();
+      cache->free.pop_back();
       SG_UNPOISON(mem, size);
     }
   }
@@ -118,25 +128,125 @@ void* Arena::allocate_slow(size_t bytes, size_t align) {
 
 namespace {
 
-/// The small-block pool of one thread: blocks in steps of kStep bytes, cut from slabs that live as
-/// long as the thread.
+/// Small blocks in steps of kStep bytes, cut from slabs of kSlab bytes.
+constexpr size_t kStep = alignof(std::max_align_t);  // bytes; keeps every block aligned
+constexpr size_t kSlab = 64 * 1024;
+constexpr size_t kSlots = kLargestPooled / kStep;
+size_t slot(size_t size) { return (size + kStep - 1) / kStep - 1; }
+size_t block_bytes(size_t slot) { return (slot + 1) * kStep; }
+
+/// What outlives every thread: the slabs themselves and the blocks that threads which ended gave
+/// back. A game may be made on one thread and freed on another after the first has ended, or be
+/// held by a static freed after every thread's own memory: its blocks stay valid, since slabs are
+/// never freed (they are reachable from here to the end, so leak checkers do not count them).
+/// Everything here is taken under the lock, which a thread's own pool needs only once per slab, or
+/// when it runs out of blocks of a size while the depot has some.
+struct Depot {
+  std::mutex lock;
+  std::vector<void*> slabs;
+  std::vector<void*> free[kSlots];
+  std::atomic<size_t> free_count{0};  // blocks in `free`, read without the lock
+  struct Rest {
+    char* cut;
+    size_t left;
+  };
+  std::vector<Rest> rests;  // uncut ends of slabs of threads that ended
+  Rest own{nullptr, 0};     // where the depot cuts blocks for work done after a thread's pool is gone
+
+  /// A fresh stretch to cut blocks from; under the lock.
+  Rest stretch() {
+    if (!rests.empty()) {
+      Rest r = rests.back();
+      rests.pop_back();
+      return r;
+    }
+    auto* s = static_cast<char*>(::operator new(kSlab));
+    slabs.push_back(s);
+    return {s, kSlab};
+  }
+  /// Moves up to `n` freed blocks of `slot` to `out`; under the lock.
+  void hand_out(size_t slot, std::vector<void*>& out, size_t n) {
+    std::vector<void*>& f = free[slot];
+    n = std::min(n, f.size());
+    out.insert(out.end(), f.end() - static_cast<std::ptrdiff_t>(n), f.end());
+    f.resize(f.size() - n);
+    free_count.fetch_sub(n, std::memory_order_relaxed);
+  }
+  /// Takes a block with no thread pool to serve it.
+  void* take(size_t size) {
+    std::lock_guard<std::mutex> hold(lock);
+    const size_t s = slot(size);
+    if (!free[s].empty()) {
+      void* p = free[s].back();
+      free[s].pop_back();
+      free_count.fetch_sub(1, std::memory_order_relaxed);
+      SG_UNPOISON(p, size);
+      return p;
+    }
+    if (own.left < block_bytes(s)) own = stretch();
+    void* p = own.cut;
+    own.cut += block_bytes(s);
+    own.left -= block_bytes(s);
+    return p;
+  }
+  /// Takes back one block with no thread pool to keep it.
+  void give(void* p, size_t size) noexcept {
+    SG_POISON(p, size);
+    std::lock_guard<std::mutex> hold(lock);
+    try {
+      free[slot(size)].push_back(p);
+      free_count.fetch_add(1, std::memory_order_relaxed);
+    } catch (...) {
+      // No room to list it: the block stays unused.
+    }
+  }
+};
+
+Depot& depot() {
+  static Depot* d = new Depot;  // never destroyed: games held by statics free into it at exit
+  return *d;
+}
+
+/// Set once this thread's pool is gone (the thread is ending); blocks are then taken from and given
+/// to the depot directly.
+thread_local bool small_blocks_gone = false;
+
+/// The small-block pool of one thread: its freed blocks by size and the slab it cuts from. When the
+/// thread ends, both go to the depot for other threads.
 class SmallBlocks {
  public:
-  static constexpr size_t kStep = alignof(std::max_align_t);  // bytes; keeps every block aligned
-  static constexpr size_t kSlab = 64 * 1024;                  // bytes cut into blocks at a time
-
   ~SmallBlocks() {
-    for (void* s : slabs_) ::operator delete(s);
+    small_blocks_gone = true;
+    Depot& d = depot();
+    std::lock_guard<std::mutex> hold(d.lock);
+    try {
+      for (size_t s = 0; s < kSlots; ++s) {
+        d.free[s].insert(d.free[s].end(), free_[s].begin(), free_[s].end());
+        d.free_count.fetch_add(free_[s].size(), std::memory_order_relaxed);
+      }
+      if (left_ >= kStep) d.rests.push_back({cut_, left_});
+    } catch (...) {
+      // No room to list them: those blocks stay unused.
+    }
   }
   void* take(size_t size) {
-    std::vector<void*>& free = free_[slot(size)];
+    const size_t s = slot(size);
+    std::vector<void*>& free = free_[s];
+    if (free.empty() && depot().free_count.load(std::memory_order_relaxed) > 0) {
+      constexpr size_t kBatch = 64;  // blocks brought over at a time
+      Depot& d = depot();
+      std::lock_guard<std::mutex> hold(d.lock);
+      d.hand_out(s, free, kBatch);
+    }
     void* p;
     if (free.empty()) {
-      const size_t block = (slot(size) + 1) * kStep;
+      const size_t block = block_bytes(s);
       if (left_ < block) {
-        cut_ = static_cast<char*>(::operator new(kSlab));
-        slabs_.push_back(cut_);
-        left_ = kSlab;
+        Depot& d = depot();
+        std::lock_guard<std::mutex> hold(d.lock);
+        Depot::Rest r = d.stretch();
+        cut_ = r.cut;
+        left_ = r.left;
       }
       p = cut_;
       cut_ += block;
@@ -153,34 +263,36 @@ class SmallBlocks {
     try {
       free_[slot(size)].push_back(p);
     } catch (...) {
-      // No room to list it: the block stays unused until the thread ends.
+      // No room to list it: the block stays unused.
     }
   }
 
  private:
-  static size_t slot(size_t size) { return (size + kStep - 1) / kStep - 1; }
-  std::vector<void*> free_[kLargestPooled / kStep];
-  std::vector<void*> slabs_;
+  std::vector<void*> free_[kSlots];
   char* cut_ = nullptr;
   size_t left_ = 0;
 };
 
-SmallBlocks& small_blocks() {
+/// This thread's pool, or null once it is gone.
+SmallBlocks* small_blocks() {
+  if (small_blocks_gone) return nullptr;
   thread_local SmallBlocks blocks;
-  return blocks;
+  return &blocks;
 }
 
 }  // namespace
 
 void* pool_allocate(size_t bytes) {
   if (bytes == 0 || bytes > kLargestPooled) return ::operator new(bytes);
-  return small_blocks().take(bytes);
+  if (SmallBlocks* b = small_blocks()) return b->take(bytes);
+  return depot().take(bytes);
 }
 
 void pool_free(void* p, size_t bytes) noexcept {
   if (!p) return;
   if (bytes == 0 || bytes > kLargestPooled) return ::operator delete(p);
-  small_blocks().give(p, bytes);
+  if (SmallBlocks* b = small_blocks()) return b->give(p, bytes);
+  depot().give(p, bytes);
 }
 
 }  // namespace sg

@@ -130,8 +130,10 @@ constexpr size_t kKeptBufferBytes = size_t{64} << 20;
 
 /// Small blocks (up to kLargestPooled bytes) for things made and freed by the thousand: scene
 /// objects' component and child lists, components themselves. Each thread keeps freed blocks by
-/// size and serves them again; larger requests go to the heap. A block is freed on the thread that
-/// took it (the game's: objects and components live on it).
+/// size and serves them again; larger requests go to the heap. A block may be freed on any thread,
+/// and stays valid until it is: the slabs blocks are cut from are kept to the end of the process
+/// (what a thread had free goes to the others when it ends), so a game made on a thread that ended,
+/// or held by a static freed after every thread's own memory, frees its blocks safely.
 constexpr size_t kLargestPooled = 1024;  // bytes
 void* pool_allocate(size_t bytes);
 void pool_free(void* p, size_t bytes) noexcept;

@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/arena.hpp"
 #include "platform/base/name.hpp"
 #include "platform/runtime/component.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {
@@ -78,6 +81,41 @@ TEST(ComponentMemory, BlocksAreReusedAndLargeComponentsUseTheHeap) {
   auto big = std::make_unique<Large>();
   big->bytes[4095] = 1;
   EXPECT_EQ(big->bytes[4095], 1);
+}
+
+/// The range, loaded and run for a few frames (objects, components, physics, spawned shots).
+std::unique_ptr<Game> running_range() {
+  Game::Options options;
+  options.game_dir = SG_SOURCE_DIR "/game";
+  auto g = std::make_unique<Game>(options);
+  EXPECT_TRUE(g->open_scene("Range"));
+  for (int i = 0; i < 10; ++i) g->step(1 / 60.0f);
+  return g;
+}
+
+TEST(GameMemory, AGameOutlivesTheThreadThatMadeIt) {
+  std::unique_ptr<Game> g;
+  std::thread([&] { g = running_range(); }).join();
+  ASSERT_TRUE(g);
+  // Its objects and components live in blocks the ended thread took; this thread frees and reuses
+  // them, and makes more of its own.
+  EXPECT_TRUE(g->load_scene("Range"));
+  for (int i = 0; i < 10; ++i) g->step(1 / 60.0f);
+  EXPECT_EQ(g->scene_name(), "Range");
+  std::thread([&] { g.reset(); }).join();
+}
+
+TEST(GameMemoryDeathTest, AGameHeldByAStaticIsFreedAfterThisThreadsMemoryAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Thread-local memory goes before statics at exit; the game must still free cleanly (the
+  // sanitizer build aborts on a use after free).
+  EXPECT_EXIT(
+      {
+        static std::unique_ptr<Game> held;
+        held = running_range();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
