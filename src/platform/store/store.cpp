@@ -139,8 +139,8 @@ void migrate(sqlite3* db, int64_t from) {
   }
 }
 
-/// Refuses a file that is corrupt or not a store of ours; migrates an older one.
-void check_file(sqlite3* db) {
+/// Refuses a file that is corrupt or not a store of ours; returns its schema version.
+int64_t check_file(sqlite3* db) {
   if (std::string check = query_text(db, "PRAGMA quick_check"); check != "ok")
     throw OpenError{true, "integrity check failed: " + check};
   int64_t app = query_int(db, "PRAGMA application_id");
@@ -151,7 +151,7 @@ void check_file(sqlite3* db) {
     throw OpenError{true, "it is not a store file (another program's database)"};
   if (version > kSchemaVersion)
     throw OpenError{true, "it was written by a newer version (schema " + std::to_string(version) + ")"};
-  if (version < kSchemaVersion) migrate(db, version);
+  return version;
 }
 
 /// The value of a row (key, type, value); nullopt when the value does not fit the type.
@@ -252,8 +252,52 @@ struct PersistentStore::Db {
     sqlite3_close_v2(handle);
   }
 
+  /// Every row of a file at the current schema; throws OpenError when a value does not fit its type.
+  static Values read_rows(sqlite3* db) {
+    Values rows;
+    Stmt q(db, kLoadSql);
+    while (q.step(db)) {
+      std::string key = column_string(q.s, 0);
+      std::optional<Value> v = row_value(q.s);
+      if (!v) throw OpenError{true, "the value of \"" + key + "\" does not match its type"};
+      rows.emplace(std::move(key), std::move(*v));
+    }
+    return rows;
+  }
+
+  /// Reads the file at `path` without writing to it (no recovery, no journal mode change) and throws
+  /// OpenError{damaged} when it is not a usable store, so a damaged file is moved aside byte for byte
+  /// as it was. A file that cannot be inspected this way (missing, or with a hot journal that only a
+  /// writer may roll back) is left to the writable open, which checks it again.
+  static void inspect_read_only(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    // Reading a WAL file makes empty -wal and -shm files beside it; those are removed again when
+    // the file goes aside, so it goes with exactly the companions it had.
+    std::vector<std::string> made;
+    for (const char* suffix : {"-wal", "-shm"})
+      if (!fs::exists(path + suffix, ec)) made.push_back(path + suffix);
+    sqlite3* handle = nullptr;
+    std::optional<OpenError> damage;
+    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_extended_result_codes(handle, 1);
+      sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+      try {
+        if (check_file(handle) == kSchemaVersion) read_rows(handle);
+      } catch (const OpenError& e) {
+        if (e.damaged) damage = e;
+      }
+    }
+    sqlite3_close_v2(handle);
+    if (!damage) return;
+    for (const std::string& f : made)
+      if (f.ends_with("-shm") || fs::file_size(f, ec) == 0) fs::remove(f, ec);
+    throw *damage;
+  }
+
   /// Opens and checks the database at `path` and reads every row into `out`; throws OpenError.
   void open(const std::string& path, Values& out) {
+    if (path != kMemoryPath) inspect_read_only(path);
     int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw OpenError{false, handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)};
     sqlite3_extended_result_codes(handle, 1);
@@ -262,7 +306,7 @@ struct PersistentStore::Db {
     // its bytes as they were.
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (sqlite3_db_readonly(handle, "main") == 1) throw OpenError{false, "the file is read-only"};
-    check_file(handle);
+    if (int64_t version = check_file(handle); version < kSchemaVersion) migrate(handle, version);
     // WAL + synchronous=NORMAL: a commit is in the -wal file (the OS has it) when the call returns,
     // so killing the process loses nothing; only a power cut can lose the last commits.
     if (path != kMemoryPath && query_text(handle, "PRAGMA journal_mode = WAL") != "wal")
@@ -270,14 +314,7 @@ struct PersistentStore::Db {
     exec(handle, "PRAGMA synchronous = NORMAL");
     upsert = prepare(handle, kUpsertSql);
     clear = prepare(handle, kDeleteAllSql);
-    Values rows;
-    Stmt q(handle, kLoadSql);
-    while (q.step(handle)) {
-      std::string key = column_string(q.s, 0);
-      std::optional<Value> v = row_value(q.s);
-      if (!v) throw OpenError{true, "the value of \"" + key + "\" does not match its type"};
-      rows.emplace(std::move(key), std::move(*v));
-    }
+    Values rows = read_rows(handle);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     out = std::move(rows);
   }

@@ -231,6 +231,14 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
          std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\xab');
          write_file(p, bytes);
        }},
+      {"store in rollback-journal mode with a value that does not match its type",
+       [](const fs::path& p) {
+         { PersistentStore(p.string()).set_int("SavedCash", 1); }
+         run_sql(p,
+                 "PRAGMA journal_mode = DELETE;"
+                 "INSERT INTO entries VALUES('SavedGun', 0, 99999999999)");  // not a 32-bit int
+         ASSERT_FALSE(fs::exists(p.string() + "-wal"));
+       }},
       {"store written by a newer version",
        [](const fs::path& p) {
          { PersistentStore(p.string()).set_int("SavedCash", 1); }
@@ -264,6 +272,8 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
       if (original_wal) {
         EXPECT_TRUE(read_file(aside.string() + "-wal") == *original_wal)
             << "its -wal was changed or left behind";
+      } else {
+        EXPECT_FALSE(fs::exists(aside.string() + "-wal")) << "it was written to before being moved aside";
       }
 
       EXPECT_TRUE(store.is_persistent());
