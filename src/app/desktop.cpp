@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/gl_driver.hpp"
 #include "app/gl_renderer.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
@@ -111,6 +112,7 @@ bool Desktop::open(std::string& error) {
   if (!window_) return error = std::string("window: ") + SDL_GetError(), false;
   gl_ = SDL_GL_CreateContext(window_);
   if (!gl_) return error = std::string("OpenGL 3.3 core context: ") + SDL_GetError(), false;
+  keep_gl_driver_loaded();
   renderer_ = std::make_unique<GlRenderer>();
   if (!renderer_->init(error)) return false;
   SDL_GL_GetDrawableSize(window_, &win_w_, &win_h_);

@@ -2,7 +2,6 @@
 // a small scene with a crosshair drawn in the GUI pass, saves a screenshot and checks its pixels.
 #include "app/desktop.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <sys/wait.h>
@@ -82,9 +81,6 @@ bool in_a_display(const char* test) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
   }
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  // Mesa's software driver is unloaded when the window closes, and the leak checker then cannot
-  // name the module its few leaks came from; pinning it keeps them matched by the suppressions.
-  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   return true;
 }
 
