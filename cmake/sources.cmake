@@ -15,12 +15,12 @@ foreach(sub ${SG_SUBSYSTEMS})
   file(GLOB_RECURSE sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)
   list(APPEND SG_GAME_SOURCES ${sub_sources})
 endforeach()
-add_library(sg_game OBJECT ${SG_GAME_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/registry_anchor.cpp)
+add_library(sg_game OBJECT ${SG_GAME_SOURCES})
 target_link_libraries(sg_game PUBLIC sg_platform)
 
 # The command line and the front ends.
 file(GLOB_RECURSE SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
-list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/app/registry_anchor.cpp)
+list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 add_library(sg_app STATIC ${SG_APP_SOURCES})
 target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11)
 # The objects of both libraries go straight into every program that links sg_app: inside the

@@ -128,4 +128,22 @@ LoadResult<Template> load_template_file(const std::filesystem::path& file, const
   return load_template_file(file, name, options);
 }
 
+std::optional<Resolver<TemplateRef>> FieldCodec<TemplateRef>::decode(const Value& v, DecodeContext& ctx,
+                                                                     std::string& expected) {
+  if (v.is_null()) return detail::constant(TemplateRef());
+  const Value* t = v.is_map() ? v.find("template") : nullptr;
+  if (!t || !t->is_string() || v.members.size() != 1) {
+    expected = "a template {\"template\": \"Name\"} or null";
+    return std::nullopt;
+  }
+  auto slot = std::make_shared<TemplateRef>();
+  ctx.template_refs.push_back({t->text, slot, t->loc});
+  return [slot](const BuildContext&) { return *slot; };
+}
+
+Value FieldCodec<TemplateRef>::encode(const TemplateRef& t) {
+  if (!t) return Value::null();
+  return Value::map({{"template", Value::of(t->name)}});
+}
+
 }  // namespace sg

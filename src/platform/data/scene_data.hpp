@@ -72,6 +72,16 @@ struct Template {
   ObjectDesc root;
 };
 
+/// A template: {"template": "Name"} (the scene's own templates first, then game/templates/Name.json).
+using TemplateRef = std::shared_ptr<const Template>;
+template <>
+struct FieldCodec<TemplateRef> {
+  static std::string type_name() { return "template"; }
+  static std::optional<Resolver<TemplateRef>> decode(const Value& v, DecodeContext& ctx,
+                                                     std::string& expected);
+  static Value encode(const TemplateRef& t);
+};
+
 /// A scene file, checked and decoded.
 struct SceneDesc {
   std::shared_ptr<Arena> arena;  // the memory of the descriptions read from a file (first: freed last)

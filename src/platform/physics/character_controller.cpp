@@ -206,4 +206,6 @@ uint32_t CharacterController::move(Vec3 displacement) {
   return flags_;
 }
 
+SG_COMPONENT(CharacterController);
+
 }  // namespace sg

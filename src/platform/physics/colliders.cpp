@@ -483,4 +483,10 @@ void RigidBody::add_explosion_force(float power, Vec3 position, float radius, fl
   add_force(dir * (power * falloff), mode);
 }
 
+SG_COMPONENT(BoxCollider);
+SG_COMPONENT(SphereCollider);
+SG_COMPONENT(CapsuleCollider);
+SG_COMPONENT(MeshCollider);
+SG_COMPONENT(RigidBody);
+
 }  // namespace sg

@@ -92,4 +92,7 @@ void CircleCollider2D::describe(ClassBuilder<CircleCollider2D>& c) {
   c.field("radius", &CircleCollider2D::radius);
 }
 
+SG_COMPONENT(BoxCollider2D);
+SG_COMPONENT(CircleCollider2D);
+
 }  // namespace sg

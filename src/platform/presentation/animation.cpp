@@ -347,4 +347,7 @@ void AnimationSystem::update() {
     if (animators_[i]->active_and_enabled()) animators_[i]->advance(dt);
 }
 
+SG_COMPONENT(ClipPlayer);
+SG_COMPONENT(Animator);
+
 }  // namespace sg

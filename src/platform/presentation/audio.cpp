@@ -211,4 +211,7 @@ void AudioSystem::mix(float* out, int frames, int rate) {
   for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+SG_COMPONENT(AudioSource);
+SG_COMPONENT(AudioListener);
+
 }  // namespace sg

@@ -121,4 +121,6 @@ const std::vector<Camera*>& cameras(Game& game) {
   return list;
 }
 
+SG_COMPONENT(Camera);
+
 }  // namespace sg

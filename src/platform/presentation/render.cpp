@@ -205,4 +205,8 @@ void Presentation::draw_scene() {
   }
 }
 
+SG_COMPONENT(MeshRenderer);
+SG_COMPONENT(SpriteRenderer);
+SG_COMPONENT(Light);
+
 }  // namespace sg

@@ -271,4 +271,9 @@ void UiSystem::draw_scene() {
     if (e->active_and_enabled()) e->draw(list_);
 }
 
+SG_COMPONENT(Label);
+SG_COMPONENT(Image);
+SG_COMPONENT(Button);
+SG_COMPONENT(Slider);
+
 }  // namespace sg

@@ -35,4 +35,24 @@ void Component::stop_all_routines() {
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) game().routines().stop(*it);
 }
 
+namespace detail {
+
+Component* find_component(SceneObject* o, const void* class_info) {
+  if (!o) return nullptr;
+  for (auto& c : o->components())
+    if (&c->class_info() == class_info) return c.get();
+  return nullptr;
+}
+
+}  // namespace detail
+
+// Declared with the class description; defined here, where a component can be made and freed.
+std::vector<std::pair<std::string, Value>> ClassInfo::defaults() const {
+  std::vector<std::pair<std::string, Value>> out;
+  if (!factory) return out;
+  std::unique_ptr<Component> c = factory();
+  for (auto& f : fields) out.emplace_back(f.name, f.encode(*c));
+  return out;
+}
+
 }  // namespace sg

@@ -78,4 +78,30 @@ class Component : public detail::Tracked {
   bool destroy_pending_ = false;
 };
 
+namespace detail {
+/// The first component of `o` whose class is `class_info`, or null.
+Component* find_component(SceneObject* o, const void* class_info);
+}  // namespace detail
+
+/// A reference to a component: {"ref": "Path/To/Object"} finds the first `C` on that object.
+template <class C>
+requires std::is_base_of_v<Component, C>
+struct FieldCodec<Handle<C>> {
+  static std::string type_name() { return "component reference"; }
+  static std::optional<Resolver<Handle<C>>> decode(const Value& v, DecodeContext& ctx,
+                                                   std::string& expected) {
+    bool is_null = false;
+    auto path = detail::decode_ref(v, ctx, class_info_of<C>().name, expected, is_null);
+    if (is_null) return detail::constant(Handle<C>());
+    if (!path) return std::nullopt;
+    return [p = *path](const BuildContext& b) {
+      SceneObject* o = b.find ? b.find(p) : nullptr;
+      return Handle<C>(static_cast<C*>(detail::find_component(o, &class_info_of<C>())));
+    };
+  }
+  static Value encode(const Handle<C>& h) {
+    return FieldCodec<Handle<SceneObject>>::encode(h ? Handle<SceneObject>(&h->object()) : Handle<SceneObject>());
+  }
+};
+
 }  // namespace sg

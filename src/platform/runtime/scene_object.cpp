@@ -325,4 +325,26 @@ void SceneObject::send_message(Name message, const MessageArg& arg, bool upwards
   }
 }
 
+namespace detail {
+
+std::optional<std::string> decode_ref(const Value& v, DecodeContext& ctx, std::string_view component,
+                                      std::string& expected, bool& is_null) {
+  is_null = false;
+  if (v.is_null()) {
+    is_null = true;
+    return std::nullopt;
+  }
+  const Value* r = v.is_map() ? v.find("ref") : nullptr;
+  if (!r || !r->is_string() || v.members.size() != 1) {
+    expected = component.empty() ? "a reference {\"ref\": \"Path/To/Object\"} or null"
+                                 : "a reference {\"ref\": \"Path/To/Object\"} to an object with a " +
+                                       std::string(component) + ", or null";
+    return std::nullopt;
+  }
+  ctx.object_refs.push_back({r->text, std::string(component), r->loc});
+  return r->text;
+}
+
+}  // namespace detail
+
 }  // namespace sg

@@ -231,6 +231,29 @@ class SceneObject : public detail::Tracked {
   uint32_t store_index_ = 0;  // place in the game's object list
 };
 
+namespace detail {
+/// Decodes {"ref": "path"} (or null for none); records the reference for the loader's check.
+std::optional<std::string> decode_ref(const Value& v, DecodeContext& ctx, std::string_view component,
+                                      std::string& expected, bool& is_null);
+}  // namespace detail
+
+/// A reference to a scene object: {"ref": "Path/To/Object"} or null.
+template <>
+struct FieldCodec<Handle<SceneObject>> {
+  static std::string type_name() { return "object reference"; }
+  static std::optional<Resolver<Handle<SceneObject>>> decode(const Value& v, DecodeContext& ctx,
+                                                             std::string& expected) {
+    bool is_null = false;
+    auto path = detail::decode_ref(v, ctx, "", expected, is_null);
+    if (is_null) return detail::constant(Handle<SceneObject>());
+    if (!path) return std::nullopt;
+    return [p = *path](const BuildContext& b) { return Handle<SceneObject>(b.find ? b.find(p) : nullptr); };
+  }
+  static Value encode(const Handle<SceneObject>& h) {
+    return h ? Value::map({{"ref", Value::of(h->path())}}) : Value::null();
+  }
+};
+
 /// A component's own transform, held as a state field: shown as a reference to its object.
 template <>
 struct FieldCodec<Transform*> {
