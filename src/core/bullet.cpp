@@ -27,7 +27,8 @@ template <const BulletRow& R>
 void Bullet<R>::on_created() {
   myTransform = &transform();
   physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
-  if (layerMask.empty() && game().shared<BulletConfigReports>().reported.insert(object().name()).second)
+  if (layerMask.empty() &&
+      game().template shared<BulletConfigReports>().reported.insert(object().name()).second)
     game().log().log(std::string(class_info().name) + " on '" + object().name() +
                      "': the layer mask (layerMask) is empty, so its bullets hit nothing");
   // The first step runs inside the spawn, so it follows the spawn rotation; a direction the
@@ -53,7 +54,7 @@ void Bullet<R>::step(float dt) {
   if (found) {
     hit = found;
     me.set_position(found->point);
-    if (auto& hook = game().shared<BulletEvents>().hit) hook(*this, *found);
+    if (auto& hook = game().template shared<BulletEvents>().hit) hook(*this, *found);
     start_routine(damage_routine());
   } else {
     me.set_position(from + ahead * length);

@@ -354,7 +354,8 @@ TEST(Gun2, ExtremeIntegersNeitherOverflowNorStall) {
       {"IndexZoom", &Gun_2::IndexZoom}, {"Spread", &Gun_2::Spread},     {"BulletNum", &Gun_2::BulletNum},
       {"Clip", &Gun_2::Clip},           {"ClipSize", &Gun_2::ClipSize}, {"AmmoIn", &Gun_2::AmmoIn},
       {"AmmoPack", &Gun_2::AmmoPack},   {"gunState", &Gun_2::gunState}};
-  for (auto [name, field] : fields) {
+  for (const auto& [name, member] : fields) {
+    const Field field = member;  // a lambda below captures it
     for (int value : {kMin, kMin + 1, -1, kMax - 1, kMax}) {
       for (bool semi : {false, true}) {
         SCOPED_TRACE(std::string(name) + " = " + std::to_string(value) + (semi ? ", semi-automatic" : ""));
