@@ -94,15 +94,14 @@ bool read_image_size(const std::filesystem::path& file, int& width, int& height,
   return true;
 }
 
-std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, const std::string& name,
-                                       std::string& error) {
+std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, std::string& error) {
   bool ok = false;
   std::string text = read_file(file, ok);
   if (!ok) {
     error = "cannot read " + file.string();
     return nullptr;
   }
-  return parse_anim_set(text, name, error);
+  return parse_anim_set(text, file.string(), error);
 }
 
 }  // namespace sg

@@ -61,7 +61,7 @@ std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
       else
         error = "cannot read " + file.string();
     } else if constexpr (std::is_same_v<T, AnimSet>) {
-      made = load_anim_set(file, std::string(name), error);
+      made = load_anim_set(file, error);
     }
   }
   if (made)

@@ -124,7 +124,7 @@ struct AnimSet {
   const State* state(std::string_view n) const;
 };
 
-/// Parses an animation set; errors name the file and what is wrong.
+/// Parses an animation set; an error names the file, line and column, and what is wrong.
 std::shared_ptr<AnimSet> parse_anim_set(std::string_view text, const std::string& file_name,
                                         std::string& error);
 
@@ -221,9 +221,8 @@ std::shared_ptr<Mesh> make_builtin_mesh(std::string_view name);
 std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::string& error);
 /// Reads a PNG's size from its header (pixels are decoded by the front end).
 bool read_image_size(const std::filesystem::path& file, int& width, int& height, std::string& error);
-/// Reads an animation-set file (see parse_anim_set); `name` is the set's name in errors.
-std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, const std::string& name,
-                                       std::string& error);
+/// Reads an animation-set file (see parse_anim_set).
+std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, std::string& error);
 /// Reads the first mesh of a glTF file (.gltf or .glb).
 std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::string& error);
 

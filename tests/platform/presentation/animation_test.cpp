@@ -4,6 +4,7 @@
 
 #include "platform/runtime/game.hpp"
 #include "support/configure.hpp"
+#include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
@@ -106,19 +107,45 @@ TEST(AnimSet, ParsesClipsStatesAndReportsErrors) {
   ASSERT_TRUE(ok) << err;
   EXPECT_EQ(ok->default_state, "Idle");
   EXPECT_NEAR(ok->clip("Bolt")->curves[0].sample(0.6f).y, 45, 1e-4f);
+  // Each fault is reported where it stands in the file.
   const std::pair<const char*, const char*> bad[] = {
-      {"[1]", "not a JSON object"},
-      {R"({"clips": [{"name": "A", "length": -1}]})", "positive"},
-      {R"({"clips": [{"name": "A", "curves": [{"keys": [[1, 0, 0, 0], [0, 0, 0, 0]]}]}]})", "time order"},
-      {R"({"states": [{"name": "A", "next": "B"}]})", "\"B\" is not defined"},
-      {R"({"states": [{"name": "A", "loop": "yes"}]})", "anim/b.json"},
-      {R"({"states": [{"name": "A"}], "transitions": [{"to": "A"}]})", "either"},
+      {"[1]", "anim/b.json:1:1: expected an animation set"},
+      {R"({"clips": [{"name": "A", "length": -1}]})",
+       "1:36: clip \"A\": \"length\": expected a positive number of seconds, got the number -1"},
+      {R"({"clips": [{"name": "A", "curves": [{"keys": [[1, 0, 0, 0], [0, 0, 0, 0]]}]}]})",
+       "1:61: clip \"A\": curve keys must be in time order"},
+      {R"({"clips": [{"name": "A", "curves": [{"keys": [[0, 1e39, 0, 0]]}]}]})",
+       "1:51: clip \"A\": a key holds finite numbers, got the number 1e+39"},
+      {R"({"clips": [{"name": "A", "lenght": 2}]})",
+       "1:36: clip \"A\": unknown key \"lenght\" of a clip (did you mean length?)"},
+      {R"({"states": [{"name": "A", "next": "B"}]})", "1:35: state \"A\": next state \"B\" is not defined"},
+      {R"({"states": [{"name": "A", "loop": "yes"}]})",
+       "1:35: state \"A\": \"loop\": expected true or false, got the string \"yes\""},
+      {R"({"states": [{"name": "A"}, {"name": "A"}]})", "1:37: state \"A\" is given twice"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"to": "A"}]})",
+       "1:45: transitions[0]: give either \"trigger\" or \"int\""},
+      {R"({"states": [{"name": "A"}], "transitions": [{"to": "A", "int": "n", "equals": 1.5}]})",
+       "1:79: transitions[0]: \"equals\": expected a whole number, got the number 1.5"},
+      {R"({"clips": []},)", "anim/b.json:1:14: bad JSON"},
   };
   for (auto [text, needle] : bad) {
     err.clear();
     EXPECT_FALSE(parse_anim_set(text, "anim/b.json", err)) << text;
     EXPECT_NE(err.find(needle), std::string::npos) << err;
   }
+}
+
+TEST(AnimSet, ABrokenFileIsNotLoadedAndTheLogSaysWhereItBroke) {
+  testkit::TempGame dir("anim_broken");
+  dir.write("assets/anim/broken.json", "{\n  \"clips\": [\n    {\"name\": \"Bolt\", \"wrap\": 1}\n  ]\n}\n");
+  Game::Options options;
+  options.game_dir = dir.dir;
+  Game g(options);
+  EXPECT_EQ(assets_of(g).anim("anim/broken.json"), nullptr);
+  ASSERT_EQ(g.log().lines().size(), 1u);
+  EXPECT_EQ(g.log().lines()[0], "Asset anim \"anim/broken.json\" not loaded: " +
+                                    (dir.dir / "assets/anim/broken.json").string() +
+                                    ":3:30: clip \"Bolt\": \"wrap\": expected one of \"once\", \"loop\", \"clamp\", got the number 1");
 }
 
 struct HandAim : Component, IkPassHandler {
