@@ -143,9 +143,10 @@ TEST(AnimSet, ABrokenFileIsNotLoadedAndTheLogSaysWhereItBroke) {
   Game g(options);
   EXPECT_EQ(assets_of(g).anim("anim/broken.json"), nullptr);
   ASSERT_EQ(g.log().lines().size(), 1u);
-  EXPECT_EQ(g.log().lines()[0], "Asset anim \"anim/broken.json\" not loaded: " +
-                                    (dir.dir / "assets/anim/broken.json").string() +
-                                    ":3:30: clip \"Bolt\": \"wrap\": expected one of \"once\", \"loop\", \"clamp\", got the number 1");
+  std::string file = (dir.dir / "assets/anim/broken.json").string();
+  EXPECT_EQ(g.log().lines()[0], "Asset anim \"anim/broken.json\" not loaded: " + file +
+                                    ":3:30: clip \"Bolt\": \"wrap\": expected one of \"once\", \"loop\", "
+                                    "\"clamp\", got the number 1");
 }
 
 struct HandAim : Component, IkPassHandler {
