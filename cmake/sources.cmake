@@ -6,7 +6,7 @@ file(GLOB_RECURSE SG_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/
 add_library(sg_platform OBJECT ${SG_PLATFORM_SOURCES})
 target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(sg_platform PUBLIC SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json
-                                         fmt::fmt PkgConfig::BULLET TinyGLTF::TinyGLTF)
+                                         fmt::fmt PkgConfig::BULLET TinyGLTF::TinyGLTF CURL::libcurl)
 
 # The game's components, one folder per subsystem; they register themselves too.
 set(SG_SUBSYSTEMS core aiming actioncam targets scoring flow economy services toolkit sidescenes)

@@ -1,0 +1,275 @@
+#include "platform/kits/clock/network_clock.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+namespace {
+
+/// No answer before this instant is believed (2020-01-01T00:00:00Z): the game did not exist.
+constexpr UnixSeconds kEarliestBelievable = 1577836800;
+/// Nor after the last day a date number is read for (9999-12-31T23:59:59Z).
+constexpr UnixSeconds kLatestBelievable = 253402300799;
+/// How long the worker sleeps when it has nothing to do; a new request wakes it at once.
+constexpr int kIdleWaitMs = 1000;
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool http_address(std::string_view url) {
+  auto starts = [&](std::string_view p) {
+    if (url.size() <= p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+    return true;
+  };
+  if (!starts("http://") && !starts("https://")) return false;
+  for (char ch : url)
+    if (static_cast<unsigned char>(ch) <= 0x20 || ch == 0x7f) return false;
+  return url.size() <= 2048;
+}
+
+UnixSeconds system_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+/// The worker thread and its libcurl multi handle. The game thread posts a job and later takes the
+/// result; both sit behind one mutex, and the multi handle is touched only by the worker (except
+/// for `curl_multi_wakeup`, which may be called from any thread).
+struct NetworkClock::Worker {
+  struct Job {
+    std::string url;
+    ClockLimits limits;
+  };
+  struct Result {
+    std::optional<UnixSeconds> time;
+    std::string why;
+  };
+  /// One transfer under way (its address is handed to libcurl, so it stays put).
+  struct Transfer {
+    Job job;
+    CURL* easy = nullptr;
+    std::string body, date_header;
+    bool too_large = false;
+  };
+
+  CURLM* multi = nullptr;
+  std::atomic<bool> stop{false};
+  std::mutex m;
+  std::optional<Job> pending;   // guarded by m
+  std::optional<Result> done;   // guarded by m
+  std::thread thread;
+
+  Worker() {
+    init_curl_once();
+    multi = curl_multi_init();
+    thread = std::thread([this] { run(); });
+  }
+  ~Worker() {
+    stop = true;
+    curl_multi_wakeup(multi);
+    thread.join();
+    curl_multi_cleanup(multi);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void post(Job job) {
+    {
+      std::lock_guard lock(m);
+      pending = std::move(job);
+    }
+    curl_multi_wakeup(multi);
+  }
+  std::optional<Result> take() {
+    std::lock_guard lock(m);
+    return std::exchange(done, std::nullopt);
+  }
+
+  static size_t on_body(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t bytes = size * n;
+    if (t->body.size() + bytes > t->job.limits.max_body_bytes) {
+      t->too_large = true;
+      return 0;  // aborts the transfer
+    }
+    t->body.append(data, bytes);
+    return bytes;
+  }
+  static size_t on_header(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * n);
+    constexpr std::string_view kDate = "date:";
+    if (line.size() > kDate.size()) {
+      bool match = true;
+      for (size_t i = 0; i < kDate.size() && match; ++i)
+        match = std::tolower(static_cast<unsigned char>(line[i])) == kDate[i];
+      if (match) t->date_header = std::string(line.substr(kDate.size(), 200));
+    }
+    return size * n;
+  }
+
+  CURL* start(Transfer& t) {
+    CURL* e = curl_easy_init();
+    if (!e) return nullptr;
+    curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.job.limits.connect_timeout_ms);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.job.limits.total_timeout_ms);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.limits.max_body_bytes));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Worker::on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "sniper-clock/1");
+    return e;
+  }
+
+  static Result finish(Transfer& t, CURLcode rc) {
+    Result r;
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+      r.why = "the answer is larger than " + std::to_string(t.job.limits.max_body_bytes) + " bytes";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+      r.why = "no answer within " + std::to_string(t.job.limits.total_timeout_ms) + " ms";
+    } else if (rc != CURLE_OK) {
+      r.why = curl_easy_strerror(rc);
+    } else if (status < 200 || status > 299) {
+      r.why = "the server answered with status " + std::to_string(status);
+    } else {
+      r.time = read_clock_answer(t.date_header, t.body, r.why);
+    }
+    return r;
+  }
+
+  void run() {
+    std::unique_ptr<Transfer> t;
+    while (!stop) {
+      if (!t) {
+        std::lock_guard lock(m);
+        if (pending) {
+          t = std::make_unique<Transfer>();
+          t->job = std::move(*pending);
+          pending.reset();
+        }
+      }
+      if (t && !t->easy) {
+        t->easy = start(*t);
+        if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+          if (t->easy) curl_easy_cleanup(t->easy);
+          std::lock_guard lock(m);
+          done = Result{std::nullopt, "the request could not be made"};
+          t.reset();
+          continue;
+        }
+      }
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int queued = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE || !t || msg->easy_handle != t->easy) continue;
+        Result r = finish(*t, msg->data.result);
+        curl_multi_remove_handle(multi, t->easy);
+        curl_easy_cleanup(t->easy);
+        t.reset();
+        std::lock_guard lock(m);
+        done = std::move(r);
+      }
+      curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+    }
+    if (t && t->easy) {
+      curl_multi_remove_handle(multi, t->easy);
+      curl_easy_cleanup(t->easy);
+    }
+  }
+};
+
+NetworkClock::NetworkClock(Game& game) : game_(game) {}
+
+NetworkClock::~NetworkClock() = default;
+
+bool NetworkClock::set_address(std::string_view url) {
+  if (!http_address(url)) {
+    address_.clear();
+    refused_ = std::string(url.substr(0, 200));
+    return false;
+  }
+  refused_.clear();
+  address_ = std::string(url);
+  return true;
+}
+
+void NetworkClock::request() {
+  if (in_flight_) return;
+  in_flight_ = true;
+  if (address_.empty()) return;  // poll() reports it
+  if (!worker_) worker_ = std::make_unique<Worker>();
+  worker_->post({address_, limits_});
+}
+
+bool NetworkClock::poll() {
+  if (!in_flight_) return true;
+  std::optional<Worker::Result> r;
+  if (address_.empty())
+    r = Worker::Result{std::nullopt, refused_.empty() ? "no address is set"
+                                                      : "\"" + refused_ + "\" is not an http or https address"};
+  else if (worker_)
+    r = worker_->take();
+  if (!r) return false;
+  in_flight_ = false;
+  ++answers_;
+  std::string why = std::move(r->why);
+  if (r->time) {
+    UnixSeconds t = *r->time;
+    UnixSeconds device = limits_.device_now ? limits_.device_now() : system_now();
+    if (t < kEarliestBelievable || t > kLatestBelievable)
+      why = "the answer's time " + std::to_string(t) + " is outside the years the game believes";
+    else if (limits_.max_skew_seconds > 0 && (t - device > limits_.max_skew_seconds ||
+                                              device - t > limits_.max_skew_seconds))
+      why = "the answer's date " + std::to_string(date_number(t)) + " is too far from the device's date " +
+            std::to_string(date_number(device));
+    else {
+      has_time_ = true;
+      error_.clear();
+      unix_ = t;
+      date_ = date_number(t);
+      time_ = time_of_day(t);
+      return true;
+    }
+  }
+  has_time_ = false;
+  error_ = why;
+  game_.log().log("NetworkClock: no time from " + (address_.empty() ? std::string("(no address)") : address_) +
+                  ": " + why);
+  return true;
+}
+
+Routine NetworkClock::fetch() {
+  request();
+  if (poll()) co_return;
+  co_await until([this] { return poll(); });
+}
+
+NetworkClock& network_clock_of(Game& game) {
+  if (auto* c = game.service<NetworkClock>()) return *c;
+  auto& c = game.set_service(std::make_shared<NetworkClock>(game));
+  c.set_address(game.manifest().setting("network_clock"));
+  return c;
+}
+
+}  // namespace sg

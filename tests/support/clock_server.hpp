@@ -1,0 +1,157 @@
+// A time endpoint on loopback for the network clock's tests: a real HTTP server that answers with
+// a Date header or a JSON body, lies, stalls, sends megabytes or is gone.
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/kits/clock/clock_answer.hpp"
+
+namespace sg::testkit {
+
+class ClockServer {
+ public:
+  enum class Mode {
+    DateHeader,  ///< an HTML page with the time in its Date header
+    Json,        ///< {"utc_datetime": ...} in the zone `set_offset` gives, plus a Date header
+    Body,        ///< the body set with `set_body`, no Date header
+    Error,       ///< status 503
+    Stall,       ///< never answers (until the server stops)
+    Huge,        ///< a body of 8 MB
+  };
+
+  ClockServer() {
+    server_.Get("/", [this](const httplib::Request&, httplib::Response& res) { answer(res); });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // Stopping a server that has not started listening yet would leave it listening for good.
+    for (int i = 0; i < 5000 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~ClockServer() { stop(); }
+  ClockServer(const ClockServer&) = delete;
+  ClockServer& operator=(const ClockServer&) = delete;
+
+  /// Stops answering for good: the port refuses connections afterwards.
+  void stop() {
+    {
+      std::lock_guard lock(m_);
+      stopping_ = true;
+    }
+    released_.notify_all();
+    if (thread_.joinable()) {
+      server_.stop();
+      thread_.join();
+    }
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  void set_time(UnixSeconds t) {
+    std::lock_guard lock(m_);
+    time_ = t;
+  }
+  /// Minutes east of UTC that the JSON answer writes its local time in.
+  void set_offset(int minutes) {
+    std::lock_guard lock(m_);
+    offset_minutes_ = minutes;
+  }
+  void set_mode(Mode m) {
+    std::lock_guard lock(m_);
+    mode_ = m;
+  }
+  void set_body(std::string body) {
+    std::lock_guard lock(m_);
+    body_ = std::move(body);
+    mode_ = Mode::Body;
+  }
+  int hits() const { return hits_; }
+
+  /// A time as a Date header writes it.
+  static std::string http_date(UnixSeconds t) {
+    std::time_t tt = static_cast<std::time_t>(t);
+    std::tm g{};
+    gmtime_r(&tt, &g);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &g);
+    return buf;
+  }
+  /// A time in ISO 8601 with the zone `offset_minutes` east of UTC.
+  static std::string iso(UnixSeconds t, int offset_minutes) {
+    std::time_t tt = static_cast<std::time_t>(t + offset_minutes * 60);
+    std::tm g{};
+    gmtime_r(&tt, &g);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &g);
+    char zone[16];
+    int a = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+', a / 60, a % 60);
+    return std::string(buf) + zone;
+  }
+
+ private:
+  void answer(httplib::Response& res) {
+    ++hits_;
+    std::unique_lock lock(m_);
+    switch (mode_) {
+      case Mode::DateHeader:
+        res.set_header("Date", http_date(time_));
+        res.set_content("<html><body>hello</body></html>", "text/html");
+        break;
+      case Mode::Json:
+        res.set_header("Date", http_date(time_));
+        res.set_content("{\"utc_datetime\": \"" + iso(time_, offset_minutes_) + "\", \"abbreviation\": \"X\"}",
+                        "application/json");
+        break;
+      case Mode::Body:
+        res.set_content(body_, "application/json");
+        break;
+      case Mode::Error:
+        res.status = 503;
+        res.set_content("busy", "text/plain");
+        break;
+      case Mode::Stall:
+        released_.wait(lock, [this] { return stopping_; });
+        res.status = 503;
+        break;
+      case Mode::Huge: {
+        res.set_header("Date", http_date(time_));
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+          static const std::string chunk(64 * 1024, 'x');
+          if (offset >= 8u * 1024 * 1024) {
+            sink.done();
+            return true;
+          }
+          return sink.write(chunk.data(), chunk.size());
+        });
+        break;
+      }
+    }
+  }
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex m_;
+  std::condition_variable released_;
+  bool stopping_ = false;
+  Mode mode_ = Mode::DateHeader;
+  UnixSeconds time_ = 0;
+  int offset_minutes_ = 0;
+  std::string body_;
+  std::atomic<int> hits_{0};
+};
+
+/// 2026-06-15 at the given UTC time of day.
+inline UnixSeconds june15(int h, int m, int s = 0) {
+  return days_from_civil(2026, 6, 15) * 86400 + h * 3600 + m * 60 + s;
+}
+
+}  // namespace sg::testkit
