@@ -1,0 +1,77 @@
+// The daily reward: a menu button that can be claimed once, then again after a waiting period or
+// on a later day, checked against the network clock so that changing the device's clock does not
+// help. The claim state lives in the saved state under "_timer" and "_date".
+//
+// Days and times are the clock's, in UTC: moving the device to another time zone neither gives an
+// extra reward nor loses one. When the clock cannot be reached the button says so and a tap (or
+// the next check) tries again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/presentation/ui.hpp"
+#include "platform/runtime/component.hpp"
+
+namespace sg {
+
+/// A time span written as "[d.]h:m[:s[.fraction]]" (hours 0-23, minutes and seconds 0-59), in whole
+/// seconds; nullopt for anything else.
+std::optional<int64_t> parse_time_span(std::string_view text);
+
+class DailyReward : public Component {
+ public:
+  // Configured fields, in declaration order.
+  Handle<Label> timeLabel;   ///< rich-text label on the button
+  Handle<Button> timerButton;
+  Handle<Image> _progress;   ///< fill: the part of the waiting period still to go
+  int hours = 0, minutes = 0, seconds = 0;  ///< the waiting period, less than a day
+  bool _timerComplete = false;  ///< the period is over and the button is on
+  bool _timerIsReady = false;   ///< the countdown is configured and may run
+  int64_t _startTime = 0;       ///< time of day of the last claim, seconds
+  int64_t _endTime = 0;         ///< the waiting period, seconds
+  int64_t _remainingTime = 0;   ///< the part of the period left at the last check, seconds
+  float _value = 1;             ///< the fill fraction
+  int RewardToEarn = 0;         ///< named in the claim's log line only
+
+  /// Texts the button shows.
+  static constexpr std::string_view kClaimText = "Get 20 XP", kWaitText = "+ 20 XP",
+                                    kCheckingText = "Checking the time",
+                                    kOfflineText = "No connection - tap to retry";
+  /// While the clock cannot be reached, a new check is made this often (real seconds).
+  static constexpr float kRetrySeconds = 30;
+
+  static void describe(ClassBuilder<DailyReward>& c);
+  void on_first_frame();
+  void on_frame();
+
+  /// The claim button's action (also the retry while the clock cannot be reached).
+  void rewardClicked();
+  /// Sets the button usable with "Get 20 XP".
+  void enableButton();
+  /// Sets the button unusable with "+ 20 XP".
+  void disableButton();
+
+  /// Whether the last check could not reach the clock.
+  bool offline() const { return offline_; }
+  /// Whether a clock check is under way.
+  bool checking() const;
+
+ private:
+  Routine CheckTime();
+  void start_check();
+  void update_from_clock();
+  void configure();
+  void lock(std::string line);
+  void set_label(std::string_view text);
+  void set_button(bool usable, std::string_view text);
+  void show_fill();
+
+  RoutineId check_;
+  bool offline_ = false;
+  double retry_at_ = 0;  // real time of the next automatic retry while offline
+};
+
+}  // namespace sg
