@@ -1,0 +1,88 @@
+#include "platform/kits/games/games_screen.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/kits/games/games_services.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
+
+namespace sg {
+namespace {
+
+/// Drawn in front of the game's own GUI.
+constexpr int kScreenDepth = -1000;
+constexpr float kRowHeight = 34;   // pixels
+constexpr float kMargin = 60;      // pixels from the screen's edges
+constexpr int kTitleSize = 30, kRowSize = 20;  // pixels
+
+std::string date_text(int64_t t) {
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm g{};
+  gmtime_r(&tt, &g);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &g);
+  return buf;
+}
+
+}  // namespace
+
+void GamesScreen::describe(ClassBuilder<GamesScreen>&) {}
+SG_COMPONENT(GamesScreen);
+
+std::vector<std::string> GamesScreen::rows() const {
+  std::vector<std::string> out;
+  if (!services) return out;
+  if (services->screen() == "achievements") {
+    for (const AchievementInfo& a : services->achievements()) {
+      AchievementProgress p = services->progress(a.id);
+      char pct[32];
+      std::snprintf(pct, sizeof pct, "%.0f%%", p.percent);
+      std::string row = a.title + " - " + a.description + " - ";
+      row += p.unlocked() ? "unlocked " + date_text(p.unlocked_at)
+                          : (a.steps > 0 ? std::to_string(p.steps) + "/" + std::to_string(a.steps) : std::string(pct));
+      out.push_back(std::move(row));
+    }
+  } else if (services->screen() == "leaderboards") {
+    for (const LeaderboardInfo& b : services->leaderboards()) {
+      out.push_back(b.title);
+      int rank = 0;
+      for (const ScoreEntry& e : services->scores(b.id))
+        out.push_back("  " + std::to_string(++rank) + ". " + std::to_string(e.value) + "  " + date_text(e.date));
+      if (rank == 0) out.push_back("  no scores yet");
+    }
+  }
+  return out;
+}
+
+void GamesScreen::on_frame() {
+  if (services && game().input().key_down("Escape")) services->close_screen();
+}
+
+void GamesScreen::on_gui() {
+  if (!services) return;
+  Gui& gui = gui_of(game());
+  const Screen& screen = screen_of(game());
+  float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  int depth = gui.depth;
+  gui.depth = kScreenDepth;
+  gui.box(Rect{kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin}, "");
+  GuiStyle title = gui.skin().label;
+  title.font_size = kTitleSize;
+  title.alignment = TextAnchor::UpperCenter;
+  gui.label(Rect{kMargin, kMargin + 10, w - 2 * kMargin, 40},
+            services->screen() == "achievements" ? "Achievements" : "Leaderboards", title);
+  GuiStyle row = gui.skin().label;
+  row.font_size = kRowSize;
+  float y = kMargin + 70;
+  for (const std::string& text : rows()) {
+    if (y + kRowHeight > h - kMargin - 60) break;
+    gui.label(Rect{kMargin + 30, y, w - 2 * kMargin - 60, kRowHeight}, text, row);
+    y += kRowHeight;
+  }
+  bool close = gui.button(Rect{w * 0.5f - 100, h - kMargin - 55, 200, 45}, "Close");
+  gui.depth = depth;
+  if (close) services->close_screen();
+}
+
+}  // namespace sg

@@ -1,0 +1,129 @@
+// The games-services client: sign-in, achievements and leaderboards, with a local backend that is
+// real: what the player earns is kept in its own SQLite file beside the store (an unlocked
+// achievement stays unlocked; a leaderboard keeps its best entries with their dates), and the
+// achievement and leaderboard screens are drawn by the game and closed with Escape.
+//
+// One shared service per game (`games_services_of`). Results reach their callbacks on the game's
+// thread at the start of the next frame, as an online service's would. Calls made before the
+// player is signed in fail (their callbacks get false), as the online service's do.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+/// An achievement the game knows (from game data).
+struct AchievementInfo {
+  std::string role;  ///< what the game calls it ("Welcome", "Precision", ...)
+  std::string id;    ///< the service's identifier
+  std::string title, description;
+  int steps = 0;  ///< > 0: incremental, unlocked after this many steps
+};
+/// A leaderboard the game knows.
+struct LeaderboardInfo {
+  std::string role;  ///< "score" or "distance"
+  std::string id;
+  std::string title;
+};
+
+/// Where an achievement stands for the player.
+struct AchievementProgress {
+  double percent = 0;
+  int steps = 0;
+  int64_t unlocked_at = 0;  ///< seconds since 1970 (UTC); 0 while locked
+  bool unlocked() const { return unlocked_at != 0; }
+};
+/// One kept entry of a leaderboard.
+struct ScoreEntry {
+  int64_t value = 0;
+  int64_t date = 0;  ///< seconds since 1970 (UTC)
+};
+
+using ResultCallback = std::function<void(bool)>;
+
+class GamesServices : public System {
+ public:
+  /// Entries each leaderboard keeps.
+  static constexpr size_t kKeptScores = 10;
+
+  /// A backend on the SQLite file at `path` (":memory:" keeps nothing across runs).
+  GamesServices(Game& game, std::string path);
+  ~GamesServices() override;
+
+  // ----- The catalogue (game data)
+  /// Reads achievements and leaderboards from a JSON file; false (and a log line) when it is bad.
+  bool load_catalogue(const std::filesystem::path& file);
+  void add_achievement(AchievementInfo a) { achievements_.push_back(std::move(a)); }
+  void add_leaderboard(LeaderboardInfo b) { leaderboards_.push_back(std::move(b)); }
+  const std::vector<AchievementInfo>& achievements() const { return achievements_; }
+  const std::vector<LeaderboardInfo>& leaderboards() const { return leaderboards_; }
+  /// The identifier of the achievement or leaderboard with this role, or "".
+  std::string achievement_id(std::string_view role) const;
+  std::string leaderboard_id(std::string_view role) const;
+
+  // ----- What the game calls
+  /// Makes this the service behind every call (repeating it is harmless).
+  void activate() { active_ = true; }
+  bool active() const { return active_; }
+  /// Signs the local player in and calls back once with the result.
+  void authenticate(ResultCallback done);
+  bool signed_in() const { return signed_in_; }
+  void sign_out();
+  /// Reports progress (percent; 100 unlocks). Progress never goes back.
+  void report_progress(std::string_view id, double percent, ResultCallback done = {});
+  /// Adds steps to an incremental achievement.
+  void increment(std::string_view id, int steps, ResultCallback done = {});
+  /// Posts a score to a leaderboard (the board keeps its best entries).
+  void report_score(int64_t score, std::string_view board, ResultCallback done = {});
+  /// Opens the achievement or the leaderboard screen (only while signed in).
+  void show_achievements();
+  void show_leaderboards();
+
+  // ----- The backend
+  /// Whether the service can be reached; false makes sign-in fail as with no connection (the
+  /// manifest's "games_services" setting "offline" starts it so).
+  void set_reachable(bool r) { reachable_ = r; }
+  bool reachable() const { return reachable_; }
+  AchievementProgress progress(std::string_view id) const;
+  std::vector<ScoreEntry> scores(std::string_view board) const;
+  /// The open screen: "achievements", "leaderboards" or "".
+  const std::string& screen() const { return screen_; }
+  void close_screen();
+  /// Whether the file is kept (false for ":memory:" and when it could not be used).
+  bool is_persistent() const;
+
+  void input_received() override;
+
+ private:
+  struct Db;
+  const AchievementInfo* find_achievement(std::string_view id) const;
+  const LeaderboardInfo* find_leaderboard(std::string_view id) const;
+  void answer(ResultCallback done, bool ok);
+  void note(std::string line);
+  void save(const std::string& id, const AchievementProgress& p);
+  void open_screen(std::string which);
+
+  Game& game_;
+  std::unique_ptr<Db> db_;
+  std::vector<AchievementInfo> achievements_;
+  std::vector<LeaderboardInfo> leaderboards_;
+  std::vector<std::pair<std::string, AchievementProgress>> progress_;
+  std::vector<std::pair<std::string, std::vector<ScoreEntry>>> boards_;
+  std::vector<std::pair<ResultCallback, bool>> due_;  // callbacks for the next frame
+  std::string screen_;
+  Handle<SceneObject> overlay_;
+  bool active_ = false, signed_in_ = false, reachable_ = true;
+};
+
+/// The game's games services, installed on first use: the catalogue from game/games_services.json,
+/// the file beside the store.
+GamesServices& games_services_of(Game& game);
+
+}  // namespace sg

@@ -1,0 +1,210 @@
+#include "platform/kits/games/games_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/kits/games/games_screen.hpp"
+#include "platform/presentation/gui.hpp"
+#include "support/services_game.hpp"
+
+namespace sg {
+namespace {
+
+using testkit::ServicesFolder;
+using testkit::sign_in;
+constexpr float kFrame = 1.0f / 60;
+
+TEST(GamesServices, AnUnlockedAchievementStaysUnlockedAcrossRestarts) {
+  ServicesFolder folder;
+  int64_t unlocked_at = 0;
+  {
+    auto game = folder.start();
+    sign_in(*game);
+    GamesServices& s = games_services_of(*game);
+    s.report_progress("ach_precision", 50);
+    s.report_progress("ach_precision", 30);  // progress never goes back
+    EXPECT_DOUBLE_EQ(s.progress("ach_precision").percent, 50);
+    EXPECT_FALSE(s.progress("ach_precision").unlocked());
+    s.report_progress("ach_precision", 100);
+    unlocked_at = s.progress("ach_precision").unlocked_at;
+    EXPECT_GT(unlocked_at, 0);
+  }
+  auto game = folder.start();
+  sign_in(*game);
+  GamesServices& s = games_services_of(*game);
+  EXPECT_TRUE(s.is_persistent());
+  EXPECT_EQ(s.progress("ach_precision").unlocked_at, unlocked_at);
+  s.report_progress("ach_precision", 100);  // repeated every frame by some triggers: harmless
+  s.report_progress("ach_precision", 10);
+  EXPECT_EQ(s.progress("ach_precision").unlocked_at, unlocked_at);
+  EXPECT_DOUBLE_EQ(s.progress("ach_precision").percent, 100);
+}
+
+TEST(GamesServices, IncrementsAddUpAcrossRestartsUntilTheyUnlock) {
+  ServicesFolder folder;
+  for (int run = 0; run < 3; ++run) {
+    auto game = folder.start();
+    sign_in(*game);
+    games_services_of(*game).increment("ach_sniper", 5);
+  }
+  auto game = folder.start();
+  sign_in(*game);
+  GamesServices& s = games_services_of(*game);
+  EXPECT_EQ(s.progress("ach_sniper").steps, 15);
+  EXPECT_DOUBLE_EQ(s.progress("ach_sniper").percent, 15);
+  s.report_progress("ach_sniper", 5);  // lower than the steps made: nothing changes
+  EXPECT_EQ(s.progress("ach_sniper").steps, 15);
+  s.increment("ach_sniper", 1000);
+  EXPECT_EQ(s.progress("ach_sniper").steps, 100);
+  EXPECT_TRUE(s.progress("ach_sniper").unlocked());
+
+  std::vector<bool> results;
+  s.increment("ach_welcome", 5, [&](bool ok) { results.push_back(ok); });  // not incremental
+  s.increment("no_such_thing", 5, [&](bool ok) { results.push_back(ok); });
+  game->step(kFrame);
+  EXPECT_EQ(results, (std::vector<bool>{false, false}));
+}
+
+TEST(GamesServices, ALeaderboardKeepsItsBestEntries) {
+  ServicesFolder folder;
+  {
+    auto game = folder.start();
+    sign_in(*game);
+    GamesServices& s = games_services_of(*game);
+    for (int64_t v : {40LL, 5LL, 120LL, 7LL, 90LL, 3LL, 60LL, 11LL, 300LL, 2LL, 75LL, 1LL, 5000000000LL}) s.report_score(v, "lb_score");
+    s.report_score(1, "lb_score");  // lower than all ten kept: not kept
+  }
+  auto game = folder.start();
+  GamesServices& s = games_services_of(*game);
+  std::vector<int64_t> kept;
+  for (const ScoreEntry& e : s.scores("lb_score")) {
+    kept.push_back(e.value);
+    EXPECT_GT(e.date, 0);
+  }
+  EXPECT_EQ(kept, (std::vector<int64_t>{5000000000LL, 300, 120, 90, 75, 60, 40, 11, 7, 5}));
+  EXPECT_TRUE(s.scores("lb_distance").empty());
+}
+
+TEST(GamesServices, CallsWhileSignedOutOrUnreachableFailOnTheNextFrame) {
+  ServicesFolder folder;
+  auto game = folder.start();
+  GamesServices& s = games_services_of(*game);
+  std::vector<std::string> results;
+  auto note = [&](const char* what) { return [&results, what](bool ok) { results.push_back(std::string(what) + (ok ? " ok" : " failed")); }; };
+  s.report_progress("ach_welcome", 100, note("report"));
+  s.report_score(10, "lb_score", note("score"));
+  s.set_reachable(false);
+  s.authenticate(note("sign in"));
+  EXPECT_TRUE(results.empty());  // answers come with the next frame
+  game->step(kFrame);
+  EXPECT_EQ(results, (std::vector<std::string>{"report failed", "score failed", "sign in failed"}));
+  EXPECT_FALSE(s.signed_in());
+  EXPECT_FALSE(s.progress("ach_welcome").unlocked());
+  EXPECT_TRUE(s.scores("lb_score").empty());
+
+  s.set_reachable(true);
+  s.authenticate(note("sign in"));
+  s.report_progress("ach_welcome", 100, note("report"));
+  game->step(kFrame);
+  EXPECT_EQ(results.back(), "report ok");
+  EXPECT_TRUE(s.progress("ach_welcome").unlocked());
+  s.sign_out();
+  EXPECT_FALSE(s.signed_in());
+}
+
+TEST(GamesServices, ADamagedFileIsKeptAsideAndReported) {
+  ServicesFolder folder;
+  const std::string garbage = "this is not a database, just some bytes the disk made up";
+  std::ofstream(folder.services_file(), std::ios::binary) << garbage;
+  auto game = folder.start();
+  GamesServices& s = games_services_of(*game);
+  EXPECT_TRUE(s.is_persistent());
+  bool reported = false;
+  for (const auto& line : game->log().lines()) reported = reported || line.find("is damaged") != std::string::npos;
+  EXPECT_TRUE(reported);
+  int asides = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.dir)) {
+    if (entry.path().filename().string().rfind("games_services.sqlite.damaged-", 0) != 0) continue;
+    ++asides;
+    std::ifstream in(entry.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+  }
+  EXPECT_EQ(asides, 1);
+  sign_in(*game);
+  s.report_progress("ach_club3", 100);
+  EXPECT_TRUE(s.progress("ach_club3").unlocked());
+}
+
+TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
+  ServicesFolder folder;
+  auto game = folder.start();
+  GamesServices& s = games_services_of(*game);
+  s.show_achievements();  // signed out: no screen
+  EXPECT_EQ(s.screen(), "");
+  sign_in(*game);
+  s.report_progress("ach_welcome", 100);
+  s.increment("ach_sniper", 5);
+  s.report_score(1234, "lb_distance");
+
+  s.show_achievements();
+  game->step(kFrame);
+  EXPECT_EQ(s.screen(), "achievements");
+  auto* screen = game->find("GamesServicesScreen")->get<GamesScreen>();
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::string> rows = screen->rows();
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(rows[0].rfind("Welcome - Start the game for the first time - unlocked 20", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[8], "Sniper - Play on: every visit and every kill brings it closer - 5/100");
+  bool titled = false;
+  for (const GuiDraw& d : gui_of(*game).draw_list()) titled = titled || d.text == "Achievements";
+  EXPECT_TRUE(titled);
+
+  s.show_leaderboards();
+  game->step(kFrame);
+  screen = game->find("GamesServicesScreen")->get<GamesScreen>();
+  rows = screen->rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "Best score");
+  EXPECT_EQ(rows[1], "  no scores yet");
+  EXPECT_EQ(rows[2], "Longest shot (m)");
+  EXPECT_EQ(rows[3].rfind("  1. 1234  20", 0), 0u) << rows[3];
+
+  game->input_source = [](Game& g) { g.input().press_key("Escape"); };  // the phone's back key
+  game->step(kFrame);
+  game->step(kFrame);
+  EXPECT_EQ(s.screen(), "");
+  EXPECT_EQ(game->find("GamesServicesScreen"), nullptr);
+}
+
+TEST(GamesServices, ABadCatalogueIsReportedAndLoadsNothing) {
+  ServicesFolder folder;
+  Game game;
+  GamesServices& s = games_services_of(game);
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"{\"achievements\": [", "parse error"},
+      {"[]", "expected an object"},
+      {"{\"achievements\": [], \"leaderboards\": {}}", "\"leaderboards\": expected a list"},
+      {"{\"achievements\": [{\"role\": \"Welcome\"}], \"leaderboards\": []}",
+       "\"achievements\" entry 1: expected an object with a \"role\" and an \"id\""},
+      {"{\"achievements\": [{\"role\": \"S\", \"id\": \"s\", \"steps\": -3}], \"leaderboards\": []}",
+       "\"steps\" must be a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(folder.dir / "bad.json", std::ios::binary) << c.text;
+    EXPECT_FALSE(s.load_catalogue(folder.dir / "bad.json"));
+    EXPECT_NE(game.log().lines().back().find(c.says), std::string::npos) << game.log().lines().back();
+    EXPECT_TRUE(s.achievements().empty());
+  }
+}
+
+}  // namespace
+}  // namespace sg
