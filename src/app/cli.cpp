@@ -9,6 +9,8 @@
 #include "platform/runtime/game.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
+#include "platform/kits/clock/network_clock.hpp"
+#include "platform/kits/games/games_services.hpp"
 #include "platform/presentation/object_needs.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "app/state_dump.hpp"
@@ -24,6 +26,7 @@ constexpr float kDefaultDt = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxDt = 1.0f;              // seconds; longer frames are a typo
 constexpr double kDefaultPlaySeconds = 20;  // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
+constexpr int kClockReplayFrames = 6;       // a tenth of a second at 60 frames a second
 constexpr const char* kMarksman = "input/marksman.json";  // the headless round's script, in the game folder
 
 struct RunOptions {
@@ -36,6 +39,8 @@ struct RunOptions {
   std::string store = ":memory:";
   std::string input;
   std::string dump;
+  std::string clock;             // the network clock's address ("" = the manifest's)
+  bool services_offline = false;  // the games services report no connection
 };
 
 struct PlayOptions {
@@ -48,7 +53,20 @@ struct PlayOptions {
   std::string screenshot;
   bool seconds_given = false;  // --seconds also bounds a windowed session
   std::string input;           // "" = the game's scripted marksman (input/marksman.json), when it has one
+  std::string clock;
+  bool services_offline = false;
 };
+
+/// Points the network clock and the games services where the command line says; false (with a
+/// message) for a clock address that is not http or https.
+bool apply_service_options(Game& g, const std::string& clock, bool offline, std::ostream& err) {
+  if (!clock.empty() && !network_clock_of(g).set_address(clock)) {
+    err << "error: --clock takes an http:// or https:// address, not \"" << clock << "\"\n";
+    return false;
+  }
+  if (offline) games_services_of(g).set_reachable(false);
+  return true;
+}
 
 /// Prints the log lines written since `from` and returns the new count.
 size_t print_new_lines(Game& g, size_t from, std::ostream& out) {
@@ -110,6 +128,9 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   opt.store_path = o.store;
   auto game = start_game(opt, o.scene, err);
   if (!game) return kExitBadContent;
+  if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
+  // Same seed, same run: the clock's answer comes a fixed number of frames after its request.
+  network_clock_of(*game).limits().replay_frames = kClockReplayFrames;
   if (timeline) timeline->attach(*game);
   uint64_t frames = o.seconds >= 0 ? static_cast<uint64_t>(std::llround(o.seconds / o.dt)) : o.frames;
   size_t printed = print_new_lines(*game, 0, out);
@@ -136,6 +157,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   opt.store_path = o.store;
   auto game = start_game(opt, "", err);
   if (!game) return kExitBadContent;
+  if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
   bool windowed = !o.headless && desktop_available();
   if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
   // A scripted marksman plays the round: the given timeline (in a window too), else, headless, the
@@ -300,6 +322,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   run_cmd->add_option("--store", run.store, "Persistent store file, or :memory:")->capture_default_str();
   run_cmd->add_option("--input", run.input, "Input timeline (JSON) applied at given frames or times");
   run_cmd->add_option("--dump", run.dump, "Write the final state as JSON to this file");
+  run_cmd->add_option("--clock", run.clock, "The network clock's address (http or https; default: the manifest's)");
+  run_cmd->add_flag("--services-offline", run.services_offline, "The games services report no connection");
 
   PlayOptions play;
   auto* play_cmd = app.add_subcommand("play", "Play the game: in a window when possible, else headless");
@@ -316,6 +340,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
   play_cmd->add_option("--input", play.input,
                        "Input timeline (default headless: the game's input/marksman.json)");
+  play_cmd->add_option("--clock", play.clock, "The network clock's address (http or https; default: the manifest's)");
+  play_cmd->add_flag("--services-offline", play.services_offline, "The games services report no connection");
 
   std::string check_dir = "game";
   auto* check_cmd = app.add_subcommand("check", "Check every scene and template of the game");

@@ -197,7 +197,17 @@ void DailyReward::rewardClicked() {
   start_check();
 }
 
+void DailyReward::report_button() {
+  if (!timeLabel || !timerButton) return;
+  bool usable = timerButton->interactable;
+  if (timeLabel->text == shown_text_ && usable == shown_usable_) return;
+  shown_text_ = timeLabel->text;
+  shown_usable_ = usable;
+  game().log().log("DailyReward: shows \"" + shown_text_ + "\"" + (usable ? "" : " (unusable)"));
+}
+
 void DailyReward::on_frame() {
+  report_button();
   if (offline_ && game().time().real_time >= retry_at_) start_check();
   if (!_timerIsReady || _timerComplete || read_key(game().store(), keys::timer).empty()) return;
   if (_endTime > 0) _value -= game().time().delta_time / static_cast<float>(_endTime);

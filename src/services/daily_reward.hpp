@@ -68,10 +68,15 @@ class DailyReward : public Component {
   void set_label(std::string_view text);
   void set_button(bool usable, std::string_view text);
   void show_fill();
+  /// Writes a "DailyReward: shows ..." line when the button's text or usability changed (once a
+  /// frame), so a headless run shows each state.
+  void report_button();
 
   RoutineId check_;
   bool offline_ = false;
   double retry_at_ = 0;  // real time of the next automatic retry while offline
+  std::string shown_text_;  // what the last "shows" line said
+  bool shown_usable_ = false;
 };
 
 }  // namespace sg

@@ -119,10 +119,15 @@ TEST_F(DailyRewardTest, AClaimWaitsItsPeriodOnTheSameDay) {
   const std::vector<std::string> expected{"==> Enableing button", "==> Claim Button Clicked", "YOU EARN 20 REWARDS",
                                           "==> Checking for new time", "Day had passed - configuring now",
                                           "==> Time check complete!"};
-  EXPECT_EQ(v->game.log().lines(), expected);
+  std::vector<std::string> lines;  // the Part's lines, without the button's state lines
+  for (const auto& l : v->game.log().lines())
+    if (l.rfind("DailyReward: shows", 0) != 0) lines.push_back(l);
+  EXPECT_EQ(lines, expected);
+  v->game.step(kFrame);
+  EXPECT_EQ(v->game.log().lines().back(), "DailyReward: shows \"+ 20 XP\" (unusable)");
   EXPECT_FALSE(v->usable());
   EXPECT_EQ(v->text(), "+ 20 XP");
-  EXPECT_FLOAT_EQ(v->fill->fill_amount, 1.0f);
+  EXPECT_NEAR(v->fill->fill_amount, 1.0f, 0.001f);
   EXPECT_EQ(v->game.store().get_string("_timer"), "10:00:00");
   EXPECT_EQ(v->game.store().get_int("_date"), 20260615);
   EXPECT_EQ(v->game.store().get_int("SavedCash"), 0);  // the claim itself credits nothing

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -68,6 +69,7 @@ struct NetworkClock::Worker {
   CURLM* multi = nullptr;
   std::atomic<bool> stop{false};
   std::mutex m;
+  std::condition_variable answered;
   std::optional<Job> pending;   // guarded by m
   std::optional<Result> done;   // guarded by m
   std::thread thread;
@@ -95,6 +97,12 @@ struct NetworkClock::Worker {
   }
   std::optional<Result> take() {
     std::lock_guard lock(m);
+    return std::exchange(done, std::nullopt);
+  }
+  /// Waits at most `ms` for the answer (deterministic replays only).
+  std::optional<Result> wait_take(long ms) {
+    std::unique_lock lock(m);
+    answered.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done.has_value(); });
     return std::exchange(done, std::nullopt);
   }
 
@@ -174,6 +182,7 @@ struct NetworkClock::Worker {
           if (t->easy) curl_easy_cleanup(t->easy);
           std::lock_guard lock(m);
           done = Result{std::nullopt, "the request could not be made"};
+          answered.notify_all();
           t.reset();
           continue;
         }
@@ -189,6 +198,7 @@ struct NetworkClock::Worker {
         t.reset();
         std::lock_guard lock(m);
         done = std::move(r);
+        answered.notify_all();
       }
       curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
@@ -217,6 +227,7 @@ bool NetworkClock::set_address(std::string_view url) {
 void NetworkClock::request() {
   if (in_flight_) return;
   in_flight_ = true;
+  requested_frame_ = game_.time().frame_count;
   if (address_.empty()) return;  // poll() reports it
   if (!worker_) worker_ = std::make_unique<Worker>();
   worker_->post({address_, limits_});
@@ -228,8 +239,10 @@ bool NetworkClock::poll() {
   if (address_.empty())
     r = Worker::Result{std::nullopt, refused_.empty() ? "no address is set"
                                                       : "\"" + refused_ + "\" is not an http or https address"};
-  else if (worker_)
+  else if (worker_ && limits_.replay_frames <= 0)
     r = worker_->take();
+  else if (worker_ && game_.time().frame_count >= requested_frame_ + static_cast<uint64_t>(limits_.replay_frames))
+    r = worker_->wait_take(limits_.total_timeout_ms + 1000);
   if (!r) return false;
   in_flight_ = false;
   ++answers_;

@@ -32,6 +32,9 @@ struct ClockLimits {
   int64_t max_skew_seconds = 400LL * 86400;
   /// The device's clock, for the check above (tests set their own).
   std::function<UnixSeconds()> device_now;
+  /// For deterministic headless runs only: the answer is taken exactly this many frames after the
+  /// request, waiting for it then if it is not in yet. 0 (play): taken on the first frame it is in.
+  int replay_frames = 0;
 };
 
 class NetworkClock {
@@ -78,6 +81,7 @@ class NetworkClock {
   ClockLimits limits_;
   std::unique_ptr<Worker> worker_;  // started with the first request
   bool in_flight_ = false;
+  uint64_t requested_frame_ = 0;
   bool has_time_ = false;
   std::string error_;
   int32_t date_ = 0;

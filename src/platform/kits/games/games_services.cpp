@@ -272,16 +272,23 @@ void GamesServices::answer(ResultCallback done, bool ok) {
 }
 
 void GamesServices::input_received() {
+  // Sign-ins are answered a frame later, by whether the service can be reached then.
+  for (auto& done : std::exchange(signing_in_, {})) {
+    if (reachable_) signed_in_ = true;
+    note(std::string("GamesServices: sign in -> ") + (reachable_ ? "signed in" : "no connection"));
+    answer(std::move(done), reachable_);
+  }
   if (due_.empty()) return;
   auto due = std::exchange(due_, {});  // a callback that calls again answers next frame
   for (auto& [cb, ok] : due) cb(ok);
 }
 
 void GamesServices::authenticate(ResultCallback done) {
-  bool ok = reachable_;
-  if (ok) signed_in_ = true;
-  note(std::string("GamesServices: sign in -> ") + (ok ? "signed in" : "no connection"));
-  answer(std::move(done), ok);
+  if (signed_in_) {
+    answer(std::move(done), true);
+    return;
+  }
+  signing_in_.push_back(done ? std::move(done) : [](bool) {});
 }
 
 void GamesServices::sign_out() {
@@ -405,6 +412,7 @@ void GamesServices::show_achievements() { open_screen("achievements"); }
 void GamesServices::show_leaderboards() { open_screen("leaderboards"); }
 
 void GamesServices::close_screen() {
+  if (!screen_.empty()) note("GamesServices: closed the " + screen_ + " screen");
   if (overlay_) game_.destroy(*overlay_);
   overlay_ = nullptr;
   screen_.clear();

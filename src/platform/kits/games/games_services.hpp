@@ -72,7 +72,7 @@ class GamesServices : public System {
   /// Makes this the service behind every call (repeating it is harmless).
   void activate() { active_ = true; }
   bool active() const { return active_; }
-  /// Signs the local player in and calls back once with the result.
+  /// Signs the local player in and calls back once with the result (on the next frame).
   void authenticate(ResultCallback done);
   bool signed_in() const { return signed_in_; }
   void sign_out();
@@ -117,6 +117,7 @@ class GamesServices : public System {
   std::vector<std::pair<std::string, AchievementProgress>> progress_;
   std::vector<std::pair<std::string, std::vector<ScoreEntry>>> boards_;
   std::vector<std::pair<ResultCallback, bool>> due_;  // callbacks for the next frame
+  std::vector<ResultCallback> signing_in_;            // sign-ins to answer next frame
   std::string screen_;
   Handle<SceneObject> overlay_;
   bool active_ = false, signed_in_ = false, reachable_ = true;

@@ -108,6 +108,8 @@ TEST(GamesServices, CallsWhileSignedOutOrUnreachableFailOnTheNextFrame) {
 
   s.set_reachable(true);
   s.authenticate(note("sign in"));
+  game->step(kFrame);
+  EXPECT_EQ(results.back(), "sign in ok");
   s.report_progress("ach_welcome", 100, note("report"));
   game->step(kFrame);
   EXPECT_EQ(results.back(), "report ok");

@@ -1,0 +1,71 @@
+// The menu's services played headless: the daily reward against a loopback clock given on the
+// command line, and the sign-in, achievements and leaderboards it offers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+#include "support/clock_server.hpp"
+
+namespace sg {
+namespace {
+
+const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
+const std::string kMenuScript = (std::filesystem::path(SG_SOURCE_DIR) / "game" / "input" / "menu.json").string();
+
+struct Outcome {
+  int code;
+  std::string out, err;
+  bool has(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
+};
+
+Outcome run(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int code = run_cli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(CliServices, TheMenuRunsAgainstAClockGivenOnTheCommandLine) {
+  testkit::ClockServer clock;
+  clock.set_time(testkit::june15(10, 0));
+  Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input", kMenuScript,
+               "--seconds", "7"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* line :
+       {"==> Enableing button", "DailyReward: shows \"Get 20 XP\"", "YOU EARN 20 REWARDS",
+        "Day had passed - configuring now", "DailyReward: shows \"+ 20 XP\" (unusable)",
+        "GamesServices: sign in -> signed in", "GamesServices: ach_club10 at 100%, unlocked",
+        "GamesServices: ach_sniper at 5/100 steps", "GamesServices: ach_sniper at 100%, unlocked",
+        "GamesServices: lb_distance posted 0", "GamesServices: shows the achievements screen",
+        "GamesServices: closed the achievements screen", "GamesServices: lb_score posted 0",
+        "GamesServices: closed the leaderboards screen", "GamesServices: signed out"})
+    EXPECT_TRUE(r.has(line)) << line << "\n" << r.out;
+  EXPECT_EQ(clock.hits(), 1);
+
+  // Same seed, same run.
+  Outcome again = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input", kMenuScript,
+                   "--seconds", "7"});
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST(CliServices, OfflineServicesAndADeadClockShowTheirFailures) {
+  testkit::ClockServer clock;
+  std::string url = clock.url();
+  clock.stop();
+  Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", url, "--services-offline", "--input",
+               kMenuScript, "--seconds", "2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.has("GamesServices: sign in -> no connection")) << r.out;
+  EXPECT_TRUE(r.has("DailyReward: shows \"No connection - tap to retry\"")) << r.out;
+  EXPECT_EQ(r.out.find("unlocked"), std::string::npos);
+
+  Outcome bad = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "file:///etc/passwd"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--clock takes an http:// or https:// address"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sg
