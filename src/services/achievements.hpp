@@ -39,7 +39,6 @@ void report_achievement(Game& game, const char* role, double percent);
 template <const TriggerRow& R>
 class AchievementTrigger : public Component {
  public:
-  static void describe(ClassBuilder<AchievementTrigger>&) {}
   void on_created() requires(R.when == ReportWhen::Created) { report(); }
   void on_first_frame() requires(R.when == ReportWhen::FirstFrame) { report(); }
 
@@ -79,7 +78,6 @@ class myAchivements : public Component {
 /// leaderboard, on its first frame.
 class Save_Records : public Component {
  public:
-  static void describe(ClassBuilder<Save_Records>&) {}
   void on_first_frame();
 };
 

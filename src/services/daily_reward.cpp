@@ -47,17 +47,7 @@ std::optional<int64_t> parse_time_span(std::string_view s) {
 }
 
 void DailyReward::describe(ClassBuilder<DailyReward>& c) {
-  c.field("timeLabel", &DailyReward::timeLabel)
-      .field("timerButton", &DailyReward::timerButton)
-      .field("_progress", &DailyReward::_progress)
-      .field("hours", &DailyReward::hours)
-      .field("minutes", &DailyReward::minutes)
-      .field("seconds", &DailyReward::seconds)
-      .field("_timerComplete", &DailyReward::_timerComplete)
-      .field("_timerIsReady", &DailyReward::_timerIsReady)
-      .field("_value", &DailyReward::_value)
-      .field("RewardToEarn", &DailyReward::RewardToEarn)
-      .action("rewardClicked", &DailyReward::rewardClicked)
+  c.action("rewardClicked", &DailyReward::rewardClicked)
       .action("enableButton", &DailyReward::enableButton)
       .action("disableButton", &DailyReward::disableButton);
 }
@@ -168,15 +158,15 @@ void DailyReward::configure() {
     lock("DailyReward: the clock's time of day cannot be read");
     return;
   }
-  _startTime = *start;
-  _endTime = *period;
-  int64_t elapsed = *now - _startTime;
-  _remainingTime = _endTime - elapsed;
+  int64_t elapsed = *now - *start;
+  int64_t remaining = *period - elapsed;
+  _startTime = static_cast<double>(*start);
+  _endTime = static_cast<double>(*period);
+  _remainingTime = static_cast<double>(remaining);
   // remaining / period; a period of 0 is over at once.
-  _value = _endTime > 0 ? static_cast<float>(static_cast<double>(_remainingTime) / static_cast<double>(_endTime))
-                        : 0.0f;
+  _value = *period > 0 ? static_cast<float>(_remainingTime / _endTime) : 0.0f;
   show_fill();
-  if (elapsed >= _endTime) {
+  if (elapsed >= *period) {
     _timerComplete = true;
     enableButton();
   } else {

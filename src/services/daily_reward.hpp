@@ -23,18 +23,22 @@ std::optional<int64_t> parse_time_span(std::string_view text);
 
 class DailyReward : public Component {
  public:
-  // Configured fields, in declaration order.
-  Handle<Label> timeLabel;   ///< rich-text label on the button
-  Handle<Button> timerButton;
-  Handle<Image> _progress;   ///< fill: the part of the waiting period still to go
-  int hours = 0, minutes = 0, seconds = 0;  ///< the waiting period, less than a day
-  bool _timerComplete = false;  ///< the period is over and the button is on
-  bool _timerIsReady = false;   ///< the countdown is configured and may run
-  int64_t _startTime = 0;       ///< time of day of the last claim, seconds
-  int64_t _endTime = 0;         ///< the waiting period, seconds
-  int64_t _remainingTime = 0;   ///< the part of the period left at the last check, seconds
-  float _value = 1;             ///< the fill fraction
-  int RewardToEarn = 0;         ///< named in the claim's log line only
+  // Fields, in declaration order.
+  SG_FIELDS_BEGIN(DailyReward);
+  SG_FIELD(Handle<Label>, timeLabel);   ///< rich-text label on the button
+  SG_FIELD(Handle<Button>, timerButton);
+  SG_FIELD(Handle<Image>, _progress);   ///< fill: the part of the waiting period still to go
+  SG_FIELD(int, hours) = 0;             ///< the waiting period, less than a day
+  SG_FIELD(int, minutes) = 0;
+  SG_FIELD(int, seconds) = 0;
+  SG_STATE(bool, _timerComplete) = false;  ///< the period is over and the button is on
+  SG_STATE(bool, _timerIsReady) = false;   ///< the countdown is configured and may run
+  SG_STATE(double, _startTime) = 0;        ///< time of day of the last claim, seconds
+  SG_STATE(double, _endTime) = 0;          ///< the waiting period, seconds
+  SG_STATE(double, _remainingTime) = 0;    ///< the part of the period left at the last check, seconds
+  SG_STATE(float, _value) = 1;             ///< the fill fraction
+  SG_FIELD(int, RewardToEarn) = 0;         ///< named in the claim's log line only
+  SG_FIELDS_END();
 
   /// Texts the button shows.
   static constexpr std::string_view kClaimText = "Get 20 XP", kWaitText = "+ 20 XP",

@@ -20,14 +20,6 @@ std::string or_default(const std::string& configured, std::string fallback) {
 
 template <const SigninRow& R>
 void SigninPanel<R>::describe(ClassBuilder<SigninPanel>& c) {
-  if constexpr (R.identifiers)
-    c.field("achieve_r", &SigninPanel::achieve_r)
-        .field("iachieve_r", &SigninPanel::iachieve_r)
-        .field("leader_r", &SigninPanel::leader_r);
-  if constexpr (R.distance_board) c.field("leader2_r", &SigninPanel::leader2_r);
-  if constexpr (R.buttons)
-    c.field("SignINButton", &SigninPanel::SignINButton).field("SignOUTButton", &SigninPanel::SignOUTButton);
-  c.field("myText", &SigninPanel::myText);
   if constexpr (R.buttons) c.action("SignIN", &SigninPanel::SignIN).action("SignOUT", &SigninPanel::SignOUT);
   if constexpr (R.screens == ScreenActions::Plain)
     c.action("ShowLeaderboards", &SigninPanel::ShowLeaderboards)
@@ -121,19 +113,14 @@ void SigninPanel<R>::LeaderboardsPoints() {
     s.report_score(read_key(game().store(), keys::DistanceMax), or_default(leader2_r, s.leaderboard_id("distance")));
 }
 
-template class SigninPanel<kSigninRow>;
-template class SigninPanel<kSigninALRow>;
-template class SigninPanel<kSigninAL1Row>;
-template class SigninPanel<kGooglePlayGamesRow>;
-template class SigninPanel<kSigninSartRow>;
-SG_COMPONENT(Signin);
-SG_COMPONENT(Signin_AL);
-SG_COMPONENT(Signin_AL1);
-SG_COMPONENT(GooglePlayGames_r);
-SG_COMPONENT(signinSart);
+SG_FAMILY_COMPONENT(Signin, SigninPanel, kSigninRow);
+SG_FAMILY_COMPONENT(Signin_AL, SigninPanel, kSigninALRow);
+SG_FAMILY_COMPONENT(Signin_AL1, SigninPanel, kSigninAL1Row);
+SG_FAMILY_COMPONENT(GooglePlayGames_r, SigninPanel, kGooglePlayGamesRow);
+SG_FAMILY_COMPONENT(signinSart, SigninPanel, kSigninSartRow);
 
 void LaunchURL::describe(ClassBuilder<LaunchURL>& c) {
-  c.field("URL", &LaunchURL::URL).action("urlLinkOrWeb", &LaunchURL::urlLinkOrWeb);
+  c.action("urlLinkOrWeb", &LaunchURL::urlLinkOrWeb);
 }
 SG_COMPONENT(LaunchURL);
 

@@ -50,11 +50,17 @@ inline constexpr SigninRow kSigninSartRow{"YOU ARE SIGN IN... ", "No Internet", 
 template <const SigninRow& R>
 class SigninPanel : public Component {
  public:
-  // Configured fields (only those the row has are declared to scene data). An empty identifier
-  // stands for the game data's Welcome, Sniper, score and distance entries.
-  std::string achieve_r, iachieve_r, leader_r, leader2_r;
-  Handle<SceneObject> SignINButton, SignOUTButton;
-  Handle<Label> myText;
+  // Configured fields (only those the row has reach scene data). An empty identifier stands for
+  // the game data's Welcome, Sniper, score and distance entries.
+  SG_FIELDS_BEGIN(SigninPanel);
+  SG_FIELD_IF(R.identifiers, std::string, achieve_r);   ///< an achievement to unlock
+  SG_FIELD_IF(R.identifiers, std::string, iachieve_r);  ///< an incremental achievement
+  SG_FIELD_IF(R.identifiers, std::string, leader_r);    ///< the score leaderboard
+  SG_FIELD_IF(R.distance_board, std::string, leader2_r);  ///< the distance leaderboard
+  SG_FIELD_IF(R.buttons, Handle<SceneObject>, SignINButton);
+  SG_FIELD_IF(R.buttons, Handle<SceneObject>, SignOUTButton);
+  SG_FIELD(Handle<Label>, myText);
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<SigninPanel>& c);
   void on_created();
@@ -84,7 +90,10 @@ using signinSart = SigninPanel<kSigninSartRow>;
 /// A link button: opens `URL` in the browser (http and https only).
 class LaunchURL : public Component {
  public:
-  std::string URL;
+
+  SG_FIELDS_BEGIN(LaunchURL);
+  SG_FIELD(std::string, URL);
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<LaunchURL>& c);
   void urlLinkOrWeb();

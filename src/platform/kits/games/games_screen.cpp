@@ -27,7 +27,6 @@ std::string date_text(int64_t t) {
 
 }  // namespace
 
-void GamesScreen::describe(ClassBuilder<GamesScreen>&) {}
 SG_COMPONENT(GamesScreen);
 
 std::vector<std::string> GamesScreen::rows() const {

@@ -16,7 +16,6 @@ class GamesScreen : public Component {
  public:
   GamesServices* services = nullptr;  ///< the service that opened it (it outlives every object)
 
-  static void describe(ClassBuilder<GamesScreen>& c);
   void on_frame();
   void on_gui();
   /// The rows the open screen shows, top to bottom (tests and the headless report read them).
