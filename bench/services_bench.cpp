@@ -11,7 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "platform/kits/clock/network_clock.hpp"
@@ -164,6 +166,11 @@ void frames(benchmark::State& state, bool asking) {
   clock.limits().total_timeout_ms = 600000;
   clock.limits().connect_timeout_ms = 600000;
   if (asking) clock.request();
+  else {  // the worker is there too, idle: only the request under way differs
+    clock.set_address("http://127.0.0.1:1/");
+    clock.request();
+    while (!clock.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (auto _ : state) {
     game.step(kFrame);
     clock.poll();

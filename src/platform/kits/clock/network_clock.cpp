@@ -72,6 +72,7 @@ struct NetworkClock::Worker {
   std::condition_variable answered;
   std::optional<Job> pending;   // guarded by m
   std::optional<Result> done;   // guarded by m
+  std::atomic<bool> has_done{false};  // done is set: the game thread's check each frame takes no lock
   std::thread thread;
 
   Worker() {
@@ -96,13 +97,16 @@ struct NetworkClock::Worker {
     curl_multi_wakeup(multi);
   }
   std::optional<Result> take() {
+    if (!has_done.load(std::memory_order_acquire)) return std::nullopt;
     std::lock_guard lock(m);
+    has_done = false;
     return std::exchange(done, std::nullopt);
   }
   /// Waits at most `ms` for the answer (deterministic replays only).
   std::optional<Result> wait_take(long ms) {
     std::unique_lock lock(m);
     answered.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done.has_value(); });
+    has_done = false;
     return std::exchange(done, std::nullopt);
   }
 
@@ -182,6 +186,7 @@ struct NetworkClock::Worker {
           if (t->easy) curl_easy_cleanup(t->easy);
           std::lock_guard lock(m);
           done = Result{std::nullopt, "the request could not be made"};
+          has_done.store(true, std::memory_order_release);
           answered.notify_all();
           t.reset();
           continue;
@@ -198,6 +203,7 @@ struct NetworkClock::Worker {
         t.reset();
         std::lock_guard lock(m);
         done = std::move(r);
+        has_done.store(true, std::memory_order_release);
         answered.notify_all();
       }
       curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
@@ -235,6 +241,10 @@ void NetworkClock::request() {
 
 bool NetworkClock::poll() {
   if (!in_flight_) return true;
+  // The common case while a request is under way: one atomic load, nothing else.
+  if (worker_ && limits_.replay_frames <= 0 && !address_.empty() &&
+      !worker_->has_done.load(std::memory_order_acquire))
+    return false;
   std::optional<Worker::Result> r;
   if (address_.empty())
     r = Worker::Result{std::nullopt, refused_.empty() ? "no address is set"
