@@ -339,8 +339,9 @@ ClassInfo make_class_info() {
   if constexpr (requires(const T& t, Needs& n) { t.needs(n); })
     info.needs = [](const Component& c, Needs& n) { static_cast<const T&>(c).needs(n); };
   ClassBuilder<T> b(info);
-  FieldDeclarations::add<T>(b);
+  // What describe adds first (actions, and fields a base lends by a helper), then the declarations.
   if constexpr (requires { T::describe(b); }) T::describe(b);
+  FieldDeclarations::add<T>(b);
   return info;
 }
 

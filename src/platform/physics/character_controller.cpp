@@ -85,10 +85,6 @@ void CharacterController::on_created() {
 
 void CharacterController::describe(ClassBuilder<CharacterController>& c) {
   c.field<Vec3>("center", &CharacterController::center);
-  c.field("radius", &CharacterController::radius).field("height", &CharacterController::height);
-  c.field("step_offset", &CharacterController::step_offset)
-      .field("slope_limit", &CharacterController::slope_limit);
-  c.field("skin_width", &CharacterController::skin_width);
 }
 
 uint32_t CharacterController::move(Vec3 displacement) {

@@ -60,7 +60,6 @@ void BoxCollider::on_created() {
 }
 void BoxCollider::describe(ClassBuilder<BoxCollider>& c) {
   describe_collider(c);
-  c.field("size", &BoxCollider::size);
 }
 
 void SphereCollider::on_created() {
@@ -70,7 +69,6 @@ void SphereCollider::on_created() {
 }
 void SphereCollider::describe(ClassBuilder<SphereCollider>& c) {
   describe_collider(c);
-  c.field("radius", &SphereCollider::radius);
 }
 
 void CapsuleCollider::on_created() {
@@ -85,8 +83,6 @@ void CapsuleCollider::on_created() {
 }
 void CapsuleCollider::describe(ClassBuilder<CapsuleCollider>& c) {
   describe_collider(c);
-  c.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height);
-  c.field("direction", &CapsuleCollider::direction);
 }
 
 void MeshCollider::on_created() { load(); }
@@ -106,7 +102,6 @@ void MeshCollider::load() {
 }
 void MeshCollider::describe(ClassBuilder<MeshCollider>& c) {
   describe_collider(c);
-  c.field("mesh", &MeshCollider::mesh);
 }
 
 // ----- Mesh loading
@@ -375,12 +370,6 @@ void RigidBody::on_disabled() {
   if (registered_) physics_of(game()).remove_body(*this);
 }
 void RigidBody::on_destroyed() { on_disabled(); }
-
-void RigidBody::describe(ClassBuilder<RigidBody>& c) {
-  c.field("mass", &RigidBody::mass).field("is_kinematic", &RigidBody::is_kinematic);
-  c.field("use_gravity", &RigidBody::use_gravity).field("drag", &RigidBody::drag);
-  c.field("angular_drag", &RigidBody::angular_drag);
-}
 
 Vec3 RigidBody::velocity() const { return body_ ? from_bt(body_->getLinearVelocity()) : pending_velocity_; }
 void RigidBody::set_velocity(Vec3 v) {

@@ -112,7 +112,9 @@ class Collider : public Component {
 /// A box of `size` (local units) around `center`.
 class BoxCollider : public Collider {
  public:
-  Vec3 size = Vec3::one();
+  SG_FIELDS_BEGIN(BoxCollider);
+  SG_FIELD(Vec3, size) = Vec3::one();
+  SG_FIELDS_END();
   BoxCollider() : Collider(Kind::Box) {}
   void on_created();
   static void describe(ClassBuilder<BoxCollider>& c);
@@ -121,7 +123,9 @@ class BoxCollider : public Collider {
 /// A sphere of `radius` around `center` (scaled by the largest axis of the object's scale).
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  SG_FIELDS_BEGIN(SphereCollider);
+  SG_FIELD(float, radius) = 0.5f;
+  SG_FIELDS_END();
   SphereCollider() : Collider(Kind::Sphere) {}
   void on_created();
   static void describe(ClassBuilder<SphereCollider>& c);
@@ -131,9 +135,11 @@ class SphereCollider : public Collider {
 /// (0 = X, 1 = Y, 2 = Z).
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;
-  int direction = 1;
+  SG_FIELDS_BEGIN(CapsuleCollider);
+  SG_FIELD(float, radius) = 0.5f;
+  SG_FIELD(float, height) = 2.0f;
+  SG_FIELD(int, direction) = 1;
+  SG_FIELDS_END();
   CapsuleCollider() : Collider(Kind::Capsule) {}
   void on_created();
   static void describe(ClassBuilder<CapsuleCollider>& c);
@@ -164,7 +170,9 @@ struct FieldCodec<MeshAsset> {
 /// ("walls/house.glb") or a built-in shape ("builtin:cube", "builtin:plane", "builtin:quad").
 class MeshCollider : public Collider {
  public:
-  MeshAsset mesh;
+  SG_FIELDS_BEGIN(MeshCollider);
+  SG_FIELD(MeshAsset, mesh);
+  SG_FIELDS_END();
   MeshCollider() : Collider(Kind::Mesh) {}
   void on_created();
   static void describe(ClassBuilder<MeshCollider>& c);
@@ -191,11 +199,13 @@ enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 /// A body simulated by the physics steps; the colliders on its object and below it make its shape.
 class RigidBody : public Component {
  public:
-  float mass = 1;             ///< kg
-  bool is_kinematic = false;  ///< moved by game code only; pushes dynamic bodies
-  bool use_gravity = true;
-  float drag = 0;              ///< linear drag, 1/s
-  float angular_drag = 0.05f;  ///< angular drag, 1/s
+  SG_FIELDS_BEGIN(RigidBody);
+  SG_FIELD(float, mass) = 1;             ///< kg
+  SG_FIELD(bool, is_kinematic) = false;  ///< moved by game code only; pushes dynamic bodies
+  SG_FIELD(bool, use_gravity) = true;
+  SG_FIELD(float, drag) = 0;              ///< linear drag, 1/s
+  SG_FIELD(float, angular_drag) = 0.05f;  ///< angular drag, 1/s
+  SG_FIELDS_END();
 
   ~RigidBody() override;
   Vec3 velocity() const;
@@ -223,7 +233,6 @@ class RigidBody : public Component {
   void on_enabled();
   void on_disabled();
   void on_destroyed();
-  static void describe(ClassBuilder<RigidBody>& c);
 
  private:
   friend class Physics;
@@ -253,11 +262,13 @@ enum CollisionFlags : uint32_t {
 /// `step_offset`, stands on slopes up to `slope_limit` degrees and never passes through colliders.
 class CharacterController : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;        ///< total height, caps included
-  float step_offset = 0.3f;   ///< highest step climbed without jumping, units
-  float slope_limit = 45.0f;  ///< steepest walkable slope, degrees
-  float skin_width = 0.02f;   ///< gap kept between the capsule and what it touches, units
+  SG_FIELDS_BEGIN(CharacterController);
+  SG_FIELD(float, radius) = 0.5f;
+  SG_FIELD(float, height) = 2.0f;        ///< total height, caps included
+  SG_FIELD(float, step_offset) = 0.3f;   ///< highest step climbed without jumping, units
+  SG_FIELD(float, slope_limit) = 45.0f;  ///< steepest walkable slope, degrees
+  SG_FIELD(float, skin_width) = 0.02f;   ///< gap kept between the capsule and what it touches, units
+  SG_FIELDS_END();
 
   CharacterController() : Collider(Kind::Capsule) { controller_ = true; }
   /// Moves by `displacement` (world units) with collision; returns CollisionFlags of what was touched.
@@ -427,7 +438,9 @@ class Collider2D : public Component {
 
 class BoxCollider2D : public Collider2D {
  public:
-  Vec2 size{1, 1};
+  SG_FIELDS_BEGIN(BoxCollider2D);
+  SG_FIELD(Vec2, size){1, 1};
+  SG_FIELDS_END();
   bool overlaps_point(Vec2 p) const override;
   void on_created();
   static void describe(ClassBuilder<BoxCollider2D>& c);
@@ -435,7 +448,9 @@ class BoxCollider2D : public Collider2D {
 
 class CircleCollider2D : public Collider2D {
  public:
-  float radius = 0.5f;
+  SG_FIELDS_BEGIN(CircleCollider2D);
+  SG_FIELD(float, radius) = 0.5f;
+  SG_FIELDS_END();
   bool overlaps_point(Vec2 p) const override;
   void on_created();
   static void describe(ClassBuilder<CircleCollider2D>& c);

@@ -69,7 +69,6 @@ void BoxCollider2D::on_created() {
 }
 void BoxCollider2D::describe(ClassBuilder<BoxCollider2D>& c) {
   c.field<Vec2>("offset", &BoxCollider2D::offset).field<int>("sorting_order", &BoxCollider2D::sorting_order);
-  c.field("size", &BoxCollider2D::size);
 }
 
 bool CircleCollider2D::overlaps_point(Vec2 p) const {
@@ -89,7 +88,6 @@ void CircleCollider2D::on_created() {
 void CircleCollider2D::describe(ClassBuilder<CircleCollider2D>& c) {
   c.field<Vec2>("offset", &CircleCollider2D::offset)
       .field<int>("sorting_order", &CircleCollider2D::sorting_order);
-  c.field("radius", &CircleCollider2D::radius);
 }
 
 SG_COMPONENT(BoxCollider2D);

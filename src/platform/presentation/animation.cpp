@@ -11,13 +11,6 @@ namespace sg {
 // ---------------------------------------------------------------------------------------------
 // Clip player
 
-void ClipPlayer::describe(ClassBuilder<ClipPlayer>& c) {
-  c.field("clips", &ClipPlayer::clips)
-      .field("default_clip", &ClipPlayer::default_clip)
-      .field("play_automatically", &ClipPlayer::play_automatically)
-      .field("animate_off_screen", &ClipPlayer::animate_off_screen);
-}
-
 void ClipPlayer::on_created() { load_states(); }
 
 void ClipPlayer::on_enabled() {

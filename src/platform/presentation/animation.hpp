@@ -33,12 +33,12 @@ struct ClipState {
 /// Plays named clips on its object and its children (curves address children by path).
 class ClipPlayer : public Component {
  public:
-  AnimSetRef clips;          ///< {"asset": "anim/rifle.json"}
-  std::string default_clip;  ///< played when enabled, if set and `play_automatically`
-  bool play_automatically = true;
-  bool animate_off_screen = false;  ///< false: no sampling while no renderer below it is seen
-
-  static void describe(ClassBuilder<ClipPlayer>& c);
+  SG_FIELDS_BEGIN(ClipPlayer);
+  SG_FIELD(AnimSetRef, clips);          ///< {"asset": "anim/rifle.json"}
+  SG_FIELD(std::string, default_clip);  ///< played when enabled, if set and `play_automatically`
+  SG_FIELD(bool, play_automatically) = true;
+  SG_FIELD(bool, animate_off_screen) = false;  ///< false: no sampling while no renderer below it is seen
+  SG_FIELDS_END();
   void on_created();
   void on_enabled();
   void on_disabled();

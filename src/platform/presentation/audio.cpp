@@ -12,16 +12,6 @@ constexpr float kFullVolumeDistance = 2.0f;
 
 // ----- Sources and listeners
 
-void AudioSource::describe(ClassBuilder<AudioSource>& c) {
-  c.field("clip", &AudioSource::clip)
-      .field("volume", &AudioSource::volume)
-      .field("pitch", &AudioSource::pitch)
-      .field("loop", &AudioSource::loop)
-      .field("play_on_enable", &AudioSource::play_on_enable)
-      .field("mute", &AudioSource::mute)
-      .field("spatial_blend", &AudioSource::spatial_blend);
-}
-
 void AudioSource::on_enabled() {
   if (play_on_enable) play();
 }

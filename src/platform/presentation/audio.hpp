@@ -31,15 +31,15 @@ struct PlayRecord {
 /// Plays clips from its object.
 class AudioSource : public Component {
  public:
-  AudioClipRef clip;
-  float volume = 1;  ///< 0..1
-  float pitch = 1;   ///< playback rate (0.5 = an octave down, twice as long)
-  bool loop = false;
-  bool play_on_enable = false;
-  bool mute = false;
-  float spatial_blend = 0;  ///< 0 = flat, 1 = fully positioned (quieter with distance)
-
-  static void describe(ClassBuilder<AudioSource>& c);
+  SG_FIELDS_BEGIN(AudioSource);
+  SG_FIELD(AudioClipRef, clip);
+  SG_FIELD(float, volume) = 1;  ///< 0..1
+  SG_FIELD(float, pitch) = 1;   ///< playback rate (0.5 = an octave down, twice as long)
+  SG_FIELD(bool, loop) = false;
+  SG_FIELD(bool, play_on_enable) = false;
+  SG_FIELD(bool, mute) = false;
+  SG_FIELD(float, spatial_blend) = 0;  ///< 0 = flat, 1 = fully positioned (quieter with distance)
+  SG_FIELDS_END();
   void on_enabled();
   void on_disabled();
   void on_destroyed();

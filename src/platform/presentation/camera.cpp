@@ -23,17 +23,6 @@ Screen& screen_of(Game& game) {
   return game.set_service(std::make_shared<Screen>());
 }
 
-void Camera::describe(ClassBuilder<Camera>& c) {
-  c.field("field_of_view", &Camera::field_of_view)
-      .field("near_clip", &Camera::near_clip)
-      .field("far_clip", &Camera::far_clip)
-      .field("depth", &Camera::depth)
-      .field("viewport", &Camera::viewport)
-      .field("background", &Camera::background)
-      .field("clear_depth_only", &Camera::clear_depth_only)
-      .field("culling_mask", &Camera::culling_mask);
-}
-
 void Camera::on_enabled() {
   auto& list = game().shared<EnabledCameras>().list;
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);

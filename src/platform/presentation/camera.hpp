@@ -68,16 +68,16 @@ struct ViewVolume {
 /// camera on an active object tagged "MainCamera", else the enabled camera with the lowest depth.
 class Camera : public Component {
  public:
-  float field_of_view = 60;  ///< vertical, degrees
-  float near_clip = 0.3f;    ///< units
-  float far_clip = 1000;     ///< units
-  float depth = 0;           ///< drawing order: greater draws later (on top)
-  ViewRect viewport;         ///< fractions of the screen
-  Color background{0.19f, 0.30f, 0.47f, 1};
-  bool clear_depth_only = false;  ///< draws over the cameras before it without clearing their colour
-  int culling_mask = -1;          ///< layers drawn (bit per layer)
-
-  static void describe(ClassBuilder<Camera>& c);
+  SG_FIELDS_BEGIN(Camera);
+  SG_FIELD(float, field_of_view) = 60;  ///< vertical, degrees
+  SG_FIELD(float, near_clip) = 0.3f;    ///< units
+  SG_FIELD(float, far_clip) = 1000;     ///< units
+  SG_FIELD(float, depth) = 0;           ///< drawing order: greater draws later (on top)
+  SG_FIELD(ViewRect, viewport);         ///< fractions of the screen
+  SG_FIELD(Color, background){0.19f, 0.30f, 0.47f, 1};
+  SG_FIELD(bool, clear_depth_only) = false;  ///< draws over the cameras before it without clearing their colour
+  SG_FIELD(int, culling_mask) = -1;          ///< layers drawn (bit per layer)
+  SG_FIELDS_END();
   void on_enabled();
   void on_disabled();
 

@@ -91,14 +91,6 @@ void MeshRenderer::world_bounds(Vec3& center, float& radius) const {
   }
 }
 
-void SpriteRenderer::describe(ClassBuilder<SpriteRenderer>& c) {
-  c.field("sprite", &SpriteRenderer::sprite)
-      .field("color", &SpriteRenderer::color)
-      .field("pixels_per_unit", &SpriteRenderer::pixels_per_unit)
-      .field("flip_x", &SpriteRenderer::flip_x)
-      .field("flip_y", &SpriteRenderer::flip_y)
-      .field("sorting_order", &SpriteRenderer::sorting_order);
-}
 void SpriteRenderer::on_enabled() { presentation_of(game()).add(this); }
 void SpriteRenderer::on_disabled() { presentation_of(game()).remove(this); }
 
@@ -112,13 +104,6 @@ bool SpriteRenderer::is_visible() const {
   return visible_frame_ != 0 && visible_frame_ == presentation_of(game()).drawn_frame();
 }
 
-void Light::describe(ClassBuilder<Light>& c) {
-  c.field("type", &Light::type)
-      .field("color", &Light::color)
-      .field("intensity", &Light::intensity)
-      .field("range", &Light::range)
-      .field("spot_angle", &Light::spot_angle);
-}
 void Light::on_enabled() { presentation_of(game()).add(this); }
 void Light::on_disabled() { presentation_of(game()).remove(this); }
 Light::Kind Light::kind() const {

@@ -64,13 +64,14 @@ class MeshRenderer : public Component {
 /// Draws a sprite (a texture at `pixels_per_unit`) facing the object's forward axis.
 class SpriteRenderer : public Component {
  public:
-  SpriteRef sprite;
-  Color color = Color::white();
-  float pixels_per_unit = 100;
-  bool flip_x = false, flip_y = false;
-  int sorting_order = 0;
-
-  static void describe(ClassBuilder<SpriteRenderer>& c);
+  SG_FIELDS_BEGIN(SpriteRenderer);
+  SG_FIELD(SpriteRef, sprite);
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELD(float, pixels_per_unit) = 100;
+  SG_FIELD(bool, flip_x) = false;
+  SG_FIELD(bool, flip_y) = false;
+  SG_FIELD(int, sorting_order) = 0;
+  SG_FIELDS_END();
   void on_enabled();
   void on_disabled();
   /// Size in world units of the sprite's picture (0 when none).
@@ -87,13 +88,13 @@ class SpriteRenderer : public Component {
 class Light : public Component {
  public:
   enum class Kind : uint8_t { Directional, Point, Spot };
-  std::string type = "directional";  ///< "directional", "point" or "spot"
-  Color color = Color::white();
-  float intensity = 1;
-  float range = 10;       ///< units (point and spot)
-  float spot_angle = 30;  ///< degrees (spot)
-
-  static void describe(ClassBuilder<Light>& c);
+  SG_FIELDS_BEGIN(Light);
+  SG_FIELD(std::string, type) = "directional";  ///< "directional", "point" or "spot"
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELD(float, intensity) = 1;
+  SG_FIELD(float, range) = 10;       ///< units (point and spot)
+  SG_FIELD(float, spot_angle) = 30;  ///< degrees (spot)
+  SG_FIELDS_END();
   void on_enabled();
   void on_disabled();
   Kind kind() const;

@@ -48,12 +48,6 @@ void UiElement::on_disabled() { ui_of(game()).remove(this); }
 
 void Label::describe(ClassBuilder<Label>& c) {
   describe_ui_element(c);
-  c.field("text", &Label::text)
-      .field("rich_text", &Label::rich_text)
-      .field("font_size", &Label::font_size)
-      .field("color", &Label::color)
-      .field("font", &Label::font)
-      .field("alignment", &Label::alignment);
 }
 
 std::string Label::shown_text() const { return rich_text ? strip_rich_text(text) : text; }
@@ -80,10 +74,6 @@ void Label::draw(std::vector<UiDraw>& out) const {
 
 void Image::describe(ClassBuilder<Image>& c) {
   describe_ui_element(c);
-  c.field("sprite", &Image::sprite)
-      .field("color", &Image::color)
-      .field("fill_method", &Image::fill_method)
-      .field("fill_amount", &Image::fill_amount);
 }
 
 void Image::draw(std::vector<UiDraw>& out) const {
@@ -96,14 +86,6 @@ void Image::draw(std::vector<UiDraw>& out) const {
 
 void Button::describe(ClassBuilder<Button>& c) {
   describe_ui_element(c);
-  c.field("interactable", &Button::interactable)
-      .field("target", &Button::target)
-      .field("component", &Button::component)
-      .field("action", &Button::action)
-      .field("argument", &Button::argument)
-      .field("color", &Button::color)
-      .field("disabled_color", &Button::disabled_color)
-      .field("text", &Button::text);
 }
 
 void Button::draw(std::vector<UiDraw>& out) const {
@@ -165,12 +147,6 @@ void Button::click() {
 
 void Slider::describe(ClassBuilder<Slider>& c) {
   describe_ui_element(c);
-  c.field("min_value", &Slider::min_value)
-      .field("max_value", &Slider::max_value)
-      .field("value", &Slider::value)
-      .field("whole_numbers", &Slider::whole_numbers)
-      .field("interactable", &Slider::interactable)
-      .field("color", &Slider::color);
 }
 
 void Slider::set_value(float v) {

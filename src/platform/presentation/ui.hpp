@@ -63,12 +63,14 @@ void describe_ui_element(ClassBuilder<T>& c) {
 /// Text. With `rich_text`, tags such as <b> and <color=#ff0000> shape it instead of showing.
 class Label : public UiElement {
  public:
-  std::string text;
-  bool rich_text = false;
-  int font_size = 14;  ///< pixels
-  Color color = Color::white();
-  FontRef font;
-  std::string alignment = "middle_center";  ///< upper_left ... lower_right
+  SG_FIELDS_BEGIN(Label);
+  SG_FIELD(std::string, text);
+  SG_FIELD(bool, rich_text) = false;
+  SG_FIELD(int, font_size) = 14;  ///< pixels
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELD(FontRef, font);
+  SG_FIELD(std::string, alignment) = "middle_center";  ///< upper_left ... lower_right
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Label>& c);
   /// The text as shown (tags removed when rich).
@@ -79,10 +81,12 @@ class Label : public UiElement {
 /// A picture (or a plain colour when no sprite is set), optionally only partly filled.
 class Image : public UiElement {
  public:
-  SpriteRef sprite;
-  Color color = Color::white();
-  std::string fill_method = "none";  ///< "none", "horizontal", "vertical" or "radial"
-  float fill_amount = 1;             ///< 0..1 of the fill shown
+  SG_FIELDS_BEGIN(Image);
+  SG_FIELD(SpriteRef, sprite);
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELD(std::string, fill_method) = "none";  ///< "none", "horizontal", "vertical" or "radial"
+  SG_FIELD(float, fill_amount) = 1;             ///< 0..1 of the fill shown
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Image>& c);
   void draw(std::vector<UiDraw>& out) const override;
@@ -92,14 +96,16 @@ class Image : public UiElement {
 /// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
 class Button : public UiElement {
  public:
-  bool interactable = true;    ///< false: no clicks, drawn dimmed
-  Handle<SceneObject> target;  ///< {"ref": "Path/To/Object"}
-  std::string component;       ///< class name of the component whose action is called
-  std::string action;          ///< public action name
-  std::string argument;        ///< optional argument, converted to the action's type
-  Color color = Color::white();
-  Color disabled_color{0.78f, 0.78f, 0.78f, 0.5f};
-  std::string text;  ///< caption drawn centred (a child Label works too)
+  SG_FIELDS_BEGIN(Button);
+  SG_FIELD(bool, interactable) = true;    ///< false: no clicks, drawn dimmed
+  SG_FIELD(Handle<SceneObject>, target);  ///< {"ref": "Path/To/Object"}
+  SG_FIELD(std::string, component);       ///< class name of the component whose action is called
+  SG_FIELD(std::string, action);          ///< public action name
+  SG_FIELD(std::string, argument);        ///< optional argument, converted to the action's type
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELD(Color, disabled_color){0.78f, 0.78f, 0.78f, 0.5f};
+  SG_FIELD(std::string, text);  ///< caption drawn centred (a child Label works too)
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Button>& c);
   void draw(std::vector<UiDraw>& out) const override;
@@ -121,11 +127,14 @@ class Button : public UiElement {
 /// A value between `min_value` and `max_value`, set by dragging along its width.
 class Slider : public UiElement {
  public:
-  float min_value = 0, max_value = 1;
-  float value = 0;
-  bool whole_numbers = false;
-  bool interactable = true;
-  Color color = Color::white();
+  SG_FIELDS_BEGIN(Slider);
+  SG_FIELD(float, min_value) = 0;
+  SG_FIELD(float, max_value) = 1;
+  SG_FIELD(float, value) = 0;
+  SG_FIELD(bool, whole_numbers) = false;
+  SG_FIELD(bool, interactable) = true;
+  SG_FIELD(Color, color) = Color::white();
+  SG_FIELDS_END();
 
   static void describe(ClassBuilder<Slider>& c);
   void draw(std::vector<UiDraw>& out) const override;

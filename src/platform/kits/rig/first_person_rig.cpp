@@ -8,17 +8,6 @@
 
 namespace sg {
 
-void FirstPersonRig::describe(ClassBuilder<FirstPersonRig>& c) {
-  c.field("ViewCamera", &FirstPersonRig::ViewCamera)
-      .field("GunCamera", &FirstPersonRig::GunCamera)
-      .field("LookSpeed", &FirstPersonRig::LookSpeed)
-      .field("PitchLimit", &FirstPersonRig::PitchLimit)
-      .field("KickRecovery", &FirstPersonRig::KickRecovery)
-      .field("MoveSpeed", &FirstPersonRig::MoveSpeed)
-      .field("SensitivityX", &FirstPersonRig::SensitivityX)
-      .field("SensitivityY", &FirstPersonRig::SensitivityY);
-}
-
 void FirstPersonRig::on_first_frame() {
   // Start from the pose the scene gave: the rig's yaw, the view camera's own tilt kept as its rest.
   yaw_ = transform().euler_angles().y;

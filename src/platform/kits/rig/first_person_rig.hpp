@@ -14,18 +14,18 @@ namespace sg {
 class FirstPersonRig : public Component {
  public:
   // Configured fields.
-  Handle<Camera> ViewCamera;  ///< tilted by the vertical look; its object is a child of the rig
-  Handle<Camera> GunCamera;   ///< draws the gun; hiding the gun disables it
-  float LookSpeed = 0.15f;    ///< degrees of turn per pixel of drag
-  float PitchLimit = 80;      ///< furthest the view tilts up or down, degrees
-  float KickRecovery = 8;     ///< how fast a view kick settles, 1/s
-  float MoveSpeed = 0;        ///< walking speed, units/s (0: the player stands)
+  SG_FIELDS_BEGIN(FirstPersonRig);
+  SG_FIELD(Handle<Camera>, ViewCamera);  ///< tilted by the vertical look; its object is a child of the rig
+  SG_FIELD(Handle<Camera>, GunCamera);   ///< draws the gun; hiding the gun disables it
+  SG_FIELD(float, LookSpeed) = 0.15f;    ///< degrees of turn per pixel of drag
+  SG_FIELD(float, PitchLimit) = 80;      ///< furthest the view tilts up or down, degrees
+  SG_FIELD(float, KickRecovery) = 8;     ///< how fast a view kick settles, 1/s
+  SG_FIELD(float, MoveSpeed) = 0;        ///< walking speed, units/s (0: the player stands)
+  SG_FIELD(float, SensitivityX) = 1;  ///< horizontal look-sensitivity multiplier
+  SG_FIELD(float, SensitivityY) = 1;  ///< vertical look-sensitivity multiplier
+  SG_FIELDS_END();
 
   // Set by the held gun every frame.
-  float SensitivityX = 1;  ///< horizontal look-sensitivity multiplier
-  float SensitivityY = 1;  ///< vertical look-sensitivity multiplier
-
-  static void describe(ClassBuilder<FirstPersonRig>& c);
   void on_first_frame();
   void on_frame();
 

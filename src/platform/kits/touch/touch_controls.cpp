@@ -5,16 +5,6 @@
 
 namespace sg {
 
-void TouchControls::describe(ClassBuilder<TouchControls>& c) {
-  c.field("Target", &TouchControls::Target)
-      .field("FireMessage", &TouchControls::FireMessage)
-      .field("ZoomMessage", &TouchControls::ZoomMessage)
-      .field("ReloadMessage", &TouchControls::ReloadMessage)
-      .field("ButtonSize", &TouchControls::ButtonSize)
-      .field("Margin", &TouchControls::Margin)
-      .field("Visible", &TouchControls::Visible);
-}
-
 std::vector<TouchControl> TouchControls::layout() const {
   // Fire in the bottom right corner, zoom above it, reload to its left; fine aim bottom left.
   const Screen& s = screen_of(game());

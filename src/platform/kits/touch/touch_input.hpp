@@ -82,15 +82,15 @@ TouchInput& touch_input_of(Game& game);
 /// control step the zoom; R or the reload control reload.
 class TouchControls : public Component {
  public:
-  Handle<SceneObject> Target;  ///< the object whose components receive the messages
-  std::string FireMessage = "Shoot";
-  std::string ZoomMessage = "ZoomToggle";
-  std::string ReloadMessage = "Reload";
-  float ButtonSize = 150;  ///< side of a control, pixels
-  float Margin = 40;       ///< gap to the screen edge and between controls, pixels
-  bool Visible = true;     ///< draw the controls
-
-  static void describe(ClassBuilder<TouchControls>& c);
+  SG_FIELDS_BEGIN(TouchControls);
+  SG_FIELD(Handle<SceneObject>, Target);  ///< the object whose components receive the messages
+  SG_FIELD(std::string, FireMessage) = "Shoot";
+  SG_FIELD(std::string, ZoomMessage) = "ZoomToggle";
+  SG_FIELD(std::string, ReloadMessage) = "Reload";
+  SG_FIELD(float, ButtonSize) = 150;  ///< side of a control, pixels
+  SG_FIELD(float, Margin) = 40;       ///< gap to the screen edge and between controls, pixels
+  SG_FIELD(bool, Visible) = true;     ///< draw the controls
+  SG_FIELDS_END();
   void on_frame();
   void on_gui();
 
