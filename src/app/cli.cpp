@@ -1,19 +1,23 @@
 #include "app/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
+#include <limits>
 
 #include "app/desktop.hpp"
-#include "app/shot_report.hpp"
-#include "platform/runtime/game.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
+#include "app/shot_report.hpp"
+#include "app/state_dump.hpp"
 #include "platform/kits/clock/network_clock.hpp"
 #include "platform/kits/games/games_services.hpp"
 #include "platform/presentation/object_needs.hpp"
 #include "platform/presentation/presentation.hpp"
-#include "app/state_dump.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 
@@ -26,36 +30,89 @@ constexpr float kDefaultDt = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxDt = 1.0f;              // seconds; longer frames are a typo
 constexpr double kDefaultPlaySeconds = 20;  // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
-constexpr int kClockReplayFrames = 6;       // a tenth of a second at 60 frames a second
+constexpr int kClockReplayFrames = 6;  // a tenth of a second at 60 frames a second
+/// The longest run, frames: about 46 hours of play at 60 frames a second. A longer one is a typo
+/// (`--frames -1`, `--seconds 1e300`) that would otherwise run for days.
+constexpr uint64_t kMaxFrames = 10'000'000;
 constexpr const char* kMarksman = "input/marksman.json";  // the headless round's script, in the game folder
 
+// Run lengths and seeds are read as text and checked here, so that "-1" or "1e300" is refused with
+// the limit rather than wrapped round or run for days.
 struct RunOptions {
   std::string game = "game";
   std::string scene;
-  uint64_t frames = kDefaultRunFrames;
-  double seconds = -1;
+  std::string frames, seconds, seed;  // "" = not given
   float dt = kDefaultDt;
-  uint64_t seed = 1;
   std::string store = ":memory:";
+  bool store_given = false;
   std::string input;
+  bool show_input = false;
   std::string dump;
-  std::string clock;             // the network clock's address ("" = the manifest's)
+  std::string clock;              // the network clock's address ("" = the manifest's)
   bool services_offline = false;  // the games services report no connection
 };
 
 struct PlayOptions {
   std::string game = "game";
   bool headless = false;
-  uint64_t frames = 0;
-  double seconds = kDefaultPlaySeconds;
-  uint64_t seed = 1;
-  std::string store;  // "" = the player's data folder
+  std::string frames, seconds, seed;  // "" = not given
+  std::string store;                  // "" = the player's data folder
+  bool store_given = false;
   std::string screenshot;
-  bool seconds_given = false;  // --seconds also bounds a windowed session
-  std::string input;           // "" = the game's scripted marksman (input/marksman.json), when it has one
-  std::string clock;
-  bool services_offline = false;
+  std::string input;              // "" = the game's scripted marksman (input/marksman.json), when it has one
+  std::string clock;              // the network clock's address ("" = the manifest's)
+  bool services_offline = false;  // the games services report no connection
 };
+
+/// A whole number from 0 to `max` given to `option` ("" leaves `out` as it is); false with a message
+/// naming the limit.
+bool read_whole(const std::string& text, const char* option, uint64_t max, const char* unit, uint64_t& out,
+                std::ostream& err) {
+  if (text.empty()) return true;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  bool digits = !text.empty() && text[0] >= '0' && text[0] <= '9';
+  if (!digits || ec != std::errc() || end != text.data() + text.size() || v > max) {
+    err << "error: " << option << " " << text << ": expected a whole number" << unit << " from 0 to " << max
+        << '\n';
+    return false;
+  }
+  out = v;
+  return true;
+}
+
+/// The frames a run of `frames_text` or `seconds_text` at `dt` lasts (`fallback` when neither is
+/// given); false with a message when it is not a number or longer than `kMaxFrames`.
+bool run_length(const std::string& frames_text, const std::string& seconds_text, double dt, uint64_t fallback,
+                uint64_t& frames, std::ostream& err) {
+  frames = fallback;
+  if (!read_whole(frames_text, "--frames", kMaxFrames, " of frames", frames, err)) return false;
+  if (seconds_text.empty()) return true;
+  double s = 0;
+  const char* begin = seconds_text.data();
+  auto [end, ec] = std::from_chars(begin, begin + seconds_text.size(), s);
+  if (ec != std::errc() || end != begin + seconds_text.size() || !std::isfinite(s) || s < 0) {
+    err << "error: --seconds " << seconds_text << ": expected a number of seconds from 0\n";
+    return false;
+  }
+  double n = std::round(s / dt);
+  if (!(n <= static_cast<double>(kMaxFrames))) {
+    err << "error: --seconds " << seconds_text << " at --dt " << dt << " makes " << n
+        << " frames; a run has at most " << kMaxFrames << " frames (" << static_cast<double>(kMaxFrames) * dt
+        << " s at this dt)\n";
+    return false;
+  }
+  frames = static_cast<uint64_t>(n);
+  return true;
+}
+
+/// Refuses `--store ''`: an empty path would quietly mean the player's own store.
+bool check_store(const std::string& store, bool given, std::ostream& err) {
+  if (!given || !store.empty()) return true;
+  err << "error: --store needs a file path or :memory: (an empty path would be the player's own store; "
+         "leave the option out for that)\n";
+  return false;
+}
 
 /// Points the network clock and the games services where the command line says; false (with a
 /// message) for a clock address that is not http or https.
@@ -112,6 +169,11 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
     err << "error: --dt must be more than 0 and at most " << kMaxDt << " seconds\n";
     return kExitBadOption;
   }
+  uint64_t frames = 0, seed = 1;
+  if (!run_length(o.frames, o.seconds, o.dt, kDefaultRunFrames, frames, err) ||
+      !read_whole(o.seed, "--seed", std::numeric_limits<uint64_t>::max(), "", seed, err) ||
+      !check_store(o.store, o.store_given, err))
+    return kExitBadOption;
   if (!check_game_dir(o.game, err)) return kExitBadOption;
   std::optional<InputTimeline> timeline;
   if (!o.input.empty()) {
@@ -124,18 +186,17 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   }
   Game::Options opt;
   opt.game_dir = o.game;
-  opt.seed = o.seed;
+  opt.seed = seed;
   opt.store_path = o.store;
   auto game = start_game(opt, o.scene, err);
   if (!game) return kExitBadContent;
   if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
   // Same seed, same run: the clock's answer comes a fixed number of frames after its request.
   network_clock_of(*game).limits().replay_frames = kClockReplayFrames;
-  if (timeline) timeline->attach(*game);
-  uint64_t frames = o.seconds >= 0 ? static_cast<uint64_t>(std::llround(o.seconds / o.dt)) : o.frames;
+  if (timeline) timeline->attach(*game, o.show_input ? &out : nullptr);
   size_t printed = print_new_lines(*game, 0, out);
   ShotReport report(*game, out);
-  for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
+  for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
   }
@@ -150,10 +211,15 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
 }
 
 int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
+  uint64_t frames = 0, seed = 1;
+  if (!run_length(o.frames, o.seconds, kDefaultDt, 0, frames, err) ||
+      !read_whole(o.seed, "--seed", std::numeric_limits<uint64_t>::max(), "", seed, err) ||
+      !check_store(o.store, o.store_given, err))
+    return kExitBadOption;
   if (!check_game_dir(o.game, err)) return kExitBadOption;
   Game::Options opt;
   opt.game_dir = o.game;
-  opt.seed = o.seed;
+  opt.seed = seed;
   opt.store_path = o.store;
   auto game = start_game(opt, "", err);
   if (!game) return kExitBadContent;
@@ -183,8 +249,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   if (windowed) {
     DesktopOptions d;
     d.screenshot = o.screenshot;
-    d.frames = static_cast<int>(o.frames);
-    if (!d.frames && o.seconds_given) d.frames = static_cast<int>(std::llround(o.seconds / kDefaultDt));
+    d.frames = static_cast<int>(frames);  // 0: until the window closes (--seconds bounds it too)
     d.after_step = [&] {
       printed = print_new_lines(*game, printed, out);
       return true;
@@ -192,8 +257,9 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     game->set_os_services(std::make_unique<DesktopOs>());
     rc = run_desktop(*game, d);
   } else {
-    uint64_t frames = o.frames ? o.frames : static_cast<uint64_t>(std::llround(o.seconds / kDefaultDt));
-    for (uint64_t i = 0; i < frames && !game->quit_requested(); ++i) {
+    if (o.frames.empty() && o.seconds.empty())
+      frames = static_cast<uint64_t>(std::llround(kDefaultPlaySeconds / kDefaultDt));
+    for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
       game->step(kDefaultDt);
       printed = print_new_lines(*game, printed, out);
     }
@@ -203,9 +269,8 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                 "played \"%s\" %s: %llu frames, %.2f s of game time, %zu objects, %zu log lines, %d "
                 "shots, %d hits",
                 game->scene_name().c_str(), windowed ? "in a window" : "headless",
-                static_cast<unsigned long long>(game->time().frame_count),
-                game->time().time, game->object_count(), game->log().lines().size(), report.shots(),
-                report.hits());
+                static_cast<unsigned long long>(game->time().frame_count), game->time().time,
+                game->object_count(), game->log().lines().size(), report.shots(), report.hits());
   out << summary << '\n';
   return rc;
 }
@@ -290,9 +355,8 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
       report(e.empty() ? "template \"" + t + "\" could not be loaded" : e);
       continue;
     }
-    check_needs(game_dir / "templates" / (t + ".json"), [&](Game& probe) {
-      return std::vector<SceneObject*>{&probe.spawn(*found, {}, {})};
-    });
+    check_needs(game_dir / "templates" / (t + ".json"),
+                [&](Game& probe) { return std::vector<SceneObject*>{&probe.spawn(*found, {}, {})}; });
   }
   if (errors) {
     err << "check: " << errors << " error(s)\n";
@@ -313,16 +377,18 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   run_cmd->add_option("--game", run.game, "Game folder (manifest, scenes, templates, assets)")
       ->capture_default_str();
   run_cmd->add_option("--scene", run.scene, "Scene to run (default: the manifest's start scene)");
-  auto* frames = run_cmd->add_option("--frames", run.frames, "Frames to run")->capture_default_str();
-  auto* seconds = run_cmd->add_option("--seconds", run.seconds, "Seconds to run (frames = seconds / dt)")
-                      ->check(CLI::NonNegativeNumber);
+  auto* frames = run_cmd->add_option("--frames", run.frames, "Frames to run (default 60, at most 10000000)");
+  auto* seconds = run_cmd->add_option("--seconds", run.seconds, "Seconds to run (frames = seconds / dt)");
   frames->excludes(seconds);
   run_cmd->add_option("--dt", run.dt, "Frame length in seconds")->capture_default_str();
-  run_cmd->add_option("--seed", run.seed, "Random generator seed")->capture_default_str();
-  run_cmd->add_option("--store", run.store, "Persistent store file, or :memory:")->capture_default_str();
+  run_cmd->add_option("--seed", run.seed, "Random generator seed (default 1)");
+  auto* store =
+      run_cmd->add_option("--store", run.store, "Persistent store file, or :memory:")->capture_default_str();
   run_cmd->add_option("--input", run.input, "Input timeline (JSON) applied at given frames or times");
+  run_cmd->add_flag("--show-input", run.show_input, "Print each timeline event as it is applied");
   run_cmd->add_option("--dump", run.dump, "Write the final state as JSON to this file");
-  run_cmd->add_option("--clock", run.clock, "The network clock's address (http or https; default: the manifest's)");
+  run_cmd->add_option("--clock", run.clock,
+                      "The network clock's address (http or https; default: the manifest's)");
   run_cmd->add_flag("--services-offline", run.services_offline, "The games services report no connection");
 
   PlayOptions play;
@@ -330,17 +396,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_option("--game", play.game, "Game folder")->capture_default_str();
   play_cmd->add_flag("--headless", play.headless, "Never open a window");
   auto* pframes = play_cmd->add_option("--frames", play.frames, "Stop after this many frames");
-  auto* pseconds = play_cmd->add_option("--seconds", play.seconds, "Seconds to play headless")
-                       ->check(CLI::NonNegativeNumber)
-                       ->capture_default_str();
+  auto* pseconds = play_cmd->add_option("--seconds", play.seconds,
+                                        "Seconds to play (headless default 20; bounds a window too)");
   pframes->excludes(pseconds);
-  play_cmd->add_option("--seed", play.seed, "Random generator seed")->capture_default_str();
-  play_cmd->add_option("--store", play.store,
-                       "Persistent store file, or :memory: (default: the player's data folder)");
+  play_cmd->add_option("--seed", play.seed, "Random generator seed (default 1)");
+  auto* pstore = play_cmd->add_option(
+      "--store", play.store, "Persistent store file, or :memory: (default: the player's data folder)");
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
   play_cmd->add_option("--input", play.input,
                        "Input timeline (default headless: the game's input/marksman.json)");
-  play_cmd->add_option("--clock", play.clock, "The network clock's address (http or https; default: the manifest's)");
+  play_cmd->add_option("--clock", play.clock,
+                       "The network clock's address (http or https; default: the manifest's)");
   play_cmd->add_flag("--services-offline", play.services_offline, "The games services report no connection");
 
   std::string check_dir = "game";
@@ -357,22 +423,34 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     int code = app.exit(e, out, err);
     return code == 0 ? 0 : kExitBadOption;
   }
+  int code = kExitBadOption;
   try {
-    if (run_cmd->parsed()) return run_command(run, out, err);
-    if (play_cmd->parsed()) {
-      play.seconds_given = pseconds->count() > 0;
-      return play_command(play, out, err);
-    }
-    if (check_cmd->parsed()) return check_command(check_dir, out, err);
-    if (list_cmd->parsed()) {
+    if (run_cmd->parsed()) {
+      run.store_given = store->count() > 0;
+      code = run_command(run, out, err);
+    } else if (play_cmd->parsed()) {
+      play.store_given = pstore->count() > 0;
+      code = play_command(play, out, err);
+    } else if (check_cmd->parsed()) {
+      code = check_command(check_dir, out, err);
+    } else if (list_cmd->parsed()) {
       for (const ClassInfo* c : Registry::all()) out << c->name << '\n';
-      return 0;
+      code = 0;
     }
   } catch (const std::exception& e) {
     err << "error: " << e.what() << '\n';
     return kExitBadContent;
   }
-  return kExitBadOption;
+  // A report that could not be written is lost: say so rather than exit as if it had been.
+  errno = 0;
+  out.flush();
+  if (!out) {
+    int e = errno;
+    err << "error: the output could not be written"
+        << (e ? std::string(": ") + std::strerror(e) : std::string()) << '\n';
+    return kExitBadContent;
+  }
+  return code;
 }
 
 int cli_main(int argc, char** argv) {

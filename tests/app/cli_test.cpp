@@ -96,6 +96,61 @@ TEST(Cli, BadOptionsExitNonZeroWithAMessage) {
   }
 }
 
+TEST(Cli, RefusesRunLengthsSeedsAndPathsThatCannotBeMeant) {
+  // Each of these once ran for days, wrapped round or quietly meant something else.
+  Scratch s("limits");
+  const std::string frames_limit = "expected a whole number of frames from 0 to 10000000";
+  const std::string seed_limit = "expected a whole number from 0 to 18446744073709551615";
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"run", "--frames", "-1"}, "--frames -1: " + frames_limit},
+      {{"run", "--frames", "10000001"}, "--frames 10000001: " + frames_limit},
+      {{"run", "--frames", "1e3"}, "--frames 1e3: " + frames_limit},
+      {{"play", "--headless", "--frames", "-5"}, "--frames -5: " + frames_limit},
+      {{"run", "--seconds", "1e300"},
+       "--seconds 1e300 at --dt 0.0166667 makes 6e+301 frames; a run has at most "
+       "10000000 frames (166667 s at this dt)"},
+      {{"run", "--seconds", "1e30", "--dt", "1e-30"}, "a run has at most 10000000 frames"},
+      {{"run", "--seconds", "nan"}, "--seconds nan: expected a number of seconds from 0"},
+      {{"run", "--seconds", "-2"}, "--seconds -2: expected a number of seconds from 0"},
+      {{"play", "--headless", "--seconds", "inf"}, "--seconds inf: expected a number of seconds from 0"},
+      {{"run", "--seed", "-1"}, "--seed -1: " + seed_limit},
+      {{"run", "--seed", "18446744073709551616"}, "--seed 18446744073709551616: " + seed_limit},
+      {{"play", "--headless", "--seed", "99999999999999999999"},
+       "--seed 99999999999999999999: " + seed_limit},
+      {{"run", "--store", ""}, "--store needs a file path or :memory:"},
+      {{"play", "--headless", "--store", ""}, "--store needs a file path or :memory:"},
+      {{"run", "--input", s.dir.string()}, s.dir.string() + ": is a folder, not an input timeline file"},
+      {{"run", "--input", "/dev/null"}, "/dev/null: is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin() + 1, {"--game", kGame.string()});
+    Result r = cli(args);
+    EXPECT_NE(r.code, 0) << c.expected;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.expected << " in: " << r.err;
+  }
+  // The largest seed and the longest run are still taken.
+  Result r = cli({"run", "--game", kGame.string(), "--seed", "18446744073709551615", "--frames", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST(Cli, AReportThatCannotBeWrittenIsAnError) {
+  // As `sniper play --headless > /dev/full`: the round is printed into a stream that refuses every byte.
+  struct Full : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+  } full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  int code = run_cli(
+      {"play", "--game", kGame.string(), "--headless", "--seconds", "1", "--store", ":memory:"}, out, err);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(err.str().find("error: the output could not be written"), std::string::npos) << err.str();
+}
+
 TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
   Result r = cli({"check", "--game", kGame.string()});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -186,7 +241,7 @@ TEST(Cli, TimelineProblems) {
   ProbeGame probe("misses");
   r = cli({"run", "--game", probe.dir.string(), "--frames", "5", "--input", misses});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* e : {"input: no active object \"Nobody\" for the call of Spinner.Reverse",
+  for (const char* e : {"input: no object \"Nobody\" for the call of Spinner.Reverse",
                         "input: object \"Beacon\" has no LogProbe for the call of Say",
                         "input: Spinner has no action \"Fly\"",
                         "input: LogProbe.Say on \"Player\" takes a string, the timeline gave the number 3"})

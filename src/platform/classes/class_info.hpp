@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/base/math.hpp"
 #include "platform/base/name.hpp"
 #include "platform/base/value.hpp"
 #include "platform/classes/applier.hpp"
@@ -27,8 +28,8 @@ class SceneObject;
 class Collider;
 struct Collision;
 
-/// The argument of a message or an action: none, float, int, string or scene object.
-using MessageArg = std::variant<std::monostate, float, int, std::string, SceneObject*>;
+/// The argument of a message or an action: none, float, int, string, scene object, or a 2- or 3-vector.
+using MessageArg = std::variant<std::monostate, float, int, std::string, SceneObject*, Vec2, Vec3>;
 
 /// A configured field of a component class.
 struct FieldInfo {
@@ -46,7 +47,7 @@ struct FieldInfo {
 /// A public action: called by controls, by the input timeline and by messages of the same name.
 struct ActionInfo {
   Name name;
-  std::string arg_type;  // "" for none, else "float", "int", "string" or "object"
+  std::string arg_type;  // "" for none, else "float", "int", "string", "object", "vector2" or "vector3"
   std::function<void(Component&, const MessageArg&)> invoke;
 };
 
@@ -105,8 +106,13 @@ constexpr const char* arg_type_name() {
     return "string";
   else if constexpr (std::is_same_v<A, SceneObject*>)
     return "object";
+  else if constexpr (std::is_same_v<A, Vec2>)
+    return "vector2";
+  else if constexpr (std::is_same_v<A, Vec3>)
+    return "vector3";
   else
-    static_assert(sizeof(A) == 0, "an action takes no argument or one float, int, string or SceneObject*");
+    static_assert(sizeof(A) == 0,
+                  "an action takes no argument or one float, int, string, SceneObject*, Vec2 or Vec3");
 }
 
 /// Converts a message argument to the handler's parameter type; false when it cannot.
@@ -122,6 +128,11 @@ bool convert_arg(const MessageArg& in, A& out) {
     if (auto* s = std::get_if<std::string>(&in)) return out = *s, true;
   } else if constexpr (std::is_same_v<A, SceneObject*>) {
     if (auto* o = std::get_if<SceneObject*>(&in)) return out = *o, true;
+  } else if constexpr (std::is_same_v<A, Vec2>) {
+    if (auto* v = std::get_if<Vec2>(&in)) return out = *v, true;
+  } else if constexpr (std::is_same_v<A, Vec3>) {
+    if (auto* v = std::get_if<Vec3>(&in)) return out = *v, true;
+    if (auto* v = std::get_if<Vec2>(&in)) return out = Vec3{v->x, v->y, 0}, true;  // a 2-vector lies in z = 0
   }
   return false;
 }

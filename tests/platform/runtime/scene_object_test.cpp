@@ -183,8 +183,17 @@ struct Hearer : Component {
   void Text(std::string s) { say("Text " + s); }
   void Target(SceneObject* o) { say("Target " + (o ? o->name() : std::string("none"))); }
   void Action() { say("Action"); }
+  void Aim(Vec2 v) {
+    say("Aim " + std::to_string(static_cast<int>(v.x)) + "," + std::to_string(static_cast<int>(v.y)));
+  }
+  void Push(Vec3 v) {
+    say("Push " + std::to_string(static_cast<int>(v.x)) + "," + std::to_string(static_cast<int>(v.y)) + "," +
+        std::to_string(static_cast<int>(v.z)));
+  }
   static void describe(ClassBuilder<Hearer>& c) {
-    c.action("Damage", &Hearer::Damage)
+    c.action("Aim", &Hearer::Aim)
+        .action("Push", &Hearer::Push)
+        .action("Damage", &Hearer::Damage)
         .action("Count", &Hearer::Count)
         .action("Text", &Hearer::Text)
         .action("Target", &Hearer::Target)
@@ -215,8 +224,12 @@ TEST(Messages, DeliveredByNameWithAnArgument) {
       {"Text", std::string("hi"), false, {"Leaf:Text hi", "Leaf:Text hi"}},
       {"Target", &mid, false, {"Leaf:Target Mid", "Leaf:Target Mid"}},
       {"Action", {}, true, {"Leaf:Action", "Leaf:Action", "Root:Action"}},
-      {"Nobody", 1.0f, true, {}},  // no handler: nothing, no error
-      {"Text", 5.0f, false, {}},   // an argument of the wrong kind is not delivered
+      {"Aim", Vec2{2, -3}, false, {"Leaf:Aim 2,-3", "Leaf:Aim 2,-3"}},
+      {"Push", Vec3{1, 2, 3}, false, {"Leaf:Push 1,2,3", "Leaf:Push 1,2,3"}},
+      {"Push", Vec2{4, 5}, false, {"Leaf:Push 4,5,0", "Leaf:Push 4,5,0"}},  // a 2-vector lies in z = 0
+      {"Aim", Vec3{1, 2, 3}, false, {}},                                    // but a 3-vector is not cut
+      {"Nobody", 1.0f, true, {}},                                           // no handler: nothing, no error
+      {"Text", 5.0f, false, {}},  // an argument of the wrong kind is not delivered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
