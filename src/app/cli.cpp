@@ -11,6 +11,7 @@
 #include "app/desktop.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
+#include "app/run_record.hpp"
 #include "app/shot_report.hpp"
 #include "app/state_dump.hpp"
 #include "platform/kits/clock/network_clock.hpp"
@@ -48,6 +49,8 @@ struct RunOptions {
   std::string input;
   bool show_input = false;
   std::string dump;
+  std::string dump_at;  // "F1,F2,...": frames to picture as well
+  RecordOptions record;
   std::string clock;              // the network clock's address ("" = the manifest's)
   bool services_offline = false;  // the games services report no connection
 };
@@ -103,6 +106,33 @@ bool run_length(const std::string& frames_text, const std::string& seconds_text,
     return false;
   }
   frames = static_cast<uint64_t>(n);
+  return true;
+}
+
+/// The frames of `--dump-at F1,F2,...`, sorted, each from 0 (as loaded) to the run's `frames`.
+bool dump_frames(const std::string& text, uint64_t frames, std::vector<uint64_t>& out, std::ostream& err) {
+  out.clear();
+  if (text.empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    uint64_t f = 0;
+    if (item.empty() || !read_whole(item, "--dump-at", kMaxFrames, " of a frame", f, err)) {
+      if (item.empty()) err << "error: --dump-at " << text << ": expected frames F1,F2,... (whole numbers)\n";
+      return false;
+    }
+    if (f > frames) {
+      err << "error: --dump-at " << f << ": the run has " << frames << " frames, so frames 0 to " << frames
+          << " can be pictured\n";
+      return false;
+    }
+    out.push_back(f);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return true;
 }
 
@@ -174,6 +204,8 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
       !read_whole(o.seed, "--seed", std::numeric_limits<uint64_t>::max(), "", seed, err) ||
       !check_store(o.store, o.store_given, err))
     return kExitBadOption;
+  RecordOptions record = o.record;
+  if (!dump_frames(o.dump_at, frames, record.frames, err)) return kExitBadOption;
   if (!check_game_dir(o.game, err)) return kExitBadOption;
   std::optional<InputTimeline> timeline;
   if (!o.input.empty()) {
@@ -194,15 +226,18 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   // Same seed, same run: the clock's answer comes a fixed number of frames after its request.
   network_clock_of(*game).limits().replay_frames = kClockReplayFrames;
   if (timeline) timeline->attach(*game, o.show_input ? &out : nullptr);
+  std::optional<RunRecorder> recorder;
+  if (!o.dump.empty()) recorder.emplace(*game, record);
   size_t printed = print_new_lines(*game, 0, out);
   ShotReport report(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
+    if (recorder) recorder->frame_done();
   }
-  if (!o.dump.empty()) {
+  if (recorder) {
     std::string error;
-    if (!write_state_dump(*game, o.dump, error)) {
+    if (!write_dump(recorder->finish(), o.dump, error)) {
       err << error << '\n';
       return kExitBadContent;
     }
@@ -386,7 +421,24 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       run_cmd->add_option("--store", run.store, "Persistent store file, or :memory:")->capture_default_str();
   run_cmd->add_option("--input", run.input, "Input timeline (JSON) applied at given frames or times");
   run_cmd->add_flag("--show-input", run.show_input, "Print each timeline event as it is applied");
-  run_cmd->add_option("--dump", run.dump, "Write the final state as JSON to this file");
+  auto* dump = run_cmd->add_option("--dump", run.dump, "Write the final state as JSON to this file");
+  run_cmd
+      ->add_option("--dump-at", run.dump_at,
+                   "Also picture the state at the end of frames F1,F2,... (0: as loaded)")
+      ->needs(dump);
+  run_cmd
+      ->add_flag("--dump-messages", run.record.messages,
+                 "Record every message sent (time, name, target, argument)")
+      ->needs(dump);
+  run_cmd
+      ->add_flag("--dump-sounds", run.record.sounds,
+                 "Record every sound played (clip, pitch, volume, position)")
+      ->needs(dump);
+  run_cmd
+      ->add_flag("--dump-animation", run.record.animation, "Record animator states entered and clips changed")
+      ->needs(dump);
+  run_cmd->add_flag("--dump-gui", run.record.gui, "Add the GUI draw list and UI labels to each picture")
+      ->needs(dump);
   run_cmd->add_option("--clock", run.clock,
                       "The network clock's address (http or https; default: the manifest's)");
   run_cmd->add_flag("--services-offline", run.services_offline, "The games services report no connection");

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/runtime/game.hpp"
 #include "platform/data/json.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 
 namespace sg {
@@ -75,14 +77,50 @@ Value dump_state(Game& game) {
                      {"log", std::move(log)}});
 }
 
-bool write_state_dump(Game& game, const std::filesystem::path& file, std::string& error) {
+Value gui_state(Game& game) {
+  auto nums = detail::number_list;
+  static constexpr const char* kKinds[] = {"texture", "label", "button", "box"};
+  Value gui = Value::list();
+  for (const GuiDraw& d : gui_of(game).draw_list()) {
+    Value e = Value::map({{"kind", Value::of(kKinds[static_cast<int>(d.kind)])},
+                          {"rect", nums({d.rect.x, d.rect.y, d.rect.width, d.rect.height})}});
+    if (!d.text.empty()) e.members.emplace_back("text", Value::of(d.text));
+    if (d.texture) e.members.emplace_back("texture", Value::of(d.texture->name));
+    e.members.emplace_back("tint", nums({d.tint.r, d.tint.g, d.tint.b, d.tint.a}));
+    e.members.emplace_back("depth", Value::of(d.depth));
+    if (d.kind == GuiDraw::Kind::Button) e.members.emplace_back("pressed", Value::of(d.pressed));
+    gui.items.push_back(std::move(e));
+  }
+  // Labels are read from the live components rather than the draw list, whose entries may point at
+  // elements destroyed at the end of the frame.
+  Value labels = Value::list();
+  game.visit([&](SceneObject& o) {
+    for (const Label* l : o.get_all<Label>()) {
+      if (!l->active_and_enabled()) continue;
+      ViewRect r = l->screen_rect();
+      labels.items.push_back(Value::map({{"object", Value::of(o.path())},
+                                         {"text", Value::of(l->shown_text())},
+                                         {"rect", nums({r.x, r.y, r.width, r.height})},
+                                         {"color", nums({l->color.r, l->color.g, l->color.b, l->color.a})},
+                                         {"font_size", Value::of(l->font_size)}}));
+    }
+  });
+  return Value::map({{"gui", std::move(gui)}, {"ui_labels", std::move(labels)}});
+}
+
+bool write_dump(const Value& dump, const std::filesystem::path& file, std::string& error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out << write_json(dump_state(game));
+  if (out) out << write_json(dump);
+  if (out) out.flush();
   if (!out) {
     error = file.string() + ": cannot write the state dump";
     return false;
   }
   return true;
+}
+
+bool write_state_dump(Game& game, const std::filesystem::path& file, std::string& error) {
+  return write_dump(dump_state(game), file, error);
 }
 
 }  // namespace sg

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/data/json.hpp"
+
 namespace sg {
 namespace {
 
@@ -271,6 +273,117 @@ TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
   Result again =
       cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
+}
+
+TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
+  // The shipped tour on the range: the fire control pressed by name, a shot in quarter time, the
+  // rifle switched off and on again by path while its object is inactive, and an aim offset given as
+  // text that sends the last shot wide.
+  std::string tour = (kGame / "input" / "controls_tour.json").string();
+  Result r = cli({"run", "--game", kGame.string(), "--frames", "360", "--input", tour, "--show-input"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* e : {
+           "[frame 20, 0.333 s] input: press \"fire\"\n"
+           "[frame 20, 0.333 s] rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)\n",
+           "[frame 22, 0.367 s] hit Board1 at (0.00, 1.60, 39.96), 39.96 m from the rifle\n",
+           "[frame 160, 2.667 s] input: time scale 0.25\n",
+           "[frame 170, 2.708 s] rifle Player/View/GunView/Rifle: shot 2 toward",
+           // The same 40 m take nine frames instead of two.
+           "[frame 179, 2.746 s] hit Board1 at (0.00, 1.60, 39.96)",
+           "[frame 210, 3.000 s] input: call Gun_2.SetActive on \"Player/View/GunView/Rifle\" with the "
+           "number 0\n",
+           "[frame 220, 3.167 s] input: call Gun_2.SetActive on \"Player/View/GunView/Rifle\" with the "
+           "number 1\n",
+           "[frame 330, 5.000 s] rifle Player/View/GunView/Rifle: shot 3 toward",
+           "hit BackWall at (6.88, 1.60, 85.50)",
+       })
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
+  EXPECT_EQ(r.out.find("\ninput:"), std::string::npos) << "every event found its target:\n" << r.out;
+}
+
+TEST(Cli, DumpRecordsMessagesSoundsAnimationAndPicturesOfChosenFrames) {
+  Scratch s("record");
+  std::string tour = (kGame / "input" / "controls_tour.json").string();
+  auto run = [&](const std::string& name, std::vector<std::string> more) {
+    std::vector<std::string> args = {"run", "--game", kGame.string(),         "--frames", "40", "--input",
+                                     tour,  "--dump", (s.dir / name).string()};
+    args.insert(args.end(), more.begin(), more.end());
+    Result r = cli(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string error;
+    auto v = parse_json(s.read(name), name, error);
+    EXPECT_TRUE(v) << error;
+    return v ? *v : Value();
+  };
+  const std::vector<std::string> all = {"--dump-messages", "--dump-sounds", "--dump-animation",
+                                        "--dump-gui",      "--dump-at",     "21,0,21"};
+  Value d = run("all.json", all);
+  // Whether list `name` of the dump holds an entry with these members (values as JSON text).
+  auto has = [&d](const char* name, std::vector<std::pair<std::string, std::string>> want) {
+    const Value* l = d.find(name);
+    for (const Value& e : l ? l->items : std::vector<Value>{}) {
+      bool match = true;
+      for (auto& [k, v] : want) {
+        std::string j = e.find(k) ? write_json(*e.find(k)) : "";
+        while (!j.empty() && j.back() == '\n') j.pop_back();
+        match = match && j == v;
+      }
+      if (match) return true;
+    }
+    return false;
+  };
+  const std::string rifle = "\"Player/View/GunView/Rifle\"";
+  // The fire control's message to the rifle, then the bullet's damage to the board it hit.
+  EXPECT_TRUE(
+      has("messages", {{"frame", "20"}, {"message", "\"Shoot\""}, {"target", rifle}, {"arg", "null"}}));
+  EXPECT_TRUE(
+      has("messages", {{"frame", "22"}, {"message", "\"Damage\""}, {"target", "\"Board1\""}, {"arg", "16"}}));
+  EXPECT_TRUE(has("sounds", {{"frame", "20"},
+                             {"clip", "\"builtin:shot\""},
+                             {"source", rifle},
+                             {"pitch", "1"},
+                             {"volume", "1"},
+                             {"one_shot", "true"}}));
+  EXPECT_TRUE(
+      has("animation", {{"frame", "20"}, {"object", rifle}, {"clip", "\"Shoot\""}, {"change", "\"play\""}}));
+  EXPECT_TRUE(has("gui", {{"kind", "\"box\""}, {"rect", "[1730, 890, 150, 150]"}, {"text", "\"FIRE\""}}));
+  std::string text = write_json(d);
+  const Value* shots = d.find("snapshots");
+  ASSERT_TRUE(shots && shots->is_list());
+  ASSERT_EQ(shots->items.size(), 2u);  // frames sorted, the repeat taken once
+  EXPECT_EQ(shots->items[0].find("frame")->number, 0);
+  EXPECT_EQ(shots->items[1].find("frame")->number, 21);
+  EXPECT_TRUE(shots->items[1].find("gui") && shots->items[1].find("ui_labels"));
+  EXPECT_EQ(d.find("frame")->number, 40);
+
+  // Same seed, same run, same record; and a plain dump carries none of it.
+  EXPECT_EQ(write_json(run("again.json", all)), text);
+  Value plain = run("plain.json", {});
+  for (const char* k : {"messages", "sounds", "animation", "gui", "ui_labels", "snapshots"})
+    EXPECT_EQ(plain.find(k), nullptr) << k;
+}
+
+TEST(Cli, DumpOptionsThatCannotBeMet) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"--dump", "x.json", "--dump-at", "61"},
+       "--dump-at 61: the run has 60 frames, so frames 0 to 60 can be pictured"},
+      {{"--dump", "x.json", "--dump-at", "3,,4"}, "--dump-at 3,,4: expected frames F1,F2,..."},
+      {{"--dump", "x.json", "--dump-at", "-1"},
+       "--dump-at -1: expected a whole number of a frame from 0 to 10000000"},
+      {{"--dump-at", "3"}, "--dump-at requires --dump"},
+      {{"--dump-messages"}, "--dump-messages requires --dump"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"run", "--game", kGame.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = cli(args);
+    EXPECT_NE(r.code, 0) << c.expected;
+    EXPECT_NE((r.out + r.err).find(c.expected), std::string::npos) << c.expected << " in: " << r.out << r.err;
+  }
 }
 
 }  // namespace

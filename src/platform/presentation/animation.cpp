@@ -69,7 +69,12 @@ bool ClipPlayer::play(std::string_view name) {
   target->enabled = true, target->time = 0, target->weight = 1, target->target_weight = 1,
   target->fade_rate = 0;
   current_ = name;
+  tell(current_, "play");
   return true;
+}
+
+void ClipPlayer::tell(std::string_view clip, std::string_view change) const {
+  if (auto* a = game().service<AnimationSystem>(); a && a->on_clip) a->on_clip(*this, clip, change);
 }
 
 bool ClipPlayer::cross_fade(std::string_view name, float seconds) {
@@ -82,9 +87,11 @@ bool ClipPlayer::cross_fade(std::string_view name, float seconds) {
     s.target_weight = 0, s.fade_rate = rate;
   }
   // A clip that is not playing (never started, or ran to its end) starts again from its beginning.
+  bool change = !target->enabled || current_ != name;
   if (!target->enabled) target->time = 0, target->weight = 0;
   target->enabled = true, target->target_weight = 1, target->fade_rate = rate;
   current_ = name;
+  if (change) tell(current_, "cross_fade");  // fading on towards the same clip changes nothing
   return true;
 }
 
@@ -96,6 +103,7 @@ bool ClipPlayer::play_queued(std::string_view name) {
 }
 
 void ClipPlayer::stop() {
+  if (is_playing()) tell(current_, "stop");
   for (auto& s : states_) s.enabled = false, s.time = 0, s.weight = 0, s.target_weight = 0, s.fade_rate = 0;
   queue_.clear();
 }
@@ -253,6 +261,7 @@ void Animator::enter(std::string_view name, float normalized_time) {
   const AnimSet::State* s = find_state(name);
   current_ = name;
   state_time_ = s ? clamp01(normalized_time) * s->length : 0;
+  if (auto* a = game().service<AnimationSystem>(); a && a->on_state) a->on_state(*this, current_);
 }
 
 void Animator::play(std::string_view name, int /*layer*/, float normalized_time) {

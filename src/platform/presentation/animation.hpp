@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -76,6 +77,7 @@ class ClipPlayer : public Component {
  private:
   ClipState* find(std::string_view name);
   const ClipState* find(std::string_view name) const { return const_cast<ClipPlayer*>(this)->find(name); }
+  void tell(std::string_view clip, std::string_view change) const;  // to the animation model's listener
   void load_states();
   std::vector<ClipState> states_;
   std::vector<AnimClip> own_clips_;
@@ -181,6 +183,13 @@ class AnimationSystem {
   void remove(Animator* a);
   /// One frame: every enabled player and animator on an active object advances by the scaled delta.
   void update();
+
+  // Listeners a recording run sets; unset, changes are not told (and nothing is kept).
+  /// An animator entered `state`.
+  std::function<void(const Animator&, std::string_view state)> on_state;
+  /// A clip player started `clip` ("play"), faded to it ("cross_fade") or stopped every clip ("stop",
+  /// with the clip it was playing).
+  std::function<void(const ClipPlayer&, std::string_view clip, std::string_view change)> on_clip;
 
  private:
   Game& game_;

@@ -80,8 +80,9 @@ int AudioSystem::start(const AudioSource* src, const AudioClipRef& clip, float p
   v.positioned = !src || src->spatial_blend > 0;
   v.position = position;
   voices_.push_back(v);
-  record_.push_back({clip.name, src ? src->object().path() : std::string(), game_.time().time,
-                     game_.time().frame_count + 1, pitch, volume, one_shot || !src, position});
+  if (on_play)
+    on_play({clip.name, src ? src->object().path() : std::string(), game_.time().time, game_.time().frame_count + 1,
+             pitch, volume, one_shot || !src, position});
   return v.id;
 }
 

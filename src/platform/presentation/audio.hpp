@@ -1,9 +1,10 @@
 // Sound: sources on objects (clip, play, stop, one-shot, pitch, volume), one-shot sounds at a world
-// point, and listeners. The model keeps the voices that sound and a record of every sound started
-// (what, when, at which pitch and volume) that tests read; the desktop mixes the voices out.
+// point, and listeners. The model keeps the voices that sound and tells a listener that asks of
+// every sound started (what, when, at which pitch and volume); the desktop mixes the voices out.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,9 +91,8 @@ class AudioSystem : public System {
 
   /// Plays `clip` once at a world point (no object needed).
   void play_at_point(const AudioClipRef& clip, Vec3 position, float volume = 1);
-  /// Every sound started so far, in order.
-  const std::vector<PlayRecord>& record() const { return record_; }
-  void clear_record() { record_.clear(); }
+  /// Hears every sound as it starts (tests and the runner's recording set it; unset, nothing is kept).
+  std::function<void(const PlayRecord&)> on_play;
   /// Voices sounding now.
   const std::vector<Voice>& voices() const { return voices_; }
   /// Master volume 0..1 and pause (the desktop mutes when it loses focus).
@@ -123,7 +123,6 @@ class AudioSystem : public System {
   float gain_of(const Voice& v) const;
   Game& game_;
   std::vector<Voice> voices_;
-  std::vector<PlayRecord> record_;
   std::vector<AudioListener*> listeners_;
   int next_id_ = 1;
   // What the audio thread mixes: copies of the voices with their own cursors.

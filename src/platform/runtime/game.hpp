@@ -178,6 +178,9 @@ class Game {
   void step(float dt);
   /// Called first in every frame, after the input's edges are cleared: feeds this frame's input.
   std::function<void(Game&)> input_source;
+  /// Hears every message sent, before it is delivered (the runner's recording sets it; unset, a send
+  /// pays one test of an empty function).
+  std::function<void(const SceneObject& to, Name message, const MessageArg& arg, bool upwards)> message_sent;
 
   // ----- For the engine's own parts
   /// Builds `desc` as live objects under `parent` (null: the scene root), running created/enabled.

@@ -310,6 +310,7 @@ Component* SceneObject::get(const ClassInfo& info) const {
 }
 
 void SceneObject::send_message(Name message, const MessageArg& arg, bool upwards) {
+  if (game_->message_sent) game_->message_sent(*this, message, arg, upwards);
   for (SceneObject* o = this; o;) {
     if (o->active_in_hierarchy_) {
       // Index loop: a handler may add components to the object.

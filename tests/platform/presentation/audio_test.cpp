@@ -33,12 +33,13 @@ TEST(Audio, RecordsWhatPlaysAndFollowsPitch) {
   AudioClipRef shot = assets_of(g).ref<AudioClip>("builtin:shot");
   float bolt_len = src.clip->length();
 
+  std::vector<PlayRecord> rec;
+  audio_of(g).on_play = [&rec](const PlayRecord& r) { rec.push_back(r); };
   g.step(kFrame);
   src.pitch = 0.5f;
   src.play();
   src.play_one_shot(shot, 0.5f);
   audio_of(g).play_at_point(assets_of(g).ref<AudioClip>("builtin:explosion"), {1, 2, 3}, 0.8f);
-  const auto& rec = audio_of(g).record();
   ASSERT_EQ(rec.size(), 3u);
   EXPECT_EQ(rec[0].clip, "builtin:bolt");
   EXPECT_EQ(rec[0].source, "Gun");
