@@ -19,7 +19,13 @@ const std::string* intern_file_name(std::string_view name) {
 
 std::string SourceLoc::str() const {
   std::string s = file ? *file : std::string("<scene>");
-  if (line) s += ":" + std::to_string(line) + ":" + std::to_string(column);
+  // In pieces: GCC 12 at -O3 warns falsely (restrict) on the chained concatenation.
+  if (line) {
+    s += ':';
+    s += std::to_string(line);
+    s += ':';
+    s += std::to_string(column);
+  }
   return s;
 }
 

@@ -41,7 +41,13 @@ const std::vector<std::string> kCurveKeys = {"path", "property", "keys"};
 const std::vector<std::string> kStateKeys = {"name", "length", "loop", "clip", "next"};
 const std::vector<std::string> kTransitionKeys = {"from", "to", "trigger", "int", "equals"};
 
-std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
+/// `s` in double quotes (in pieces: GCC 12 at -O3 warns falsely on the concatenation).
+std::string q(std::string_view s) {
+  std::string out = "\"";
+  out += s;
+  out += '"';
+  return out;
+}
 
 /// Reads one set from its value tree. It stops at the first fault: `error` gets
 /// "file:line:column: where: what".
