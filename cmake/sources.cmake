@@ -31,5 +31,7 @@ add_dependencies(sg_app sg_game)
 # The desktop front end: window, GL, images, fonts and sound. Only sg_app sees them, so the engine
 # layer stays free of any windowing library.
 target_link_libraries(sg_app PRIVATE SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
+# The local time endpoint of `serve-clock`.
+target_link_libraries(sg_app PRIVATE PkgConfig::HTTPLIB)
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(sniper PRIVATE sg_app)

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 
+#include "app/clock_server.hpp"
 #include "app/desktop.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
@@ -65,6 +66,7 @@ struct PlayOptions {
   std::string input;              // "" = the game's scripted marksman (input/marksman.json), when it has one
   std::string clock;              // the network clock's address ("" = the manifest's)
   bool services_offline = false;  // the games services report no connection
+  std::string scene;              // "" = the manifest's start scene
 };
 
 /// A whole number from 0 to `max` given to `option` ("" leaves `out` as it is); false with a message
@@ -256,7 +258,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   opt.game_dir = o.game;
   opt.seed = seed;
   opt.store_path = o.store;
-  auto game = start_game(opt, "", err);
+  auto game = start_game(opt, o.scene, err);
   if (!game) return kExitBadContent;
   if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
   bool windowed = !o.headless && desktop_available();
@@ -457,9 +459,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
   play_cmd->add_option("--input", play.input,
                        "Input timeline (default headless: the game's input/marksman.json)");
+  play_cmd->add_option("--scene", play.scene, "Scene to start in (default: the manifest's start scene)");
   play_cmd->add_option("--clock", play.clock,
                        "The network clock's address (http or https; default: the manifest's)");
   play_cmd->add_flag("--services-offline", play.services_offline, "The games services report no connection");
+
+  ClockServeOptions serve;
+  auto* serve_cmd = app.add_subcommand("serve-clock", "Serve the time on loopback for the network clock");
+  serve_cmd->add_option("--port", serve.port, "Port on 127.0.0.1")->capture_default_str();
+  serve_cmd->add_option("--at", serve.at, "Start from this ISO 8601 time with a zone (default: now)");
+  serve_cmd->add_option("--speed", serve.speed, "Seconds served per real second")->capture_default_str();
+  serve_cmd->add_option("--seconds", serve.seconds, "Stop after this many real seconds (default: never)");
 
   std::string check_dir = "game";
   auto* check_cmd = app.add_subcommand("check", "Check every scene and template of the game");
@@ -485,6 +495,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       code = play_command(play, out, err);
     } else if (check_cmd->parsed()) {
       code = check_command(check_dir, out, err);
+    } else if (serve_cmd->parsed()) {
+      code = serve_clock(serve, out, err);
     } else if (list_cmd->parsed()) {
       for (const ClassInfo* c : Registry::all()) out << c->name << '\n';
       code = 0;

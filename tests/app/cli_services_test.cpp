@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cli.hpp"
@@ -65,6 +67,28 @@ TEST(CliServices, OfflineServicesAndADeadClockShowTheirFailures) {
   Outcome bad = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "file:///etc/passwd"});
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.err.find("--clock takes an http:// or https:// address"), std::string::npos);
+}
+
+TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
+  std::string port;
+  {
+    testkit::ClockServer probe;  // a free loopback port, given back
+    port = probe.url().substr(std::string("http://127.0.0.1:").size());
+    port.pop_back();
+  }
+  Outcome served;
+  std::thread server([&] { served = run({"serve-clock", "--port", port, "--at", "2026-06-15T10:00:00Z", "--seconds", "3"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "http://127.0.0.1:" + port + "/", "--input",
+                   kMenuScript, "--seconds", "1"});
+  server.join();
+  ASSERT_EQ(served.code, 0) << served.err;
+  EXPECT_NE(served.out.find("serving the time on http://127.0.0.1:" + port + "/ from 2026-06-15T10:00:00+00:00"),
+            std::string::npos);
+  EXPECT_TRUE(r.has("Day had passed - configuring now")) << r.out;
+
+  EXPECT_EQ(run({"serve-clock", "--at", "tomorrow"}).code, 2);
+  EXPECT_EQ(run({"serve-clock", "--port", "0", "--seconds", "0"}).code, 2);
 }
 
 }  // namespace

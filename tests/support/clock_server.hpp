@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,28 +72,6 @@ class ClockServer {
   }
   int hits() const { return hits_; }
 
-  /// A time as a Date header writes it.
-  static std::string http_date(UnixSeconds t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm g{};
-    gmtime_r(&tt, &g);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &g);
-    return buf;
-  }
-  /// A time in ISO 8601 with the zone `offset_minutes` east of UTC.
-  static std::string iso(UnixSeconds t, int offset_minutes) {
-    std::time_t tt = static_cast<std::time_t>(t + offset_minutes * 60);
-    std::tm g{};
-    gmtime_r(&tt, &g);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &g);
-    char zone[16];
-    int a = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset_minutes < 0 ? '-' : '+', a / 60, a % 60);
-    return std::string(buf) + zone;
-  }
-
  private:
   void answer(httplib::Response& res) {
     ++hits_;
@@ -107,7 +83,7 @@ class ClockServer {
         break;
       case Mode::Json:
         res.set_header("Date", http_date(time_));
-        res.set_content("{\"utc_datetime\": \"" + iso(time_, offset_minutes_) + "\", \"abbreviation\": \"X\"}",
+        res.set_content("{\"utc_datetime\": \"" + iso_time(time_, offset_minutes_) + "\", \"abbreviation\": \"X\"}",
                         "application/json");
         break;
       case Mode::Body:

@@ -215,4 +215,26 @@ std::string time_of_day(UnixSeconds t) {
   return buf;
 }
 
+std::string http_date(UnixSeconds t) {
+  static constexpr const char* kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int64_t days = floor_div(t, kSecondsPerDay);
+  Civil c = civil_from_days(days);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s, %02u %s %04lld %s GMT", kDays[((days % 7) + 7) % 7], c.d, kMonths[c.m - 1],
+                static_cast<long long>(c.y), time_of_day(t).c_str());
+  return buf;
+}
+
+std::string iso_time(UnixSeconds t, int offset_minutes) {
+  UnixSeconds local = t + offset_minutes * 60LL;
+  Civil c = civil_from_days(floor_div(local, kSecondsPerDay));
+  int a = offset_minutes < 0 ? -offset_minutes : offset_minutes;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%s%c%02d:%02d", static_cast<long long>(c.y), c.m, c.d,
+                time_of_day(local).c_str(), offset_minutes < 0 ? '-' : '+', a / 60, a % 60);
+  return buf;
+}
+
 }  // namespace sg

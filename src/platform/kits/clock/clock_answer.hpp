@@ -33,6 +33,10 @@ std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::
 int32_t date_number(UnixSeconds t);
 /// The time of day of an instant in UTC, "HH:MM:SS".
 std::string time_of_day(UnixSeconds t);
+/// An instant as an HTTP Date header writes it ("Thu, 24 Dec 2026 10:00:00 GMT").
+std::string http_date(UnixSeconds t);
+/// An instant in ISO 8601 in the zone `offset_minutes` east of UTC ("2026-12-24T12:00:00+02:00").
+std::string iso_time(UnixSeconds t, int offset_minutes = 0);
 /// Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d);
 

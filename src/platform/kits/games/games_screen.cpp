@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/kits/games/games_services.hpp"
+#include "platform/presentation/assets.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 
@@ -65,7 +66,12 @@ void GamesScreen::on_gui() {
   float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
   int depth = gui.depth;
   gui.depth = kScreenDepth;
-  gui.box(Rect{kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin}, "");
+  // An opaque panel: the menu beneath does not show through the list.
+  Color tint = gui.color;
+  gui.color = Color{0.1f, 0.11f, 0.13f, 1};
+  gui.draw_texture(Rect{kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin},
+                   assets_of(game()).texture("builtin:white").get());
+  gui.color = tint;
   GuiStyle title = gui.skin().label;
   title.font_size = kTitleSize;
   title.alignment = TextAnchor::UpperCenter;

@@ -51,6 +51,16 @@ TEST(ClockAnswer, ReadsTheFormsItAcceptsAndRefusesTheRest) {
   }
 }
 
+TEST(ClockAnswer, WritesWhatItReads) {
+  EXPECT_EQ(http_date(kNoon), "Mon, 15 Jun 2026 12:00:00 GMT");
+  EXPECT_EQ(iso_time(kNoon + 13 * 3600, 120), "2026-06-16T03:00:00+02:00");
+  EXPECT_EQ(iso_time(kNoon, -330), "2026-06-15T06:30:00-05:30");
+  for (UnixSeconds t : {kNoon, kNoon + 86399, days_from_civil(2028, 2, 29) * 86400 + 1}) {
+    EXPECT_EQ(parse_http_date(http_date(t)), t);
+    for (int offset : {0, 120, -330}) EXPECT_EQ(parse_iso_time(iso_time(t, offset)), t);
+  }
+}
+
 TEST(ClockAnswer, DateNumbersAndTimesOfDayAreUtc) {
   EXPECT_EQ(date_number(kNoon), 20260615);
   EXPECT_EQ(time_of_day(kNoon), "12:00:00");
