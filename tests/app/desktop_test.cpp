@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/cli.hpp"
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
 #include "platform/runtime/game.hpp"
@@ -200,6 +201,22 @@ TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
   };
   EXPECT_GT(later.count(cx - 60, cy - 60, cx + 60, cy + 60, mark), 150) << "the mark on the board";
   EXPECT_LT(later.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 20) << "the spark is over";
+}
+
+// The windowed play prints what the headless play prints: each shot, hit and rifle state, then
+// the summary.
+TEST(Desktop, TheWindowedPlayPrintsTheShotReport) {
+  if (!in_a_display("TheWindowedPlayPrintsTheShotReport")) return;
+  std::string game = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
+  std::ostringstream out, err;
+  int rc = run_cli({"play", "--game", game, "--input", game + "/input/scope_shot.json", "--frames", "100",
+                    "--store", ":memory:"},
+                   out, err);
+  ASSERT_EQ(rc, 0) << err.str();
+  for (const char* e : {"shot 1 toward (0.000, 0.000, 1.000)", "ready -> cooling (state 1; chamber 0, magazine 5",
+                        "hit Board1 at (0.00, 1.60, 39.96)", "played \"Range\" in a window: 100 frames",
+                        "1 shots, 1 hits"})
+    EXPECT_NE(out.str().find(e), std::string::npos) << e << " in:\n" << out.str();
 }
 
 }  // namespace
