@@ -15,8 +15,9 @@ std::vector<std::string> make_key_names() {
         "PrintScreen", "ScrollLock", "Pause",    "Numlock",   "Menu",    "LeftCtrl", "RightCtrl", "LeftShift",
         "RightShift",  "LeftAlt",    "RightAlt", "LeftGUI",   "RightGUI"})
     names.emplace_back(n);
-  for (int i = 1; i <= 12; ++i) names.push_back("F" + std::to_string(i));
-  for (char c = '0'; c <= '9'; ++c) names.push_back(std::string("Keypad") + c);
+  // Built in place: GCC 12 at -O3 warns falsely of overlapping copies in "F" + std::to_string(i).
+  for (int i = 1; i <= 12; ++i) names.emplace_back("F").append(std::to_string(i));
+  for (char c = '0'; c <= '9'; ++c) names.emplace_back("Keypad").push_back(c);
   for (const char* n : {"Keypad.", "Keypad/", "Keypad*", "Keypad-", "Keypad+", "KeypadEnter"})
     names.emplace_back(n);
   for (const char* n : {"-", "=", "[", "]", "\\", ";", "'", "`", ",", ".", "/"}) names.emplace_back(n);
