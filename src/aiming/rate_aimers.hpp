@@ -1,0 +1,90 @@
+// The gyroscope's rate integrators: every frame they turn their object about its own axes by the
+// phone's rotation rate times a gain and a power of the frame time. The view follows the phone's
+// movements but keeps no absolute reference. One implementation over a table of rows (below).
+//
+// A reading that is not finite or faster than any phone turns (`kMaxGyroRate`) turns nothing and
+// logs one line naming the object; a turn that would leave a non-finite rotation is not applied.
+#pragma once
+
+#include "platform/runtime/component.hpp"
+
+namespace sg {
+
+/// Fastest rotation rate taken as a real reading, radians per second (phones report up to ~35).
+inline constexpr float kMaxGyroRate = 100;
+
+/// Which rate a row reads.
+enum class GyroRate { Unbiased, Raw };
+/// Which configured field, if any, holds a row's gain.
+enum class GyroGainField { None, gSpeed, gyrorotationSpeed };
+
+/// What tells the rate integrators apart.
+struct RateAimerRow {
+  GyroRate rate = GyroRate::Unbiased;
+  float gain_x = 1, gain_y = 1;    ///< first turn: (-gain_x r.x dt^n, -gain_y r.y dt^n, 0)
+  bool second_turn = false;        ///< then a second turn with the two gains swapped
+  int dt_power = 1;                ///< n: 0 (no frame-time scaling), 1 or 2
+  float fine_gain = 0;             ///< gain while TouchInput's pointer button 1 is held; 0 = none
+  GyroGainField gain_field = GyroGainField::None;  ///< the gain is a configured field (default 70)
+  bool clear_roll = false;         ///< after turning, local rotation = Euler(pitch, yaw, 0)
+  bool on_enable = false;          ///< switches the gyroscope on each time it is enabled
+  bool physics_dt3 = false;        ///< also every physics step: (-r.x h^3, -r.y h^3, 0), roll cleared
+};
+
+template <const RateAimerRow& R>
+class RateAimer : public Component {
+ public:
+  SG_FIELDS_BEGIN(RateAimer);
+  SG_FIELD_IF(R.gain_field == GyroGainField::gSpeed, float, gSpeed) = 70;
+  SG_FIELD_IF(R.gain_field == GyroGainField::gyrorotationSpeed, float, gyrorotationSpeed) = 70;
+  SG_FIELDS_END();
+
+  void on_first_frame() requires(!R.on_enable) { switch_on(); }
+  void on_enabled() requires(R.on_enable) { switch_on(); }
+  void on_frame();
+  void on_physics_step() requires(R.physics_dt3);
+
+ private:
+  /// Rows whose gain is a configured field or changes with fine aiming use one gain on both axes.
+  static constexpr bool kVariableGain = R.gain_field != GyroGainField::None || R.fine_gain > 0;
+  void switch_on();
+  /// The gain of both axes of a row with a variable gain, this frame.
+  float gain() const;
+  /// Turns by (-gx r.x dt^power, -gy r.y dt^power, 0) (and the row's second turn).
+  void step(float dt, int power, float gx, float gy, bool clear_roll);
+  bool told_ = false;  // a bad reading is logged once
+};
+
+inline constexpr RateAimerRow Gyro__row{.dt_power = 0, .on_enable = true};
+inline constexpr RateAimerRow Gyro_6_row{.dt_power = 0};
+inline constexpr RateAimerRow Gyro_1_row{.gain_x = 13, .gain_y = 13};
+inline constexpr RateAimerRow Gyro_2_row{.gain_x = 15, .gain_y = 15};
+inline constexpr RateAimerRow Gyro_R_row{};
+inline constexpr RateAimerRow Gyr_E2_row{.gain_x = 10, .gain_y = 10, .on_enable = true};
+inline constexpr RateAimerRow Gyr_E3_row{.gain_x = 11, .second_turn = true, .on_enable = true};
+inline constexpr RateAimerRow Gyr_E4_row{.gain_x = 13, .second_turn = true, .on_enable = true};
+inline constexpr RateAimerRow Gyr_Aim_row{.gain_x = 60, .gain_y = 60, .fine_gain = 13, .on_enable = true};
+inline constexpr RateAimerRow GyroAim_row{.rate = GyroRate::Raw, .dt_power = 2, .fine_gain = 300,
+                                          .gain_field = GyroGainField::gSpeed, .clear_roll = true,
+                                          .physics_dt3 = true};
+inline constexpr RateAimerRow GyroScope__row{.rate = GyroRate::Raw, .dt_power = 2,
+                                             .gain_field = GyroGainField::gyrorotationSpeed, .clear_roll = true};
+inline constexpr RateAimerRow G_Scope_row{.rate = GyroRate::Raw, .gain_x = 100, .gain_y = 100, .dt_power = 2,
+                                          .clear_roll = true};
+inline constexpr RateAimerRow G_Scope2_row{.gain_x = 500, .gain_y = 500, .dt_power = 2, .clear_roll = true};
+
+using Gyro_ = RateAimer<Gyro__row>;
+using Gyro_6 = RateAimer<Gyro_6_row>;
+using Gyro_1 = RateAimer<Gyro_1_row>;
+using Gyro_2 = RateAimer<Gyro_2_row>;
+using Gyro_R = RateAimer<Gyro_R_row>;
+using Gyr_E2 = RateAimer<Gyr_E2_row>;
+using Gyr_E3 = RateAimer<Gyr_E3_row>;
+using Gyr_E4 = RateAimer<Gyr_E4_row>;
+using Gyr_Aim = RateAimer<Gyr_Aim_row>;
+using GyroAim = RateAimer<GyroAim_row>;
+using GyroScope_ = RateAimer<GyroScope__row>;
+using G_Scope = RateAimer<G_Scope_row>;
+using G_Scope2 = RateAimer<G_Scope2_row>;
+
+}  // namespace sg

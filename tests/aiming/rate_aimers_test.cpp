@@ -1,0 +1,162 @@
+#include "aiming/rate_aimers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1 / 64.0f;
+
+/// A view turned by one aimer while the phone turns at `rate` (drift `bias` added to the raw rate).
+struct Phone {
+  Game game;
+  SceneObject& view = game.create_object("View");
+  Vec3 rate, bias;
+  bool fine = false;
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      game.input_source = [this](Game& g) {
+        Gyroscope& gyro = g.input().gyro();
+        gyro.rotation_rate_unbiased = rate;
+        gyro.rotation_rate = rate + bias;
+        fine ? g.input().press_button(1) : g.input().release_button(1);
+      };
+      game.step(kFrame);
+    }
+    game.input_source = nullptr;
+  }
+  /// Yaw of the view's forward axis, degrees (positive toward +x).
+  float yaw() const {
+    Vec3 f = view.transform().forward();
+    return std::atan2(f.x, f.z) * 57.29578f;
+  }
+};
+
+struct Row {
+  const char* cls;
+  std::function<Component&(SceneObject&)> add;
+  float gain;  // degrees of yaw per (radian per second) per frame-time power
+  int power;
+  bool raw;
+};
+
+template <class T>
+Component& add(SceneObject& o) {
+  return o.add<T>();
+}
+
+const Row kRows[] = {
+    {"Gyro_", add<Gyro_>, 1, 0, false},           {"Gyro_6", add<Gyro_6>, 1, 0, false},
+    {"Gyro_1", add<Gyro_1>, 13, 1, false},        {"Gyro_2", add<Gyro_2>, 15, 1, false},
+    {"Gyro_R", add<Gyro_R>, 1, 1, false},         {"Gyr_E2", add<Gyr_E2>, 10, 1, false},
+    {"Gyr_E3", add<Gyr_E3>, 1 + 11, 1, false},    {"Gyr_E4", add<Gyr_E4>, 1 + 13, 1, false},
+    {"Gyr_Aim", add<Gyr_Aim>, 60, 1, false},      {"GyroAim", add<GyroAim>, 70, 2, true},
+    {"GyroScope_", add<GyroScope_>, 70, 2, true}, {"G_Scope", add<G_Scope>, 100, 2, true},
+    {"G_Scope2", add<G_Scope2>, 500, 2, false},
+};
+
+float expected_yaw(const Row& r, float rate, int frames, float time_scale = 1) {
+  float dt = r.power == 0 ? 1 : kFrame * time_scale;
+  return -r.gain * rate * std::pow(dt, static_cast<float>(r.power)) * static_cast<float>(frames);
+}
+
+TEST(RateAimers, TurnByTheKnownIntegralOfTheRate) {
+  for (const Row& r : kRows) {
+    Phone p;
+    p.rate = {0, 0.25f, 0};
+    p.bias = {0, 0.125f, 0};  // only the raw rows see it
+    r.add(p.view);
+    p.frames(8);
+    float want = expected_yaw(r, r.raw ? 0.375f : 0.25f, 8);
+    EXPECT_NEAR(p.yaw(), want, 1e-3f + std::fabs(want) * 1e-3f) << r.cls;
+    EXPECT_TRUE(p.game.input().gyro().enabled) << r.cls << " switches the gyroscope on";
+  }
+}
+
+TEST(RateAimers, FrameTimeScalingUnderTimeScale) {
+  for (float scale : {0.0f, 0.1f}) {
+    for (const Row& r : kRows) {
+      Phone p;
+      p.rate = {0, 0.5f, 0};
+      r.add(p.view);
+      p.game.time().time_scale = scale;
+      p.frames(8);
+      float want = expected_yaw(r, 0.5f, 8, scale);
+      EXPECT_NEAR(p.yaw(), want, 1e-4f + std::fabs(want) * 1e-3f) << r.cls << " at time scale " << scale;
+    }
+  }
+}
+
+TEST(RateAimers, FineAimWhileButtonOneIsHeld) {
+  struct Case {
+    std::function<Component&(SceneObject&)> add;
+    float normal, fine;
+    int power;
+  } cases[] = {{add<Gyr_Aim>, 60, 13, 1}, {add<GyroAim>, 70, 300, 2}};
+  for (const Case& c : cases) {
+    float yaw[2];
+    for (bool fine : {false, true}) {
+      Phone p;
+      p.rate = {0, 1, 0};
+      p.fine = fine;
+      c.add(p.view);
+      p.frames(4);
+      yaw[fine] = p.yaw();
+    }
+    // GyroAim's physics-step turns (gain 1, cubed step) add a little to both.
+    EXPECT_NEAR(yaw[1] / yaw[0], c.fine / c.normal, 1e-2f);
+  }
+}
+
+TEST(RateAimers, PitchTurnsKeepNoRollWhereTheRowClearsIt) {
+  Phone p;
+  p.rate = {0.5f, 0.5f, 0};
+  p.view.add<G_Scope2>();
+  p.frames(32);
+  EXPECT_NEAR(p.view.transform().local_euler_angles().z, 0, 1e-3f);
+  EXPECT_GT(std::fabs(p.yaw()), 1);
+}
+
+TEST(RateAimers, SwitchedOffTheyStopAndOnEnableRowsSwitchTheGyroscopeOnAgain) {
+  Phone p;
+  p.rate = {0, 0.5f, 0};
+  auto& aimer = p.view.add<Gyr_E2>();
+  p.frames(4);
+  aimer.set_enabled(false);
+  float held = p.yaw();
+  p.game.input().gyro().enabled = false;
+  p.frames(4);
+  EXPECT_EQ(p.yaw(), held);
+  aimer.set_enabled(true);
+  EXPECT_TRUE(p.game.input().gyro().enabled);
+  p.frames(4);
+  EXPECT_LT(p.yaw(), held);
+}
+
+TEST(RateAimers, BadReadingsNeverReachTheTransform) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Vec3 bad : {Vec3{nan, 0, 0}, Vec3{0, 1e6f, 0}, Vec3{0, 0, -INFINITY}}) {
+    for (const Row& r : kRows) {
+      Phone p;
+      r.add(p.view);
+      p.rate = bad;
+      p.frames(3);
+      Quat q = p.view.transform().rotation();
+      EXPECT_EQ(q, Quat::identity()) << r.cls;
+      ASSERT_EQ(p.game.log().lines().size(), 1u) << r.cls;
+      EXPECT_NE(p.game.log().lines()[0].find("'View'"), std::string::npos);
+      p.rate = {0, 0.5f, 0};
+      p.frames(1);
+      EXPECT_NE(p.yaw(), 0) << r.cls << " turns again on sound readings";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sg
