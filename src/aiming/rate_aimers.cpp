@@ -9,6 +9,30 @@ namespace sg {
 
 namespace {
 bool finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+/// The bias-corrected rate if it is a real reading; else logs once, naming the object, and fails.
+bool sound_rate(Component& c, Vec3 r, bool& told) {
+  bool sound = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::fabs(r.x) <= kMaxGyroRate &&
+               std::fabs(r.y) <= kMaxGyroRate && std::fabs(r.z) <= kMaxGyroRate;
+  if (!sound && !told) {
+    told = true;
+    c.game().log().log("gyroscope aimer on '" + c.object().path() +
+                       "': a rotation rate that is not a reading was ignored: the view keeps its pose");
+  }
+  return sound;
+}
+
+/// Turns `t` by `euler` degrees about its own axes, clearing the roll if asked; a turn that would
+/// leave a non-finite rotation is undone.
+void turn(Transform& t, Vec3 euler, bool clear_roll) {
+  Quat before = t.local_rotation();
+  t.rotate(euler);
+  if (clear_roll) {
+    Vec3 e = t.local_euler_angles();
+    t.set_local_euler_angles({e.x, e.y, 0});
+  }
+  if (!finite(t.local_rotation())) t.set_local_rotation(before);
+}
 }  // namespace
 
 template <const RateAimerRow& R>
@@ -42,26 +66,41 @@ template <const RateAimerRow& R>
 void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll) {
   const Gyroscope& g = game().input().gyro();
   Vec3 r = R.rate == GyroRate::Raw ? g.rotation_rate : g.rotation_rate_unbiased;
-  bool sound = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::fabs(r.x) <= kMaxGyroRate &&
-               std::fabs(r.y) <= kMaxGyroRate && std::fabs(r.z) <= kMaxGyroRate;
-  if (!sound) {
-    if (!told_)
-      game().log().log("gyroscope aimer on '" + object().path() +
-                       "': a rotation rate that is not a reading was ignored: the view keeps its pose");
-    told_ = true;
-    return;
-  }
+  if (!sound_rate(*this, r, told_)) return;
   float t = std::pow(dt, static_cast<float>(power));
-  Transform& tr = transform();
-  Quat before = tr.local_rotation();
-  tr.rotate(Vec3{-gx * r.x * t, -gy * r.y * t, 0});
-  if constexpr (R.second_turn) tr.rotate(Vec3{-gy * r.x * t, -gx * r.y * t, 0});
-  if (clear_roll) {
-    Vec3 e = tr.local_euler_angles();
-    tr.set_local_euler_angles({e.x, e.y, 0});
+  if constexpr (R.second_turn) {
+    turn(transform(), {-gx * r.x * t, -gy * r.y * t, 0}, false);
+    turn(transform(), {-gy * r.x * t, -gx * r.y * t, 0}, clear_roll);
+  } else {
+    turn(transform(), {-gx * r.x * t, -gy * r.y * t, 0}, clear_roll);
   }
-  if (!finite(tr.local_rotation())) tr.set_local_rotation(before);
 }
+
+template <const OffsetAimerRow& R>
+void OffsetAimer<R>::take_offsets() {
+  Gyroscope& g = game().input().gyro();
+  g.enabled = true;
+  if constexpr (R.on_enable) g.update_interval = 0.01f;
+  Vec3 r = g.rotation_rate_unbiased;
+  if (!sound_rate(*this, r, told_)) return;
+  initialOrientationX = static_cast<int>(r.x);
+  initialOrientationY = static_cast<int>(r.y);
+  initialOrientationZ = static_cast<int>(-r.z);
+}
+
+template <const OffsetAimerRow& R>
+void OffsetAimer<R>::on_frame() {
+  Vec3 r = game().input().gyro().rotation_rate_unbiased;
+  if (!sound_rate(*this, r, told_)) return;
+  float z = static_cast<float>(initialOrientationZ);
+  if constexpr (R.add_rz) z += r.z;
+  turn(transform(), {static_cast<float>(initialOrientationX) - r.x, static_cast<float>(initialOrientationY) - r.y, z},
+       false);
+}
+
+SG_FAMILY_COMPONENT(Gyro_7, OffsetAimer, Gyro_7_row);
+SG_FAMILY_COMPONENT(GyroControl_4, OffsetAimer, GyroControl_4_row);
+SG_FAMILY_COMPONENT(GyroControl_3, OffsetAimer, GyroControl_3_row);
 
 SG_FAMILY_COMPONENT(Gyro_, RateAimer, Gyro__row);
 SG_FAMILY_COMPONENT(Gyro_6, RateAimer, Gyro_6_row);

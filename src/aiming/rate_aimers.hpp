@@ -1,6 +1,7 @@
 // The gyroscope's rate integrators: every frame they turn their object about its own axes by the
 // phone's rotation rate times a gain and a power of the frame time. The view follows the phone's
-// movements but keeps no absolute reference. One implementation over a table of rows (below).
+// movements but keeps no absolute reference. Two families, each one implementation over a table of
+// rows (below the classes): gains times a power of the frame time, and whole-number rate offsets.
 //
 // A reading that is not finite or faster than any phone turns (`kMaxGyroRate`) turns nothing and
 // logs one line naming the object; a turn that would leave a non-finite rotation is not applied.
@@ -54,6 +55,40 @@ class RateAimer : public Component {
   void step(float dt, int power, float gx, float gy, bool clear_roll);
   bool told_ = false;  // a bad reading is logged once
 };
+
+/// What tells the offset integrators apart: they turn by whole-number offsets of the rate taken at
+/// start minus the current rate, without frame-time scaling.
+struct OffsetAimerRow {
+  bool on_enable;  ///< takes the offsets (and sets a 0.01 s update interval) each time it is enabled;
+                   ///< else on its first frame only
+  bool add_rz;     ///< the roll turn is iz + r.z; else iz
+};
+
+/// Turns by (ix - r.x, iy - r.y, iz [+ r.z]) degrees every frame, the offsets truncated at start.
+template <const OffsetAimerRow& R>
+class OffsetAimer : public Component {
+ public:
+  SG_FIELDS_BEGIN(OffsetAimer);
+  SG_STATE(int, initialOrientationX) = 0;
+  SG_STATE(int, initialOrientationY) = 0;
+  SG_STATE(int, initialOrientationZ) = 0;
+  SG_FIELDS_END();
+
+  void on_first_frame() requires(!R.on_enable) { take_offsets(); }
+  void on_enabled() requires(R.on_enable) { take_offsets(); }
+  void on_frame();
+
+ private:
+  void take_offsets();
+  bool told_ = false;
+};
+
+inline constexpr OffsetAimerRow Gyro_7_row{.on_enable = true, .add_rz = false};
+inline constexpr OffsetAimerRow GyroControl_4_row{.on_enable = false, .add_rz = false};
+inline constexpr OffsetAimerRow GyroControl_3_row{.on_enable = false, .add_rz = true};
+using Gyro_7 = OffsetAimer<Gyro_7_row>;
+using GyroControl_4 = OffsetAimer<GyroControl_4_row>;
+using GyroControl_3 = OffsetAimer<GyroControl_3_row>;
 
 inline constexpr RateAimerRow Gyro__row{.dt_power = 0, .on_enable = true};
 inline constexpr RateAimerRow Gyro_6_row{.dt_power = 0};

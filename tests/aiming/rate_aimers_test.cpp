@@ -156,6 +156,58 @@ TEST(RateAimers, BadReadingsNeverReachTheTransform) {
       EXPECT_NE(p.yaw(), 0) << r.cls << " turns again on sound readings";
     }
   }
+  for (auto adder : {add<Gyro_7>, add<GyroControl_4>, add<GyroControl_3>}) {
+    Phone p;
+    p.game.input().gyro().rotation_rate_unbiased = {nan, 0, 0};
+    p.rate = {nan, 0, 0};
+    adder(p.view);
+    p.frames(3);
+    EXPECT_EQ(p.view.transform().rotation(), Quat::identity());
+    EXPECT_EQ(p.game.log().lines().size(), 1u);
+  }
+}
+
+TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) {
+  struct Case {
+    const char* cls;
+    std::function<Component&(SceneObject&)> add;
+    bool retakes;  // on enabling again
+    float roll;    // degrees a frame with the rate's r.z at 0.5
+  } cases[] = {
+      {"Gyro_7", add<Gyro_7>, true, 0},
+      {"GyroControl_4", add<GyroControl_4>, false, 0},
+      {"GyroControl_3", add<GyroControl_3>, false, 0.5f},
+  };
+  for (const Case& c : cases) {
+    Phone p;
+    p.rate = {0, 1.5f, -0.5f};  // offsets iy = 1, iz = 0 (0.5 truncated)
+    p.game.input().gyro().rotation_rate_unbiased = p.rate;  // Gyro_7 takes them as it is enabled
+    auto& aimer = c.add(p.view);
+    p.game.time().time_scale = 0;  // no frame-time factor: they turn all the same
+    p.frames(1);
+    p.view.transform().set_local_rotation(Quat::identity());
+    p.rate = {0, 0.25f, 0};
+    p.frames(8);
+    EXPECT_NEAR(p.yaw(), 8 * 0.75f, 1e-3f) << c.cls;
+    p.view.transform().set_local_rotation(Quat::identity());
+    p.rate = {0, 0, 0.5f};
+    p.frames(2);
+    float roll = p.view.transform().local_euler_angles().z;
+    EXPECT_NEAR(roll > 180 ? roll - 360 : roll, 2 * c.roll, 1e-3f) << c.cls;
+
+    aimer.set_enabled(false);
+    p.rate = {0, 3.5f, 0};
+    p.frames(1);
+    aimer.set_enabled(true);
+    p.view.transform().set_local_rotation(Quat::identity());
+    p.rate = {0, 0, 0};
+    p.frames(1);
+    EXPECT_NEAR(p.yaw(), c.retakes ? 3 : 1, 1e-3f) << c.cls;
+  }
+  Phone p;
+  p.view.add<Gyro_7>();
+  p.frames(1);
+  EXPECT_FLOAT_EQ(p.game.input().gyro().update_interval, 0.01f);
 }
 
 }  // namespace
