@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/bullet.hpp"
-#include "platform/runtime/game.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {
@@ -71,16 +71,29 @@ void BM_FrameWithoutBullets(benchmark::State& state) {
   for (auto _ : state) f.game.step(kFrame);
 }
 
+// The baseline: the same 1,000 rays, ready in arrays (origin, direction, length), cast against the
+// same field. Each frame's origins move on as the bullets do, so both cast the same rays; the
+// bullets' frame pays for everything else (dispatch, reading and writing transforms, the clock).
 void BM_RayCastsAlone(benchmark::State& state) {
   Field f;
   Physics& physics = physics_of(f.game);
-  float length = kSpeed * kFrame;
-  for (auto _ : state) {
-    for (BulletScript1* b : f.bullets) {
-      Transform& t = b->transform();
-      benchmark::DoNotOptimize(physics.raycast(t.position(), t.forward(), length, kAllLayers));
-    }
+  const float length = kSpeed * kFrame;
+  std::vector<Vec3> starts, dirs;
+  for (BulletScript1* b : f.bullets) {
+    starts.push_back(b->transform().position());
+    dirs.push_back(b->transform().forward());
   }
+  int frame = 0;
+  size_t hits = 0;
+  for (auto _ : state) {
+    const float travelled = length * static_cast<float>(frame);
+    for (size_t i = 0; i < starts.size(); ++i) {
+      auto h = physics.raycast(starts[i] + dirs[i] * travelled, dirs[i], length, kAllLayers);
+      hits += h.has_value();
+    }
+    if (++frame == kFramesPerReset) frame = 0;
+  }
+  if (hits) state.SkipWithError("a ray hit something; the field is not clear");
   state.SetItemsProcessed(state.iterations() * kBullets);
 }
 
