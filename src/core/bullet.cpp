@@ -44,24 +44,45 @@ void Bullet<R>::SetAsHoming(SceneObject* t) {
 }
 
 template <const BulletRow& R>
-void Bullet<R>::step(float dt) {
-  Transform& me = *myTransform;
-  float length = speed * dt;
-  Vec3 from = me.position(), ahead = me.forward();
-  // A paused frame (length 0) tests nothing: the bullet waits where it is.
-  std::optional<RaycastHit> found;
-  if (length > 0 && !layerMask.empty()) found = physics_->raycast(from, ahead, length, layerMask.bits);
-  if (found) {
-    hit = found;
-    me.set_position(found->point);
-    if (auto& hook = game().template shared<BulletEvents>().hit) hook(*this, *found);
-    start_routine(damage_routine());
-  } else {
-    me.set_position(from + ahead * length);
-  }
+void Bullet<R>::on_frame() {
+  step(game().time().delta_time);
+}
 
+template <const BulletRow& R>
+inline void Bullet<R>::step(float dt) {
+  // The path of every frame of every bullet in flight: kept short, the hit and homing are apart.
+  Transform& me = *myTransform;
+  const float length = speed * dt;
+  const Vec3 from = me.position(), ahead = me.forward();
+  // The bullet moves on before its path is tested, so the write is done while the ray is cast; a
+  // hit moves it back to the point hit. One that carries a collider moves after the test, so that
+  // the ray never meets it.
+  const bool carries_collider = me.moves_physics();
+  if (!carries_collider) me.set_position(from + ahead * length);
+  // A paused frame (length 0) tests nothing: the bullet waits where it is.
+  bool struck = false;
+  if (length > 0 && !layerMask.empty())
+    if (std::optional<RaycastHit> found = physics_->raycast(from, ahead, length, layerMask.bits)) {
+      strike(*found);
+      struck = true;
+    }
+  if (carries_collider && !struck) me.set_position(from + ahead * length);
+  if (target) home(dt);
+}
+
+template <const BulletRow& R>
+void Bullet<R>::strike(const RaycastHit& found) {
+  hit = found;
+  myTransform->set_position(found.point);
+  if (auto& hook = game().template shared<BulletEvents>().hit) hook(*this, found);
+  start_routine(damage_routine());
+}
+
+template <const BulletRow& R>
+void Bullet<R>::home(float dt) {
   SceneObject* homing = target.get();
   if (!homing) return;
+  Transform& me = *myTransform;
   Vec3 to_target = homing->transform().position() - me.position();
   targetRotation = Quat::look_rotation(to_target);
   me.set_rotation(slerp(me.rotation(), targetRotation, homingTrackingSpeed * dt));
@@ -72,7 +93,8 @@ void Bullet<R>::step(float dt) {
 }
 
 template <const BulletRow& R>
-void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, std::optional<float> lifetime) {
+void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation,
+                             std::optional<float> lifetime) {
   SceneObject* fx = game().spawn(effect, at, rotation);
   // A destroy time of 0 or less (or not a number) goes at the end of this frame.
   if (fx && lifetime) game().destroy(*fx, *lifetime > 0 ? *lifetime : 0);

@@ -68,7 +68,7 @@ class Bullet : public Component {
   static void describe(ClassBuilder<Bullet>& c);
 
   void on_created();
-  void on_frame() { step(game().time().delta_time); }
+  void on_frame();
 
   /// Makes the bullet home on `t` and arms detonation at `minDistToDetonate`.
   void SetAsHoming(SceneObject* t);
@@ -76,7 +76,9 @@ class Bullet : public Component {
   void SetDistToDetonate(float x) { minDistToDetonateSqr = x * x; }
 
  private:
-  void step(float dt);
+  [[gnu::always_inline]] inline void step(float dt);
+  [[gnu::noinline]] void strike(const RaycastHit& found);  // the frame's path hit something
+  [[gnu::noinline]] void home(float dt);                   // turns toward the homing target
   /// Spawns an effect destroyed after `lifetime` seconds (at once for 0 or less), or left to itself.
   void spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation, std::optional<float> lifetime);
   void impact_effects(const RaycastHit& h);

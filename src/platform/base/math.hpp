@@ -113,6 +113,11 @@ struct Quat {
     Vec3 t = cross(u, v) * 2.0f;
     return v + t * w + cross(u, t);
   }
+  /// The forward axis (0, 0, 1) turned by this rotation: `*this * Vec3::forward()` with the terms
+  /// that are zero left out (the same values, zeros included).
+  constexpr Vec3 forward() const {
+    return {0.0f + 2 * (y * w + x * z), 0.0f + 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)};
+  }
   constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
   Quat inverse() const {
     float n = x * x + y * y + z * z + w * w;

@@ -30,8 +30,7 @@ void Transform::update_world() const {
   dirty_ = false;
 }
 
-bool Transform::moves_physics() const {
-  if (physics_users_ > 0) return true;
+bool Transform::child_moves_physics() const {
   for (const Transform* c : children_)
     if (c->moves_physics()) return true;
   return false;
@@ -44,8 +43,15 @@ void Transform::note_moved() {
 
 void Transform::set_local_position(Vec3 p) {
   local_pos_ = p;
-  dirty_ = false;
-  mark_dirty();
+  if (!parent_ && !dirty_) {
+    // A root's world position is its local one: kept up to date here, so the next read has
+    // nothing to compute (a bullet moves and reads its position every frame).
+    world_pos_ = p;
+    for (Transform* c : children_) c->mark_dirty();
+  } else {
+    dirty_ = false;
+    mark_dirty();
+  }
   note_moved();
 }
 void Transform::set_local_rotation(Quat q) {
@@ -61,14 +67,6 @@ void Transform::set_local_scale(Vec3 s) {
   note_moved();
 }
 
-Vec3 Transform::position() const {
-  update_world();
-  return world_pos_;
-}
-Quat Transform::rotation() const {
-  update_world();
-  return world_rot_;
-}
 Vec3 Transform::lossy_scale() const {
   update_world();
   return world_scale_;
@@ -81,7 +79,7 @@ Vec3 safe_div(Vec3 a, Vec3 s) {
 }
 }  // namespace
 
-void Transform::set_position(Vec3 p) {
+void Transform::move_to(Vec3 p) {
   if (!parent_) return set_local_position(p);
   set_local_position(parent_->inverse_transform_point(p));
 }

@@ -45,19 +45,32 @@ class Transform {
   Vec3 local_euler_angles() const { return local_rot_.to_euler(); }
   void set_local_euler_angles(Vec3 e) { set_local_rotation(Quat::euler(e)); }
 
-  // World pose.
-  Vec3 position() const;
-  Quat rotation() const;
+  // World pose. Reading it is inline: a thousand bullets and their cameras ask every frame.
+  Vec3 position() const {
+    if (dirty_) update_world();
+    return world_pos_;
+  }
+  Quat rotation() const {
+    if (dirty_) update_world();
+    return world_rot_;
+  }
   /// The world scale, ignoring any skew that rotated parents with uneven scale would give.
   Vec3 lossy_scale() const;
-  void set_position(Vec3 p);
+  void set_position(Vec3 p) {
+    // A root with nothing below it and nothing physics mirrors (a bullet in flight) just moves.
+    if (!parent_ && !dirty_ && children_.empty() && physics_users_ == 0) {
+      local_pos_ = world_pos_ = p;
+      return;
+    }
+    move_to(p);
+  }
   void set_rotation(Quat q);
   Vec3 euler_angles() const { return rotation().to_euler(); }
   void set_euler_angles(Vec3 e) { set_rotation(Quat::euler(e)); }
   /// Sets world position and rotation together.
   void set_pose(Vec3 p, Quat q);
 
-  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 forward() const { return rotation().forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }
   /// Turns the object so that its forward axis is `dir` (world up kept as far as possible).
@@ -99,12 +112,14 @@ class Transform {
   /// of such transforms, or of their ancestors, are news to it.
   void add_physics_user(int delta) { physics_users_ += delta; }
   /// Whether this transform or one below it carries something physics mirrors.
-  bool moves_physics() const;
+  bool moves_physics() const { return physics_users_ > 0 || (!children_.empty() && child_moves_physics()); }
 
  private:
   friend class SceneObject;
   friend class Game;
   void mark_dirty();
+  void move_to(Vec3 world_position);
+  bool child_moves_physics() const;
   void update_world() const;
   void note_moved();
 
