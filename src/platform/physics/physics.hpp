@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/math.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/game.hpp"
-#include "platform/base/math.hpp"
 
 class btCollisionObject;
 class btCollisionShape;
@@ -104,6 +104,7 @@ class Collider : public Component {
   int slot_ = -1;         // place in the world's collider list
   int child_index_ = -1;  // place in the owner body's compound shape
   bool registered_ = false;
+  uint64_t serial_ = 0;  // order of first registration: contact pairs are kept and reported in it
 
  protected:
   bool controller_ = false;  // a CharacterController (a capsule that stands upright)
@@ -409,6 +410,7 @@ class Physics : public System {
   std::vector<RigidBody*> bodies_;
   uint64_t synced_version_ = ~0ull;
   size_t narrow_tests_ = 0;
+  uint64_t colliders_registered_ = 0;  // the last serial given to a collider
 };
 
 /// The game's physics world, installed (and registered as a system) on first use.

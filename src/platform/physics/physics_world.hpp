@@ -36,14 +36,37 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
-/// One pair of colliders in contact after a step.
+/// One pair of colliders in contact after a step, someone can hear of (see `Physics::record_contacts`).
 struct ContactPair {
   Handle<Collider> a, b;
-  Collider* key_a = nullptr;  // identity of the pair while both live
+  Collider* key_a = nullptr;  // the two colliders while both live
   Collider* key_b = nullptr;
+  uint64_t serial_a = 0, serial_b = 0;  // their serials, serial_a < serial_b: the pair's identity and order
   bool trigger = false;
-  std::vector<ContactPoint> points;  // normals point from b towards a
-  Vec3 velocity_a, velocity_b;       // material velocities at the first contact, before the step
+  uint32_t first = 0, count = 0;  // its points in the list of points kept with the pairs
+  Vec3 velocity_a, velocity_b;    // material velocities at the first contact, before the step
+  bool operator<(const ContactPair& o) const {
+    return serial_a != o.serial_a ? serial_a < o.serial_a : serial_b < o.serial_b;
+  }
+};
+
+/// The pairs in contact after a step, in key order, with their points (normals from b towards a).
+/// Two of them take turns, so that a step reuses the room of the one before last.
+struct ContactPairs {
+  std::vector<ContactPair> pairs;
+  std::vector<ContactPoint> points;
+  void clear() { pairs.clear(), points.clear(); }
+};
+
+/// A contact point as a step finds it, before points are grouped by pair.
+struct RawContact {
+  Collider* key_a;  // the collider of the smaller serial
+  Collider* key_b;
+  uint64_t serial_a, serial_b;
+  ContactPoint point;  // normal from key_b towards key_a
+  bool operator<(const RawContact& o) const {
+    return serial_a != o.serial_a ? serial_a < o.serial_a : serial_b < o.serial_b;
+  }
 };
 
 /// A contact moment waiting to be delivered after the step.
@@ -62,10 +85,14 @@ struct Physics::World {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
   std::map<std::string, std::shared_ptr<MeshData>, std::less<>> meshes;
-  std::map<std::pair<Collider*, Collider*>, ContactPair> pairs;  // current contacts
-  std::vector<ContactPair> ended;                                // pairs that lost a collider between steps
-  std::vector<ContactEvent> events;                              // waiting for physics_contacts
-  std::vector<std::pair<const btDbvtNode*, float>> ray_stack;    // scratch for ray casts
+  ContactPairs pairs;                    // current contacts
+  ContactPairs gathering;                // the next step's, while it is recorded
+  ContactPairs ended;                    // pairs that lost a collider between steps
+  std::vector<RawContact> raw;           // scratch for the points of a step
+  std::vector<ContactEvent> events;      // waiting for physics_contacts; its first `events_used` count
+  size_t events_used = 0;                // (the rest keep their room for the next step)
+  std::vector<ContactEvent> delivering;  // the events being delivered
+  std::vector<std::pair<const btDbvtNode*, float>> ray_stack;  // scratch for ray casts
 };
 
 /// The collider or body a Bullet object stands for.

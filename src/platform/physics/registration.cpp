@@ -14,6 +14,7 @@ using namespace exact;
 void Physics::add_collider(Collider& c) {
   if (c.registered_) return;
   c.registered_ = true;
+  if (!c.serial_) c.serial_ = ++colliders_registered_;
   c.transform().add_physics_user(1);
   c.slot_ = static_cast<int>(colliders_.size());
   colliders_.push_back(&c);
@@ -26,14 +27,15 @@ void Physics::remove_collider(Collider& c) {
   c.registered_ = false;
   c.transform().add_physics_user(-1);
   // Pairs that lose this collider end now; their exits go out with the next step's contacts.
-  for (auto it = w_->pairs.begin(); it != w_->pairs.end();) {
-    if (it->first.first == &c || it->first.second == &c) {
-      w_->ended.push_back(std::move(it->second));
-      it = w_->pairs.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(w_->pairs.pairs, [&](ContactPair& cp) {
+    if (cp.key_a != &c && cp.key_b != &c) return false;
+    ContactPair& gone = w_->ended.pairs.emplace_back(std::move(cp));
+    const size_t first = w_->ended.points.size();
+    for (uint32_t p = gone.first; p < gone.first + gone.count; ++p)
+      w_->ended.points.push_back(w_->pairs.points[p]);
+    gone.first = static_cast<uint32_t>(first);
+    return true;
+  });
   size_t slot = static_cast<size_t>(c.slot_);
   colliders_[slot] = colliders_.back();
   colliders_[slot]->slot_ = static_cast<int>(slot);

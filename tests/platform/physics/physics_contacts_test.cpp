@@ -171,6 +171,34 @@ TEST(PhysicsContacts, CollisionEnterReportsTheVelocityItMetAt) {
   EXPECT_EQ(log, (std::vector<std::string>{"Ground hit Ball"}));
 }
 
+TEST(PhysicsContacts, OnlyContactsSomeoneHearsAreKeptAndTheyKeepTheirMoments) {
+  // Nobody listens on the ground or on the crate's collider: only the crate's body object does,
+  // and it hears its child collider's collision. Nobody hears the plain box land; a listener that
+  // joins it later hears the contact begin.
+  Game g;
+  std::vector<std::string> log;
+  spawn_with(g, "Ground", {0, -0.5f, 0}, [&](ObjectDesc& d) {
+    d.with<BoxCollider>([](BoxCollider& c) { c.size = {20, 1, 20}; });
+  });
+  SceneObject& crate = spawn_with(g, "Crate", {0, 1, 0}, [&](ObjectDesc& d) {
+    d.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
+    d.with<Listener>([&](Listener& l) { l.log = &log; });
+    d.child("Shell").with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
+  });
+  SceneObject& plain = spawn_with(g, "Plain", {3, 1, 0}, [&](ObjectDesc& d) {
+    d.with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
+    d.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
+  });
+  for (int i = 0; i < 40; ++i) g.step(kFrame);
+  EXPECT_EQ(log, (std::vector<std::string>{"Crate hit Ground"}));
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(plain.transform().position().y, 0.5f, 0.05f);
+  log.clear();
+  plain.add<Listener>().log = &log;
+  g.step(kFrame);
+  EXPECT_EQ(log, (std::vector<std::string>{"Plain hit Ground"}));
+}
+
 TEST(PhysicsBodies, ForcesAndImpulses) {
   Game g;
   auto body = [&](Vec3 pos) {
