@@ -2,8 +2,10 @@
 // with many statics, and overlap spheres in a large scene.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics_world.hpp"
@@ -92,7 +94,8 @@ void ray_bench(benchmark::State& state) {
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const Ray& r = rs[i++ & 4095];
-    auto h = Exact ? ph.raycast(r.origin, r.dir, kRayLength) : bullet_raycast(ph, r.origin, r.dir, kRayLength);
+    auto h =
+        Exact ? ph.raycast(r.origin, r.dir, kRayLength) : bullet_raycast(ph, r.origin, r.dir, kRayLength);
     hits += h.has_value();
     benchmark::DoNotOptimize(h);
   }
@@ -107,6 +110,17 @@ void BM_BulletRaycast(benchmark::State& state) { ray_bench<false>(state); }
 BENCHMARK(BM_ExactRaycast)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BulletRaycast)->Arg(1000)->Arg(10000);
 
+/// Body `i` of a benchmark's hundred: a unit box or a ball of unit diameter, 1 kg.
+Template body(int i) {
+  Template t;
+  if (i % 2)
+    t.root.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+  else
+    t.root.with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
+  t.root.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
+  return t;
+}
+
 /// One physics step with `range(0)` statics and 100 dynamic bodies falling and bouncing among them.
 void BM_PhysicsStep(benchmark::State& state) {
   auto g = scene(static_cast<int>(state.range(0)));
@@ -116,13 +130,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   ground.root.with<BoxCollider>([](BoxCollider& c) { c.size = {kArea, 1, kArea}; });
   g->spawn(ground, {0, -0.5f, 0}, {});
   for (int i = 0; i < 100; ++i) {
-    Template t;
-    if (i % 2)
-      t.root.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
-    else
-      t.root.with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
-    t.root.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
-    g->spawn(t, {pos(rng), 1 + 10 * unit(rng), pos(rng)}, {});
+    g->spawn(body(i), {pos(rng), 1 + 10 * unit(rng), pos(rng)}, {});
   }
   Physics& ph = physics_of(*g);
   for (int i = 0; i < 10; ++i) ph.physics_simulate(0.02f);
@@ -137,6 +145,51 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(ph.stats().broadphase_pairs);
 }
 BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+/// One physics step with `range(0)` statics and a pile of 100 bodies (boxes and balls, 5 x 5 x 4)
+/// resting on the ground inside a bin of four static walls: every body touches its neighbours,
+/// and the pile touches the ground and the walls. The bodies are kept awake (a resting body falls
+/// asleep after two seconds and a step would then skip it).
+void BM_PhysicsStepPile(benchmark::State& state) {
+  auto g = scene(static_cast<int>(state.range(0)));
+  constexpr int kSide = 5, kLayers = 4;
+  constexpr float kGap = 1.01f;           // units between body centres
+  constexpr float kInner = kSide * kGap;  // inside width of the bin
+  auto wall = [&](Vec3 at, Vec3 size) {
+    Template t;
+    t.root.with<BoxCollider>([&](BoxCollider& c) { c.size = size; });
+    g->spawn(t, at, {});
+  };
+  wall({0, -0.5f, 0}, {kArea, 1, kArea});  // the ground
+  for (float side : {-1.0f, 1.0f}) {
+    wall({side * (kInner / 2 + 0.5f), 2, 0}, {1, 4, kInner + 2});
+    wall({0, 2, side * (kInner / 2 + 0.5f)}, {kInner + 2, 4, 1});
+  }
+  std::vector<RigidBody*> bodies;
+  for (int i = 0; i < kSide * kSide * kLayers; ++i) {
+    int x = i % kSide, z = i / kSide % kSide, y = i / (kSide * kSide);
+    Vec3 at{(static_cast<float>(x) - (kSide - 1) / 2.0f) * kGap, 0.5f + static_cast<float>(y) * kGap,
+            (static_cast<float>(z) - (kSide - 1) / 2.0f) * kGap};
+    bodies.push_back(g->spawn(body(i), at, {}).get<RigidBody>());
+  }
+  Physics& ph = physics_of(*g);
+  for (int i = 0; i < 50; ++i) ph.physics_simulate(0.02f);  // a second to settle
+  int n = 0;
+  for (auto _ : state) {
+    ph.physics_simulate(0.02f);
+    if (++n % 50 == 0) {
+      state.PauseTiming();
+      for (RigidBody* b : bodies) b->set_velocity(b->velocity());  // wakes it, as it is
+      state.ResumeTiming();
+    }
+  }
+  float top = 0;
+  for (RigidBody* b : bodies) top = std::max(top, b->transform().position().y);
+  if (top > kLayers * kGap + 1) state.SkipWithError("the pile flew apart");
+  if (top < 1) state.SkipWithError("the pile fell through the ground");
+  state.counters["pairs"] = static_cast<double>(ph.stats().broadphase_pairs);
+}
+BENCHMARK(BM_PhysicsStepPile)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 /// An overlap sphere of radius 5 (an explosion) at random places, in a scene whose area grows with
 /// the number of colliders (the same density, so about as many found each time).
