@@ -7,10 +7,10 @@
 
 #include "app/desktop.hpp"
 #include "platform/presentation/animation.hpp"
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {
@@ -33,9 +33,10 @@ void build(Game& g, bool presentation) {
   sway.curves.push_back({"", AnimCurve::Property::Rotation, {{0, {0, 0, 0}}, {2, {0, 360, 0}}}});
   for (int i = 0; i < kRenderers; ++i) {
     SceneObject& o = g.create_object("r");
-    // A grid in front of the camera, a quarter of it out of view.
+    // A grid in front of the camera, a quarter of it out of view (behind the camera).
+    float depth = 30.0f + static_cast<float>(i % 7);
     o.transform().set_position({static_cast<float>(i % 40 - 20) * 1.5f, static_cast<float>(i / 40 % 25 - 12),
-                                30.0f + static_cast<float>(i % 7)});
+                                i % 4 == 3 ? -depth : depth});
     if (presentation) {
       auto& r = o.add<MeshRenderer>();
       r.mesh = cube;
@@ -68,7 +69,11 @@ void BM_FrameWithPresentation(benchmark::State& state) {
   Game g;
   build(g, true);
   for (auto _ : state) g.step(kFrame);
-  state.counters["items"] = static_cast<double>(presentation_of(g).items().size());
+  size_t items = presentation_of(g).items().size();
+  state.counters["items"] = static_cast<double>(items);
+  // The animated ones sway about the camera's place, in view; a quarter of the others is behind it.
+  constexpr size_t kInView = kRenderers - (kRenderers - kAnimated) / 4;
+  if (items != kInView) state.SkipWithError("the renderers out of view were not culled");
 }
 BENCHMARK(BM_FrameWithPresentation);
 

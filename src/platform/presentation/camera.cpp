@@ -1,8 +1,7 @@
 #include "platform/presentation/camera.hpp"
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/game.hpp"
 
@@ -105,8 +104,11 @@ Camera* main_camera(Game& game) {
 
 const std::vector<Camera*>& cameras(Game& game) {
   auto& list = game.shared<EnabledCameras>().list;
-  // Depth may change at any time; a handful of cameras sorts in no time.
-  std::stable_sort(list.begin(), list.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Depth may change at any time; a handful of cameras sorts in no time. Mostly they are in order
+  // already, and then the frame asks for no sorting room.
+  auto by_depth = [](const Camera* a, const Camera* b) { return a->depth < b->depth; };
+  if (!std::is_sorted(list.begin(), list.end(), by_depth))
+    std::stable_sort(list.begin(), list.end(), by_depth);
   return list;
 }
 
