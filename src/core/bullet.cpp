@@ -105,15 +105,15 @@ void Bullet<R>::impact_effects(const RaycastHit& h) {
   const SceneObject& struck = h.transform->object();
   Quat rot = myTransform->rotation();
   if constexpr (R.effects == BulletEffects::HitOrMiss) {
-    if (struck.compare_tag(hitEffectTag) && hitEffect)
+    if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect)
       spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
     else if (missEffect)
       spawn_effect(missEffect, h.point + h.normal * kMissEffectStandOff, Quat::look_rotation(h.normal),
                    missEffectDestroyTime);
   } else {
-    if (struck.compare_tag(hitEffectTag) && hitEffect)
+    if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect)
       spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
-    if (struck.compare_tag(hitEffect2Tag) && hitEffect2)
+    if (struck.compare_tag(tag2_name_(hitEffect2Tag)) && hitEffect2)
       spawn_effect(hitEffect2, h.point, rot, hitEffectDestroyTime);
   }
 }
@@ -123,7 +123,7 @@ Routine Bullet<R>::damage_routine() {
   RaycastHit h = *hit;
   hit_body_ = Handle<RigidBody>(h.rigidbody);
   // Only the object that owns the collider hears it, not its parents.
-  const std::string& message = R.named_message ? damageMethodName : std::string("Damage");
+  const Name message = message_name_(R.named_message ? std::string_view(damageMethodName) : "Damage");
   h.collider->object().send_message(message, damage);
   impact_effects(h);
   set_enabled(false);

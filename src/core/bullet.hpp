@@ -11,6 +11,7 @@
 
 #include "platform/base/handle.hpp"
 #include "platform/base/listeners.hpp"
+#include "platform/base/name.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
@@ -85,8 +86,9 @@ class Bullet : public Component {
   Routine damage_routine();
   Routine lifetime_routine();
 
-  Handle<RigidBody> hit_body_;  // the hit body, read one frame after the hit
-  Physics* physics_ = nullptr;  // the game's physics world (it lives as long as the game)
+  Handle<RigidBody> hit_body_;                  // the hit body, read one frame after the hit
+  NameOf message_name_, tag_name_, tag2_name_;  // the configured texts, interned once
+  Physics* physics_ = nullptr;                  // the game's physics world (it lives as long as the game)
 };
 
 // The family: one row per class.

@@ -49,6 +49,22 @@ inline bool same_text(std::string_view a, std::string_view b) {
   return n == 0 || x[0] == y[0];
 }
 
+/// The name of a configured text, interned when the text is first read and again only when it
+/// changes: a hot path that names things by configured text (a bullet's damage message, a tag to
+/// compare) pays a text comparison, never the table's lock and hash.
+class NameOf {
+ public:
+  Name operator()(std::string_view text) {
+    if (!known_ || !same_text(text, text_)) text_.assign(text), name_ = Name(text), known_ = true;
+    return name_;
+  }
+
+ private:
+  std::string text_;
+  Name name_;
+  bool known_ = false;
+};
+
 }  // namespace sg
 
 template <>

@@ -1,7 +1,7 @@
-#include "platform/presentation/camera.hpp"
-#include "platform/runtime/game.hpp"
-#include "platform/presentation/gui.hpp"
 #include "platform/kits/touch/touch_input.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 
@@ -16,20 +16,24 @@ std::vector<TouchControl> TouchControls::layout() const {
           at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1)};
 }
 
-void TouchControls::send(const std::string& message) {
-  if (SceneObject* t = Target.get()) t->send_message(message);
+void TouchControls::send(NameOf& name, const std::string& message) {
+  if (SceneObject* t = Target.get()) t->send_message(name(message));
 }
 
 void TouchControls::on_frame() {
   TouchInput& ti = touch_input_of(game());
-  ti.set_controls(layout());
+  const int width = screen_of(game()).width;
+  if (width != laid_width_ || ButtonSize != laid_size_ || Margin != laid_margin_ || ti.controls().empty()) {
+    ti.set_controls(layout());
+    laid_width_ = width, laid_size_ = ButtonSize, laid_margin_ = Margin;
+  }
   const Input& in = game().input();
   // A finger fires only through the fire control (a tap elsewhere starts a look drag); the mouse's
   // left button fires anywhere off the controls.
   bool click = in.pointer_button_down(0) && !ti.pointer_on_control();
-  if (ti.control_down("fire") || click || in.key_down("Space")) send(FireMessage);
-  if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(ZoomMessage);
-  if (ti.control_down("reload") || in.key_down("R")) send(ReloadMessage);
+  if (ti.control_down("fire") || click || in.key_down("Space")) send(fire_name_, FireMessage);
+  if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(zoom_name_, ZoomMessage);
+  if (ti.control_down("reload") || in.key_down("R")) send(reload_name_, ReloadMessage);
 }
 
 void TouchControls::on_gui() {

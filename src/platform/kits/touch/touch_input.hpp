@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/component.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
+#include "platform/base/name.hpp"
+#include "platform/runtime/component.hpp"
 
 namespace sg {
 
@@ -96,7 +97,12 @@ class TouchControls : public Component {
 
  private:
   std::vector<TouchControl> layout() const;
-  void send(const std::string& message);
+  void send(NameOf& name, const std::string& message);
+
+  // The panel is laid out again only when what it depends on changes, not every frame.
+  int laid_width_ = -1;
+  float laid_size_ = 0, laid_margin_ = 0;
+  NameOf fire_name_, zoom_name_, reload_name_;  // the configured messages, interned once
 };
 
 }  // namespace sg
