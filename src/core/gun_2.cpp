@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/kits/pool/object_pool.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
 
@@ -233,7 +234,7 @@ void Gun_2::Shoot() {
   for (int i = 0; i < bullets && Bullets && cam; ++i) {
     const Screen& screen = screen_of(game());
     Vec3 origin = cam->screen_to_world({float(screen.width / 2), float(screen.height / 2), 0});
-    SceneObject* bullet = game().spawn(Bullets, origin, cam->transform().rotation());
+    SceneObject* bullet = pool_of(game()).acquire(Bullets, origin, cam->transform().rotation());
     Random& rnd = game().random();
     int rx = rnd.range(-spread, spread), ry = rnd.range(-spread, spread), rz = rnd.range(-spread, spread);
     Vec3 aim = Vec3{float(rx) + Offset.x, float(ry) + Offset.y, float(rz)} * kAimUnit;

@@ -99,6 +99,10 @@ class Game {
   void destroy(SceneObject& o, float delay = 0);
   /// Destroys one component at the end of this frame.
   void destroy(Component& c);
+  /// Makes the inactive object `o` and its subtree new again to the moments: its next activation
+  /// runs "created", "enabled" and "first frame" of every component as for a fresh copy (the object
+  /// pool reuses copies this way). Nothing happens to an active object.
+  void renew(SceneObject& o);
   /// Keeps a root object (and its subtree) across scene loads.
   void keep_across_loads(SceneObject& o);
   /// The template game/templates/NAME.json (cached); null with a log line when it is missing or bad.

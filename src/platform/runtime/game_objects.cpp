@@ -186,6 +186,14 @@ void Game::destroy(Component& c) {
   destroy_components_.emplace_back(&c);
 }
 
+void Game::renew(SceneObject& o) {
+  if (o.active_in_hierarchy_) return;
+  for (auto& c : o.components_) {
+    c->created_ = c->started_ = c->start_pending_ = false;
+  }
+  for (Transform* ch : o.transform_.children()) renew(ch->object());
+}
+
 void Game::keep_across_loads(SceneObject& o) {
   Transform& root = o.transform().root();
   root.object().kept_ = true;

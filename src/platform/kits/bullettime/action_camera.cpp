@@ -1,0 +1,235 @@
+#include "platform/kits/bullettime/action_camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kits/bullettime/action_preset.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/presentation/audio.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+namespace {
+/// The live action cameras of a game, in the order they became live.
+struct ActionCameras {
+  std::vector<ActionCamera*> live;
+};
+/// Part of the way to its target the time scale moves each frame.
+constexpr float kTimeEasing = 0.5f;
+/// Part of the way to its target the field of view moves each physics step, times the time scale.
+constexpr float kFovEasing = 0.5f;
+/// Closer than this to its target the time scale takes the target exactly (the halving never ends).
+constexpr float kTimeSnap = 1e-4f;
+/// How far in front of a wall the camera stops, units.
+constexpr float kWallStandOff = 0.3f;
+}  // namespace
+
+ActionCamera* action_camera_of(Game& game) {
+  auto& live = game.shared<ActionCameras>().live;
+  return live.empty() ? nullptr : live.back();
+}
+
+Camera* ActionCamera::view() const { return camera_.get(); }
+
+void ActionCamera::describe(ClassBuilder<ActionCamera>& c) {
+  c.action("Skip", &ActionCamera::Skip)
+      .action("EndAction", &ActionCamera::EndAction)
+      .action("SetShowActions", &ActionCamera::SetShowActions);
+}
+
+void ActionCamera::on_created() {
+  baseStep = game().time().physics_step;
+  camera_ = Handle<Camera>(get<Camera>());
+  listener_ = Handle<AudioListener>(get<AudioListener>());
+  if (!camera_)
+    game().log().log("ActionCamera on '" + object().path() + "': no Camera on its object; actions do not take the view");
+  startFov = fovTarget = camera_ ? camera_->field_of_view : 60;
+  goalPosition = transform().position();
+}
+
+void ActionCamera::on_enabled() { game().shared<ActionCameras>().live.push_back(this); }
+
+void ActionCamera::on_disabled() {
+  std::erase(game().shared<ActionCameras>().live, this);
+  if (tookOver) give_back();
+}
+
+void ActionCamera::on_first_frame() {
+  // Until an action takes the view, the camera and its listener are off.
+  if (!tookOver) {
+    if (Camera* c = camera_.get()) c->set_enabled(false);
+    if (AudioListener* l = listener_.get()) l->set_enabled(false);
+  }
+  const std::string where = "ActionCamera on '" + object().path() + "': ";
+  if (presets.empty()) game().log().log(where + "the preset list (presets) is empty; shots are not staged");
+  for (size_t i = 0; i < presets.size(); ++i)
+    if (!presets[i])
+      game().log().log(where + "presets item " + std::to_string(i) + " is no ActionPreset; it is never picked");
+  if (fixedPreset >= static_cast<int>(presets.size()))
+    game().log().log(where + "fixedPreset " + std::to_string(fixedPreset) + " is outside the preset list (" +
+                     std::to_string(presets.size()) + " presets); presets are picked at random");
+  if (gyroControl.object && !gyroControl)
+    game().log().log(where + "gyroControl refers to an object without components; nothing is switched off");
+}
+
+ActionPreset* ActionCamera::PickPreset() {
+  if (!showActions || !active_and_enabled()) return nullptr;
+  std::vector<ActionPreset*> usable;
+  for (auto& p : presets)
+    if (ActionPreset* a = p.get()) usable.push_back(a);
+  if (fixedPreset >= 0 && fixedPreset < static_cast<int>(presets.size()))
+    return presets[static_cast<size_t>(fixedPreset)].get();
+  if (usable.empty()) return nullptr;
+  return usable[static_cast<size_t>(game().random().range(0, static_cast<int>(usable.size())))];
+}
+
+// ----- Operations
+
+void ActionCamera::StartAction(float d) {
+  inAction = true;
+  actionStart = game().time().real_time;
+  actionDuration = d;
+  take_over();
+  if (auto& hook = game().shared<BulletTimeEvents>().action) hook("start");
+}
+
+void ActionCamera::EndAction() {
+  follow = inAction = detected = hitTarget = false;
+  lookAtObject = followObject = lookAtRoot = Handle<SceneObject>();
+  distanceMultiplier = 1;
+  cameraOffset = {};
+  fovTarget = startFov;
+  if (tookOver) {
+    give_back();
+    if (auto& hook = game().shared<BulletTimeEvents>().action) hook("end");
+  }
+}
+
+void ActionCamera::SlowMotionNow(float s, float d) {
+  set_time_scale(s);
+  SlowMotion(s, d);
+}
+
+void ActionCamera::SlowMotion(float s, float d) {
+  timeScaleTarget = s;
+  slowOpen = true;
+  slowStart = game().time().real_time;
+  slowDuration = d;
+}
+
+void ActionCamera::PlaceCamera(Vec3 p, bool blend) {
+  goalPosition = p;
+  if (!blend) transform().set_position(p);
+}
+
+void ActionCamera::PlaceCameraBehindPoint(Vec3 p, bool blend) {
+  PlaceCamera(p + (cameraOffset - transform().forward()) * (followDistance * distanceMultiplier), blend);
+}
+
+void ActionCamera::Skip() {
+  bool had = inAction || tookOver || slowOpen;
+  slowOpen = false;
+  timeScaleTarget = 1;
+  set_time_scale(1);
+  EndAction();
+  if (had)
+    if (auto& hook = game().shared<BulletTimeEvents>().action) hook("skip");
+}
+
+// ----- Taking the view and giving it back
+
+void ActionCamera::take_over() {
+  if (!tookOver) {
+    tookOver = true;
+    remembered_.clear();
+    for (Camera* c : game().find_all_components<Camera>())
+      if (c != camera_.get()) remembered_.push_back({Handle<Component>(c), c->enabled()});
+    for (AudioListener* l : game().find_all_components<AudioListener>())
+      if (l != listener_.get()) remembered_.push_back({Handle<Component>(l), l->enabled()});
+    if (Component* g = gyroControl.get()) remembered_.push_back({Handle<Component>(g), g->enabled()});
+  }
+  for (auto& r : remembered_)
+    if (Component* c = r.c.get()) c->set_enabled(false);
+  if (Camera* c = camera_.get()) c->set_enabled(true);
+  if (AudioListener* l = listener_.get()) l->set_enabled(true);
+}
+
+void ActionCamera::give_back() {
+  tookOver = false;
+  if (Camera* c = camera_.get()) c->set_enabled(false);
+  if (AudioListener* l = listener_.get()) l->set_enabled(false);
+  for (auto& r : remembered_)
+    if (Component* c = r.c.get()) c->set_enabled(r.enabled);
+  remembered_.clear();
+}
+
+void ActionCamera::set_time_scale(float s) {
+  Time& t = game().time();
+  if (t.time_scale == s) return;
+  t.time_scale = s;
+  // The physics steps keep their number per real second, so flight stays smooth in slow motion.
+  t.physics_step = baseStep * std::max(s, 0.0f);
+  if (auto& hook = game().shared<BulletTimeEvents>().time_scale) hook(s);
+}
+
+bool ActionCamera::skip_pressed() const {
+  const Input& in = game().input();
+  if (in.pointer_button_down(0) || in.key_down("Space")) return true;
+  for (const Touch& t : in.touches())
+    if (t.phase == TouchPhase::Began) return true;
+  return false;
+}
+
+// ----- Every frame: time and the action's end
+
+void ActionCamera::on_frame() {
+  if (tapSkips && tookOver && skip_pressed()) {
+    Skip();
+    return;
+  }
+  const double now = game().time().real_time;
+  if (slowOpen || !sharesTime) {
+    float s = game().time().time_scale;
+    float next = s + kTimeEasing * (timeScaleTarget - s);
+    if (std::fabs(timeScaleTarget - next) < kTimeSnap) next = timeScaleTarget;
+    set_time_scale(next);
+  }
+  if (slowOpen && now >= slowStart + slowDuration) {
+    slowOpen = false;
+    timeScaleTarget = 1;
+    // Sharing time, the camera leaves the scale alone from now on: it hands normal time back first.
+    if (sharesTime) set_time_scale(1);
+  }
+  if (inAction && now >= actionStart + actionDuration) EndAction();
+}
+
+// ----- Every physics step: the view
+
+Vec3 ActionCamera::clear_of_walls(Vec3 from, Vec3 to) const {
+  Vec3 d = to - from;
+  float len = d.length();
+  if (len <= 1e-4f || collisionMask.empty()) return to;
+  auto hit = physics_of(game()).raycast(from, d, len, collisionMask.bits);
+  if (!hit) return to;
+  return hit->point - d * (std::min(kWallStandOff, hit->distance) / len);
+}
+
+void ActionCamera::on_physics_step() {
+  Transform& me = transform();
+  Vec3 pos = me.position();
+  Vec3 next = pos + (goalPosition - pos) * std::clamp(damping, 0.0f, 1.0f);
+  if (wallCollision && tookOver) next = clear_of_walls(lookAtPoint, next);
+  if (next != pos) me.set_position(next);
+  if (Camera* c = camera_.get())
+    c->field_of_view += (fovTarget - c->field_of_view) * std::min(1.0f, kFovEasing * game().time().time_scale);
+  if ((lookAtPoint - me.position()).sqr_length() > 1e-8f) me.look_at(lookAtPoint);
+  if (SceneObject* o = lookAtObject.get()) lookAtPoint = o->transform().position();
+  if (follow)
+    goalPosition = lookAtPoint - me.forward() * (followDistance * distanceMultiplier) + cameraOffset;
+}
+
+SG_COMPONENT(ActionCamera);
+
+}  // namespace sg
