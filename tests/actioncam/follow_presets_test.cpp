@@ -99,8 +99,11 @@ TEST(FollowPresets, BoltPresetEndsTheActionAtTheHit) {
     s.frames(1);
     EXPECT_TRUE(s.cam->follow);
     s.seconds(0.5f);
-    if (slow) EXPECT_LT(s.game.time().time_scale, 0.15f);  // eased toward 0.1 for 1.5 s
-    else EXPECT_EQ(s.count("scale 0.500"), 1);           // halved for one frame
+    if (slow) {
+      EXPECT_LT(s.game.time().time_scale, 0.15f);  // eased toward 0.1 for 1.5 s
+    } else {
+      EXPECT_EQ(s.count("scale 0.500"), 1);  // halved for one frame
+    }
     while (s.count("TargetHited") == 0 && s.game.time().real_time < 30) s.frames(1);
     EXPECT_FALSE(s.cam->inAction);
     EXPECT_FALSE(s.cam->follow);

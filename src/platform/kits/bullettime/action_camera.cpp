@@ -168,8 +168,12 @@ void ActionCamera::give_back() {
 void ActionCamera::set_time_scale(float s) {
   Time& t = game().time();
   if (t.time_scale == s) return;
+  // The physics steps keep their number per real second, so flight stays smooth in slow motion. The
+  // game time physics has still to catch up on was gathered at the old scale: it shrinks or grows
+  // with the new one, or a sudden slow-down would spend the rest of the frame at full speed in many
+  // small steps (a bullet would reach, in that frame, the target whose detection slowed time).
+  if (t.time_scale > 0) t.physics_time = t.time - (t.time - t.physics_time) * (std::max(s, 0.0f) / t.time_scale);
   t.time_scale = s;
-  // The physics steps keep their number per real second, so flight stays smooth in slow motion.
   t.physics_step = baseStep * std::max(s, 0.0f);
   if (auto& hook = game().shared<BulletTimeEvents>().time_scale) hook(s);
 }
