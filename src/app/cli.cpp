@@ -10,6 +10,7 @@
 
 #include "app/clock_server.hpp"
 #include "app/desktop.hpp"
+#include "app/bullet_time_report.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
 #include "app/run_record.hpp"
@@ -232,6 +233,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.dump.empty()) recorder.emplace(*game, record);
   size_t printed = print_new_lines(*game, 0, out);
   ShotReport report(*game, out);
+  BulletTimeReport staging(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
@@ -282,6 +284,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   size_t printed = print_new_lines(*game, 0, out);
   // The window prints what the headless round prints: the debug log and every shot, hit and state.
   ShotReport report(*game, out);
+  BulletTimeReport staging(*game, out);
   int rc = 0;
   if (windowed) {
     DesktopOptions d;

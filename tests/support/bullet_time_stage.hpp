@@ -53,15 +53,15 @@ struct BulletTimeStage {
       b.impactEffect = spark;
     });
     auto& ev = game.shared<BulletTimeEvents>();
-    ev.preset_picked = [this](const ActionBullet&, const ActionPreset& p) { say("picked " + name_of(p)); };
-    ev.hook = [this](const ActionPreset&, const char* hook) { say(hook); };
-    ev.time_scale = [this](float s) {
+    ev.preset_picked.add([this](const ActionBullet&, const ActionPreset& p) { say("picked " + name_of(p)); });
+    ev.hook.add([this](const ActionPreset&, const char* hook) { say(hook); });
+    ev.time_scale.add([this](float s) {
       char b[32];
       std::snprintf(b, sizeof b, "scale %.3f", s);
       say(b);
-    };
-    ev.reaction = [this](const Component& r) { say("reaction " + name_of(r) + " on " + r.object().name()); };
-    ev.action = [this](const char* what) { say(std::string("action ") + what); };
+    });
+    ev.reaction.add([this](const Component& r) { say("reaction " + name_of(r) + " on " + r.object().name()); });
+    ev.action.add([this](const char* what) { say(std::string("action ") + what); });
   }
 
   static std::string name_of(const Component& c) { return c.class_info().name; }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/base/listeners.hpp"
+
 #include "platform/kits/bullettime/kind_ref.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/runtime/component.hpp"
@@ -21,15 +23,15 @@ class Camera;
 
 /// Who wants to hear what the bullet-time kit does (the headless report does): game-wide, empty by default.
 struct BulletTimeEvents {
-  std::function<void(const ActionBullet& bullet, const ActionPreset& preset)> preset_picked;
+  Listeners<const ActionBullet&, const ActionPreset&> preset_picked;  ///< the bullet, the preset
   /// A preset hook is called: its name ("Shoot", "FirstDetected", "TargetDetected", "TargetHited").
-  std::function<void(const ActionPreset& preset, const char* hook)> hook;
+  Listeners<const ActionPreset&, const char*> hook;
   /// The time scale the camera set changed (after the easing of a frame, or at once).
-  std::function<void(float scale)> time_scale;
+  Listeners<float> time_scale;
   /// A hit reaction was hit (before its own reaction runs).
-  std::function<void(const Component& reaction)> reaction;
+  Listeners<const Component&> reaction;
   /// An action started ("start") or ended ("end", "skip").
-  std::function<void(const char* what)> action;
+  Listeners<const char*> action;
 };
 
 class ActionCamera : public Component {
