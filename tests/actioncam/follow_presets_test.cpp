@@ -112,3 +112,32 @@ TEST(FollowPresets, BoltPresetEndsTheActionAtTheHit) {
 
 }  // namespace
 }  // namespace sg
+
+namespace sg {
+namespace {
+
+TEST(FollowPresets, AFallingBulletReportsTheFirstTargetOnItsArc) {
+  using testing::BulletTimeStage;
+  for (bool gravity : {true, false}) {
+    SCOPED_TRACE(gravity);
+    BulletTimeStage s;
+    s.preset<AP_BulletFollowPreset_10>();
+    s.bullet = std::make_shared<Template>();
+    s.bullet->name = s.bullet->root.name = "Falling";
+    s.bullet->root.with<ActionBullet>([gravity](ActionBullet& b) {
+      b.layerMask.bits = kAllLayers;
+      b.muzzleSpeed = 100;
+      b.useGravity = gravity;
+    });
+    s.target<Hit_Normal>("Low", {0, -4.9f, 100});   // 1 s of fall at 100 u/s: 4.9 units down
+    s.target<Hit_Normal>("Lower", {0, -9, 140});    // further on the arc: not reported
+    s.target<Hit_Normal>("Level", {0, 3, 60}, nullptr, 1);  // above the arc, off the straight line too
+    s.frames(1);
+    s.fire();
+    s.frames(1);
+    EXPECT_EQ(s.count("FirstDetected"), gravity ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace sg

@@ -105,22 +105,23 @@ void ActionBullet::on_physics_step() {
   if (speed <= 0) return;
   const Vec3 dir = velocity * (1 / speed);
   // One ray serves both tests: the stretch flown this step (impacts) and the detection range ahead.
+  // Only when it stops inside the stretch are all the impacts of the stretch gathered, in order.
   ActionPreset* p = preset.get();
   const bool looking = p && !targetSeen;
   const float reach = looking ? std::max(stretch, detectionLength) : stretch;
-  auto hits = physics_->raycast_all(from, dir, reach, layerMask.bits);
-  if (looking)
-    for (const RaycastHit& h : hits) {
-      if (h.distance <= stretch) break;  // an impact this step comes first
-      if (BulletHitter* r = reaction_of(h)) {
+  auto nearest = physics_->raycast(from, dir, reach, layerMask.bits);
+  if (nearest && nearest->distance > stretch) {
+    if (looking)
+      if (BulletHitter* r = reaction_of(*nearest)) {
         targetSeen = true;
-        p->TargetDetected(*this, *r, h.point);
-        break;
+        p->TargetDetected(*this, *r, nearest->point);
+        if (!flying) return;
       }
-    }
-  if (!flying) return;
-  if (!impact_all(hits, stretch, false)) return;
-  me.set_pose(from + dir * stretch, Quat::look_rotation(dir));
+  } else if (nearest) {
+    if (!impact_all(physics_->raycast_all(from, dir, stretch, layerMask.bits), stretch, false)) return;
+  }
+  if (useGravity) me.set_pose(from + dir * stretch, Quat::look_rotation(dir));
+  else me.set_position(from + dir * stretch);  // straight flight keeps the launch rotation
   if (SceneObject* f = flow_.get()) f->transform().set_position(me.position());
 }
 

@@ -54,6 +54,12 @@ void ActionCamera::on_enabled() { game().shared<ActionCameras>().live.push_back(
 void ActionCamera::on_disabled() {
   std::erase(game().shared<ActionCameras>().live, this);
   if (tookOver) give_back();
+  // Gone with a window open (a scene change, say), it would leave time slowed for good.
+  if (slowOpen || !sharesTime) {
+    slowOpen = false;
+    timeScaleTarget = 1;
+    set_time_scale(1);
+  }
 }
 
 void ActionCamera::on_first_frame() {

@@ -60,10 +60,10 @@ SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotat
     Copy* c = copy_of(*o);
     if (!c || !c->free) continue;  // destroyed while it waited (a scene change, say)
     c->free = false;
-    for (const Pose& p : c->children) {
-      p.t->set_local_position(p.position);
-      p.t->set_local_rotation(p.rotation);
-      p.t->set_local_scale(p.scale);
+    for (const Pose& p : c->children) {  // most copies come back as they went: leave those alone
+      if (p.t->local_position() != p.position) p.t->set_local_position(p.position);
+      if (p.t->local_rotation() != p.rotation) p.t->set_local_rotation(p.rotation);
+      if (p.t->local_scale() != p.scale) p.t->set_local_scale(p.scale);
     }
     o->transform().set_pose(position, rotation);
     game_.renew(*o);

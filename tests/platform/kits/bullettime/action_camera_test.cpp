@@ -52,6 +52,16 @@ TEST(ActionCamera, TimeScaleComesBackToOneOnceWindowsCloseAndActionsEnd) {
     EXPECT_FLOAT_EQ(s.game.time().time_scale, 1);
     EXPECT_FLOAT_EQ(s.game.time().physics_step, 0.02f);
   }
+  // A camera that goes in the middle of a window (a scene change) leaves normal time behind.
+  BulletTimeStage s;
+  s.frames(1);
+  s.cam->StartAction(5);
+  s.cam->SlowMotionNow(0.01f, 5);
+  s.frames(2);
+  s.game.destroy(s.cam->object());
+  s.frames(1);
+  EXPECT_FLOAT_EQ(s.game.time().time_scale, 1);
+  EXPECT_TRUE(s.view->get<Camera>()->enabled());
 }
 
 TEST(ActionCamera, AnActionTakesTheViewAndGivesBackWhatItFound) {
