@@ -163,6 +163,8 @@ TEST(HitReactions, SwallowingAndBaseHandling) {
     r.decayDuration = 1;
     r.hitSounds = {assets_of(s.game).ref<AudioClip>("builtin:tick")};
     DamageProbe& probe = o.add<DamageProbe>();
+    std::vector<PlayRecord> rec;
+    audio_of(s.game).on_play = [&rec](const PlayRecord& played) { rec.push_back(played); };
     s.frames(1);
     s.game.time().time_scale = 0.3f;
     shoot(s, {0, 0, 30});
@@ -178,7 +180,6 @@ TEST(HitReactions, SwallowingAndBaseHandling) {
       EXPECT_FALSE(h->active_self());  // back in the pool after its duration of game time
     }
     EXPECT_NE(s.game.find("Spark"), nullptr);
-    auto& rec = audio_of(s.game).record();
     EXPECT_EQ(rec.size(), kind == 2 ? 1u : 0u);
     if (!rec.empty()) {
       EXPECT_FLOAT_EQ(rec[0].pitch, 0.5f);  // 0.3 is below the floor
