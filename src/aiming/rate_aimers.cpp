@@ -51,15 +51,24 @@ float RateAimer<R>::gain() const {
 }
 
 template <const RateAimerRow& R>
-void RateAimer<R>::on_frame() {
+void RateAimer<R>::on_enabled() requires(R.on_enable) {
+  switch_on();
+  if constexpr (R.physics_only) step(1, 0, 1, 1, false);
+}
+
+template <const RateAimerRow& R>
+void RateAimer<R>::on_frame() requires(!R.physics_only) {
   float gx = R.gain_x, gy = R.gain_y;
   if constexpr (kVariableGain) gx = gy = gain();
   step(game().time().delta_time, R.dt_power, gx, gy, R.clear_roll);
 }
 
 template <const RateAimerRow& R>
-void RateAimer<R>::on_physics_step() requires(R.physics_dt3) {
-  step(game().time().physics_step, 3, 1, 1, true);
+void RateAimer<R>::on_physics_step() requires(R.physics_dt3 || R.physics_only) {
+  if constexpr (R.physics_only)
+    step(game().time().physics_step, R.dt_power, R.gain_x, R.gain_y, R.clear_roll);
+  else
+    step(game().time().physics_step, 3, 1, 1, true);
 }
 
 template <const RateAimerRow& R>
@@ -111,7 +120,17 @@ SG_FAMILY_COMPONENT(Gyr_E2, RateAimer, Gyr_E2_row);
 SG_FAMILY_COMPONENT(Gyr_E3, RateAimer, Gyr_E3_row);
 SG_FAMILY_COMPONENT(Gyr_E4, RateAimer, Gyr_E4_row);
 SG_FAMILY_COMPONENT(Gyr_Aim, RateAimer, Gyr_Aim_row);
+SG_FAMILY_COMPONENT(Gyr_Enib, RateAimer, Gyr_Enib_row);
 SG_FAMILY_COMPONENT(GyroAim, RateAimer, GyroAim_row);
+
+void GyroAccel::on_first_frame() {
+  Gyroscope& g = game().input().gyro();
+  g.enabled = true;
+  Vec3 a = g.user_acceleration;
+  if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) baseAcceleration = a;
+}
+
+SG_COMPONENT(GyroAccel);
 SG_FAMILY_COMPONENT(GyroScope_, RateAimer, GyroScope__row);
 SG_FAMILY_COMPONENT(G_Scope, RateAimer, G_Scope_row);
 SG_FAMILY_COMPONENT(G_Scope2, RateAimer, G_Scope2_row);

@@ -30,6 +30,8 @@ struct RateAimerRow {
   bool clear_roll = false;         ///< after turning, local rotation = Euler(pitch, yaw, 0)
   bool on_enable = false;          ///< switches the gyroscope on each time it is enabled
   bool physics_dt3 = false;        ///< also every physics step: (-r.x h^3, -r.y h^3, 0), roll cleared
+  bool physics_only = false;       ///< turns every physics step (dt = the step) instead of every frame,
+                                   ///< and once by (-r.x, -r.y, 0) each time it is enabled
 };
 
 template <const RateAimerRow& R>
@@ -41,9 +43,9 @@ class RateAimer : public Component {
   SG_FIELDS_END();
 
   void on_first_frame() requires(!R.on_enable) { switch_on(); }
-  void on_enabled() requires(R.on_enable) { switch_on(); }
-  void on_frame();
-  void on_physics_step() requires(R.physics_dt3);
+  void on_enabled() requires(R.on_enable);
+  void on_frame() requires(!R.physics_only);
+  void on_physics_step() requires(R.physics_dt3 || R.physics_only);
 
  private:
   /// Rows whose gain is a configured field or changes with fine aiming use one gain on both axes.
@@ -54,6 +56,17 @@ class RateAimer : public Component {
   /// Turns by (-gx r.x dt^power, -gy r.y dt^power, 0) (and the row's second turn).
   void step(float dt, int power, float gx, float gy, bool clear_roll);
   bool told_ = false;  // a bad reading is logged once
+};
+
+/// Reads the sensor only: switches it on and records the user acceleration on its first frame.
+class GyroAccel : public Component {
+ public:
+  SG_FIELDS_BEGIN(GyroAccel);
+  SG_FIELD(float, speed) = 0;
+  SG_FIELD(float, tilt) = 0;
+  SG_FIELD(Vec3, baseAcceleration);  ///< overwritten on the first frame
+  SG_FIELDS_END();
+  void on_first_frame();
 };
 
 /// What tells the offset integrators apart: they turn by whole-number offsets of the rate taken at
@@ -99,6 +112,7 @@ inline constexpr RateAimerRow Gyr_E2_row{.gain_x = 10, .gain_y = 10, .on_enable 
 inline constexpr RateAimerRow Gyr_E3_row{.gain_x = 11, .second_turn = true, .on_enable = true};
 inline constexpr RateAimerRow Gyr_E4_row{.gain_x = 13, .second_turn = true, .on_enable = true};
 inline constexpr RateAimerRow Gyr_Aim_row{.gain_x = 60, .gain_y = 60, .fine_gain = 13, .on_enable = true};
+inline constexpr RateAimerRow Gyr_Enib_row{.gain_x = 10, .gain_y = 10, .on_enable = true, .physics_only = true};
 inline constexpr RateAimerRow GyroAim_row{.rate = GyroRate::Raw, .dt_power = 2, .fine_gain = 300,
                                           .gain_field = GyroGainField::gSpeed, .clear_roll = true,
                                           .physics_dt3 = true};
@@ -117,6 +131,7 @@ using Gyr_E2 = RateAimer<Gyr_E2_row>;
 using Gyr_E3 = RateAimer<Gyr_E3_row>;
 using Gyr_E4 = RateAimer<Gyr_E4_row>;
 using Gyr_Aim = RateAimer<Gyr_Aim_row>;
+using Gyr_Enib = RateAimer<Gyr_Enib_row>;
 using GyroAim = RateAimer<GyroAim_row>;
 using GyroScope_ = RateAimer<GyroScope__row>;
 using G_Scope = RateAimer<G_Scope_row>;

@@ -93,6 +93,27 @@ TEST(RateAimers, FrameTimeScalingUnderTimeScale) {
   }
 }
 
+TEST(RateAimers, PhysicsStepRowTurnsOnceAsEnabledThenEveryStep) {
+  Phone p;
+  p.rate = {0, 0.5f, 0};
+  p.game.input().gyro().rotation_rate_unbiased = p.rate;
+  p.view.add<Gyr_Enib>();
+  EXPECT_NEAR(p.yaw(), -0.5f, 1e-4f);
+  p.frames(64);  // one second: 50 steps of 0.02 s at gain 10
+  EXPECT_NEAR(p.yaw(), -0.5f - 10 * 0.5f * 0.02f * 50, 0.11f);
+}
+
+TEST(RateAimers, GyroAccelOnlyReadsTheSensor) {
+  Phone p;
+  p.rate = {0, 0.5f, 0};
+  p.game.input().gyro().user_acceleration = {0.1f, 0.2f, 0.3f};
+  auto& accel = p.view.add<GyroAccel>();
+  p.frames(4);
+  EXPECT_EQ(accel.baseAcceleration, (Vec3{0.1f, 0.2f, 0.3f}));
+  EXPECT_TRUE(p.game.input().gyro().enabled);
+  EXPECT_EQ(p.view.transform().rotation(), Quat::identity());
+}
+
 TEST(RateAimers, FineAimWhileButtonOneIsHeld) {
   struct Case {
     std::function<Component&(SceneObject&)> add;
