@@ -2,10 +2,10 @@
 // a resource file's text.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 
 #include <simdjson.h>
 
+#include "platform/base/file_read.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/data/scene_reading.hpp"
 
@@ -57,31 +57,7 @@ std::string check_asset(const std::filesystem::path& game_dir, std::string_view 
 }
 
 bool reading::read_text(const std::filesystem::path& file, std::string& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = file.string() + ": cannot read the file";
-    return false;
-  }
-  out.clear();
-  // The size on disk is a guess (the file may change while it is read): one byte more is asked for,
-  // so a file of that size is read in one go and its end is seen.
-  std::error_code ec;
-  const auto on_disk = std::filesystem::file_size(file, ec);
-  constexpr size_t kChunk = 64 * 1024;  // bytes asked for at a time past the guess
-  size_t room = ec ? kChunk : static_cast<size_t>(on_disk) + 1;
-  size_t size = 0;
-  while (in) {
-    out.resize(size + room + simdjson::SIMDJSON_PADDING);
-    in.read(out.data() + size, static_cast<std::streamsize>(room));
-    size += static_cast<size_t>(in.gcount());
-    room = std::max(kChunk, size);  // longer than it said: read on in growing steps
-  }
-  if (in.bad()) {
-    error = file.string() + ": cannot read the file";
-    return false;
-  }
-  out.resize(size);  // keeps the room (and the zeroes) past the end
-  return true;
+  return read_regular_file(file, out, error, simdjson::SIMDJSON_PADDING);
 }
 
 }  // namespace sg

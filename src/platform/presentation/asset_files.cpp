@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/file_read.hpp"
 #include "platform/presentation/assets.hpp"
 
 namespace sg {
@@ -9,9 +10,9 @@ namespace sg {
 namespace {
 
 std::string read_file(const std::filesystem::path& file, bool& ok) {
-  std::ifstream in(file, std::ios::binary);
-  ok = static_cast<bool>(in);
-  return ok ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+  std::string text, error;
+  ok = read_regular_file(file, text, error);
+  return ok ? text : std::string();
 }
 
 uint32_t le(const unsigned char* p, int n) {
