@@ -40,8 +40,13 @@ std::string Value::describe() const {
       std::snprintf(buf, sizeof buf, "%g", number);
       return std::string("the number ") + buf;
     }
-    case Kind::String:
-      return "the string \"" + text + "\"";
+    case Kind::String: {
+      constexpr size_t kShown = 60;  // bytes of a long string shown
+      if (text.size() <= 2 * kShown) return "the string \"" + text + "\"";
+      size_t cut = kShown;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+      return "the string \"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
+    }
     case Kind::List:
       return "a list of " + std::to_string(items.size());
     case Kind::Map:

@@ -12,7 +12,7 @@ std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n) {
   if (!v.is_list() || v.items.size() < min_n || v.items.size() > std::min(max_n, kMax)) return std::nullopt;
   Numbers out;
   for (const Value& i : v.items) {
-    if (!i.is_number()) return std::nullopt;
+    if (!i.is_number() || !fits_float(i.number)) return std::nullopt;
     out.v[out.n++] = static_cast<float>(i.number);
   }
   return out;

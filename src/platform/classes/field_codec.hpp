@@ -4,10 +4,12 @@
 // it.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,7 +90,9 @@ struct Numbers {
   float operator[](size_t i) const { return v[i]; }
   size_t size() const { return n; }
 };
-/// The numbers of a list of `min_n`..`max_n` (at most 4) numbers, or nothing.
+/// Whether a number read from the text is a finite float (a larger one would become infinite).
+inline bool fits_float(double d) { return std::fabs(d) <= std::numeric_limits<float>::max(); }
+/// The numbers of a list of `min_n`..`max_n` (at most 4) numbers that fit a float, or nothing.
 std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n);
 Value number_list(std::initializer_list<float> xs);
 }  // namespace detail
@@ -154,10 +158,12 @@ struct FieldCodec<float> {
   static std::string type_name() { return "float"; }
   static std::optional<float> read(const Value& v, std::string& expected) {
     if (!v.is_number()) return expected = "a number", std::nullopt;
+    if (!detail::fits_float(v.number))
+      return expected = "a number within the float range (at most about 3.4e38 either way)", std::nullopt;
     return static_cast<float>(v.number);
   }
   static std::optional<float> read_plain(const PlainValue& v) {
-    if (v.kind != PlainValue::Kind::Number) return std::nullopt;
+    if (v.kind != PlainValue::Kind::Number || !detail::fits_float(v.number)) return std::nullopt;
     return static_cast<float>(v.number);
   }
   static std::optional<Resolver<float>> decode(const Value& v, DecodeContext&, std::string& expected) {

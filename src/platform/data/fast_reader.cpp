@@ -203,7 +203,7 @@ class FastReader {
     size_t n = 0;
     for (auto item : list) {
       double d = 0;
-      if (n == 3 || item.get_double().get(d)) return false;
+      if (n == 3 || item.get_double().get(d) || !detail::fits_float(d)) return false;
       xyz[n++] = static_cast<float>(d);
     }
     if (n != 3) return false;
@@ -308,7 +308,7 @@ class FastReader {
         detail::Numbers& n = p.numbers;
         for (auto item : list) {
           double d = 0;
-          if (n.n == std::size(n.v) || item.get_double().get(d)) return false;
+          if (n.n == std::size(n.v) || item.get_double().get(d) || !detail::fits_float(d)) return false;
           n.v[n.n++] = static_cast<float>(d);
         }
       }

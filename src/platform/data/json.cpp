@@ -63,6 +63,9 @@ class SyntaxLocator {
   explicit SyntaxLocator(std::string_view t) : t_(t) {}
   /// True when the text is valid JSON; otherwise `where` and `what` describe the first fault.
   bool check(size_t& where, std::string& what) {
+    if (t_.starts_with("\xEF\xBB\xBF"))
+      return fail("the file starts with a byte-order mark: save it as UTF-8 without one"),
+             report(where, what);
     ws();
     if (i_ >= t_.size()) return fail("the file is empty: expected a JSON object"), report(where, what);
     if (!value(0)) return report(where, what);
@@ -157,11 +160,19 @@ class SyntaxLocator {
         if (i_ >= t_.size()) break;
         char e = t_[i_];
         if (e == 'u') {
-          for (int k = 1; k <= 4; ++k)
-            if (i_ + static_cast<size_t>(k) >= t_.size() ||
-                !std::isxdigit(static_cast<unsigned char>(t_[i_ + static_cast<size_t>(k)])))
-              return fail("bad \\u escape: expected four hex digits");
-          i_ += 5;
+          const size_t escape = i_ - 1;
+          unsigned unit = 0;
+          if (!hex4(unit)) return fail("bad \\u escape: expected four hex digits");
+          if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // UTF-16 surrogates: a high one (D800-DBFF) followed by the escape of a low one (DC00-DFFF).
+            unsigned low = 0;
+            const bool paired = unit <= 0xDBFF && t_.substr(i_, 2) == "\\u" && (i_ += 1, hex4(low)) &&
+                                low >= 0xDC00 && low <= 0xDFFF;
+            if (!paired) {
+              i_ = escape;
+              return fail("bad \\u escape: a lone UTF-16 surrogate (\\uD800-\\uDFFF come in high-low pairs)");
+            }
+          }
           continue;
         }
         if (!std::strchr("\"\\/bfnrt", e) || e == 0) return fail("unknown escape in a string");
@@ -183,7 +194,30 @@ class SyntaxLocator {
     i_ = start;
     return fail("unterminated string (missing closing quote)");
   }
+  /// Reads the four hex digits after the 'u' at i_ into `unit`, leaving i_ past them.
+  bool hex4(unsigned& unit) {
+    unit = 0;
+    for (size_t k = 1; k <= 4; ++k) {
+      if (i_ + k >= t_.size()) return false;
+      const char h = t_[i_ + k];
+      if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
+      unit = unit * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    i_ += 5;
+    return true;
+  }
   bool number() {
+    const size_t start = i_;
+    if (!number_syntax()) return false;
+    // A double holds it, or the number is out of range (a tiny one just reads as 0).
+    const std::string token(t_.substr(start, i_ - start));
+    if (std::isinf(std::strtod(token.c_str(), nullptr))) {
+      i_ = start;
+      return fail("number out of range (a number's size is at most about 1.8e308)");
+    }
+    return true;
+  }
+  bool number_syntax() {
     auto digit = [&] { return i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9'; };
     if (t_[i_] == '-') ++i_;
     if (!digit()) return fail("bad number: expected a digit");
@@ -264,13 +298,13 @@ class TreeReader {
       }
       case od::json_type::number: {
         out.kind = Value::Kind::Number;
-        if (auto e = read_number(v, out.number, out.integral)) return fault(e);
+        if (auto e = read_number(v, out.number, out.integral)) return fault(e, p);
         return true;
       }
       case od::json_type::string: {
         out.kind = Value::Kind::String;
         std::string_view s;
-        if (auto e = v.get_string().get(s)) return fault(e);
+        if (auto e = v.get_string().get(s)) return fault(e, p);
         out.text.assign(s);
         return true;
       }
@@ -300,11 +334,13 @@ class TreeReader {
 
   bool failed_syntax = false;  // the fault is in the JSON text (let the locator say where)
   std::string error_;
+  const char* fault_at_ = nullptr;  // the value the parser refused, when it is known
 
  private:
-  bool fault(simdjson::error_code e) {
+  bool fault(simdjson::error_code e, const char* at = nullptr) {
     failed_syntax = true;
     error_ = simdjson::error_message(e);
+    fault_at_ = at;
     return false;
   }
   bool fault_at(const char* p, const std::string& what) {
@@ -341,11 +377,14 @@ class TreeReader {
   const std::string* file_;
 };
 
-std::string syntax_error(std::string_view text, TreeReader& reader, const std::string& fallback) {
+/// The first fault of `text`, found by the locator; when it finds none, the parser's own message at
+/// `fallback_at` (an offset into the text, 0 when the parser did not say where).
+std::string syntax_error(std::string_view text, TreeReader& reader, const std::string& fallback,
+                         size_t fallback_at = 0) {
   size_t at = 0;
   std::string what;
   if (!SyntaxLocator(text).check(at, what)) return reader.where(at) + ": bad JSON: " + what;
-  return reader.where(0) + ": bad JSON: " + fallback;
+  return reader.where(fallback_at) + ": bad JSON: " + fallback;
 }
 
 /// A parser and room for a padded copy of a text, borrowed for one read (see Borrowed): their
@@ -387,7 +426,9 @@ std::optional<Value> parse_json(std::string_view text, const std::string& file_n
     tree.error_ = "unexpected text after the end of the top-level value";
   }
   if (!ok) {
-    error = tree.failed_syntax || tree.error_.empty() ? syntax_error(text, reader, tree.error_) : tree.error_;
+    const size_t at = tree.fault_at_ ? static_cast<size_t>(tree.fault_at_ - padded.data()) : 0;
+    error =
+        tree.failed_syntax || tree.error_.empty() ? syntax_error(text, reader, tree.error_, at) : tree.error_;
     return std::nullopt;
   }
   if (!root.is_map() && !root.is_list()) {
@@ -455,10 +496,40 @@ void write_number(std::string& out, double d) {
   out.append(buf, r.ptr);
 }
 
+/// The length of the well-formed UTF-8 character at the start of `s` (2 to 4 bytes, its first byte
+/// at least 0x80), or 0 when it is not one (a stray byte, a cut or overlong sequence, a surrogate).
+size_t utf8_length(std::string_view s) {
+  auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const unsigned c = byte(0);
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0) return 0;
+  for (size_t i = 1; i < n; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  const unsigned c1 = byte(1);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+      (c == 0xF4 && c1 >= 0x90))
+    return 0;  // overlong, a UTF-16 surrogate, or past U+10FFFF
+  return n;
+}
+
 void write_string(std::string& out, std::string_view s) {
   out += '"';
-  for (char ch : s) {
+  for (size_t at = 0; at < s.size(); ++at) {
+    const char ch = s[at];
     unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      // JSON text is UTF-8: a byte that is not part of a character (a store string may hold any
+      // bytes) is written as the character of the same number, U+0080..U+00FF.
+      if (size_t n = utf8_length(s.substr(at))) {
+        out.append(s.substr(at, n));
+        at += n - 1;
+      } else {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      }
+      continue;
+    }
     switch (ch) {
       case '"':
         out += "\\\"";

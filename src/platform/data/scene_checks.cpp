@@ -1,8 +1,13 @@
 // The checks of a building unit's references: object paths, assets, templates and their cycles.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/base/near_names.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/data/scene_reading.hpp"
 
@@ -10,35 +15,67 @@ namespace sg::reading {
 
 namespace {
 
-/// Finds `path` among `roots` as the built game will: from the first path segment's root, or (for a
-/// template) from the template root, where "." is the root itself.
-const ObjectDesc* resolve_path(std::span<const ObjectDesc> roots, std::string_view path, bool template_mode) {
-  auto descend = [](const ObjectDesc* o, std::string_view rest) -> const ObjectDesc* {
+/// Finds paths among `roots` as the built game will: from the first path segment's root, or (for a
+/// template) from the template root, where "." is the root itself. Objects with many children (and
+/// many roots) get an index of their children's names on first use, so checking many references
+/// does not read every sibling each time.
+class PathResolver {
+ public:
+  PathResolver(std::span<const ObjectDesc> roots, bool template_mode)
+      : roots_(roots), template_mode_(template_mode) {}
+
+  const ObjectDesc* find(std::string_view path) {
+    if (roots_.empty()) return nullptr;
+    if (template_mode_) return descend(&roots_.front(), path);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (roots_.size() <= kScanned) {
+      for (const ObjectDesc& r : roots_)
+        if (r.name == first)
+          if (const ObjectDesc* o = descend(&r, rest)) return o;
+      return nullptr;
+    }
+    if (root_index_.empty())
+      for (const ObjectDesc& r : roots_) root_index_[r.name].push_back(&r);
+    if (auto it = root_index_.find(first); it != root_index_.end())
+      for (const ObjectDesc* r : it->second)
+        if (const ObjectDesc* o = descend(r, rest)) return o;
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kScanned = 16;  // children read one by one; more get an index
+
+  /// The first child of `o` called `name`, or null.
+  const ObjectDesc* child(const ObjectDesc& o, std::string_view name) {
+    if (o.children.size() <= kScanned) {
+      for (const ObjectDesc& c : o.children)
+        if (c.name == name) return &c;
+      return nullptr;
+    }
+    auto [it, fresh] = child_index_.try_emplace(&o);
+    if (fresh)
+      for (const ObjectDesc& c : o.children) it->second.emplace(c.name, &c);  // the first of a name stays
+    auto found = it->second.find(name);
+    return found == it->second.end() ? nullptr : found->second;
+  }
+  const ObjectDesc* descend(const ObjectDesc* o, std::string_view rest) {
     while (o && !rest.empty()) {
       size_t slash = rest.find('/');
       std::string_view seg = rest.substr(0, slash);
       rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
       if (seg.empty() || seg == ".") continue;
-      const ObjectDesc* next = nullptr;
-      for (const ObjectDesc& c : o->children)
-        if (c.name == seg) {
-          next = &c;
-          break;
-        }
-      o = next;
+      o = child(*o, seg);
     }
     return o;
-  };
-  if (roots.empty()) return nullptr;
-  if (template_mode) return descend(&roots.front(), path);
-  size_t slash = path.find('/');
-  std::string_view first = path.substr(0, slash);
-  std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-  for (const ObjectDesc& r : roots)
-    if (r.name == first)
-      if (const ObjectDesc* o = descend(&r, rest)) return o;
-  return nullptr;
-}
+  }
+
+  std::span<const ObjectDesc> roots_;
+  bool template_mode_;
+  std::unordered_map<std::string_view, std::vector<const ObjectDesc*>> root_index_;
+  std::unordered_map<const ObjectDesc*, std::unordered_map<std::string_view, const ObjectDesc*>> child_index_;
+};
 
 void all_paths(const ObjectDesc& o, const std::string& prefix, std::vector<std::string>& out) {
   std::string p = prefix.empty() ? o.name : prefix + "/" + o.name;
@@ -48,23 +85,31 @@ void all_paths(const ObjectDesc& o, const std::string& prefix, std::vector<std::
 
 }  // namespace
 
-/// Checks the object references of a unit against its objects.
-void check_object_refs(CarefulReader& r, const Unit& u, std::span<const ObjectDesc> roots, bool template_mode) {
+/// Checks the object references of a unit against its objects. The paths to suggest from are made
+/// once, at the first reference that finds nothing, and searched through an index: a file with
+/// thousands of bad references is checked in time that grows with their number, not its square.
+void check_object_refs(CarefulReader& r, const Unit& u, std::span<const ObjectDesc> roots,
+                       bool template_mode) {
+  std::optional<NearNames> paths;
+  PathResolver resolve(roots, template_mode);
   for (size_t i = 0; i < u.ctx.object_refs.size(); ++i) {
     const auto& ref = u.ctx.object_refs[i];
-    const ObjectDesc* target = resolve_path(roots, ref.path, template_mode);
+    const ObjectDesc* target = resolve.find(ref.path);
     if (!target) {
-      std::vector<std::string> paths;
-      if (template_mode) {
-        for (const ObjectDesc& c : roots.front().children) all_paths(c, "", paths);
-      } else {
-        for (const ObjectDesc& o : roots) all_paths(o, "", paths);
+      if (!paths) {
+        std::vector<std::string> all;
+        if (template_mode) {
+          for (const ObjectDesc& c : roots.front().children) all_paths(c, "", all);
+        } else {
+          for (const ObjectDesc& o : roots) all_paths(o, "", all);
+        }
+        paths.emplace(std::move(all));
       }
       r.error(ref.loc, u.ref_where[i],
               "reference " + q(ref.path) + " finds no object" +
                   (template_mode ? " in the template (paths start below the template root; \".\" is the root)"
                                  : " in the scene (paths start at a root object, like \"Player/Camera\")") +
-                  did_you_mean(ref.path, paths));
+                  suggestion(paths->nearest(ref.path)));
       continue;
     }
     if (ref.component.empty()) continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/arena.hpp"
+#include "platform/base/near_names.hpp"
 #include "platform/base/name.hpp"
 #include "platform/base/value.hpp"
 #include "platform/data/scene_data.hpp"
@@ -28,9 +29,8 @@ struct FileText {
   bool keep() const { return text.capacity() <= kKeptBufferBytes; }
 };
 
-/// " (did you mean X?)" for the names of `candidates` closest to `name`, or "".
-inline std::string did_you_mean(std::string_view name, const std::vector<std::string>& candidates) {
-  auto near = nearest_names(name, candidates, 3);
+/// " (did you mean X, Y or Z?)" for names found near another, or "" for none.
+inline std::string suggestion(const std::vector<std::string>& near) {
   if (near.empty()) return "";
   std::string s = " (did you mean ";
   for (size_t i = 0; i < near.size(); ++i) {
@@ -40,9 +40,26 @@ inline std::string did_you_mean(std::string_view name, const std::vector<std::st
   return s + "?)";
 }
 
-/// `s` in double quotes. Appended in pieces: GCC 12 at -O3 sees a false overlap in `"\"" + std::string(s)`.
+/// " (did you mean X?)" for the names of `candidates` closest to `name`, or "". A very long name
+/// gets no hint (comparing it would take long, and nothing is near it).
+inline std::string did_you_mean(std::string_view name, const std::vector<std::string>& candidates) {
+  if (name.size() > NearNames::kLongestName) return "";
+  return suggestion(nearest_names(name, candidates, 3));
+}
+
+/// `s` in double quotes; a long one is cut (the message shows its start and its size).
 inline std::string q(std::string_view s) {
+  constexpr size_t kShown = 60;  // bytes
   std::string out;
+  if (s.size() > 2 * kShown) {
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    out.reserve(cut + 40);
+    out.append(1, '"').append(s.substr(0, cut)).append("...\" (");
+    out.append(std::to_string(s.size())).append(" bytes)");
+    return out;
+  }
+  // Appended in pieces: GCC 12 at -O3 sees a false overlap in `"\"" + std::string(s)`.
   out.reserve(s.size() + 2);
   out.append(1, '"').append(s).append(1, '"');
   return out;

@@ -1,6 +1,8 @@
 #include "platform/data/scene_data.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "app/state_dump.hpp"
 #include "platform/data/json.hpp"
 #include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
@@ -343,7 +346,7 @@ TEST(SceneData, AppliersKeepTheirValueThroughCopiesAndMoves) {
 struct BrokenCase {
   const char* what;
   std::string text;
-  std::vector<const char*> expected;  // substrings of the errors, in order of appearance
+  std::vector<std::string> expected;  // substrings of the errors, in order of appearance
   friend void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -359,11 +362,12 @@ TEST_P(BrokenScene, IsRefusedWithALocatedMessage) {
   ASSERT_FALSE(r) << c.what;
   std::string all = joined(r.errors);
   size_t at = 0;
-  for (const char* e : c.expected) {
+  for (const std::string& e : c.expected) {
     size_t found = all.find(e, at);
     EXPECT_NE(found, std::string::npos) << c.what << ": expected \"" << e << "\" in:\n" << all;
     if (found != std::string::npos) at = found;
   }
+  for (const std::string& e : r.errors) EXPECT_LT(e.size(), 1000u) << "a message echoes too much";
 }
 
 std::string scene_with(const std::string& object) { return "{\"objects\": [\n" + object + "\n]}"; }
@@ -456,6 +460,23 @@ INSTANTIATE_TEST_SUITE_P(
                    " \"objects\": [{\"name\": \"Other\"}]}",
                    {"template \"T\", object \"Object\", component SceneTestGun, field \"cam\": reference "
                     "\"Other\" finds no object in the template"}},
+        BrokenCase{"number out of range",
+                   "{\"objects\": [\n  {\"name\": \"A\", \"layer\": 1e309}]}",
+                   {"s.json:2:26: bad JSON: number out of range"}},
+        BrokenCase{"lone surrogate escape",
+                   "{\"objects\": [\n  {\"name\": \"A\\ud800\"}]}",
+                   {"s.json:2:14: bad JSON: bad \\u escape: a lone UTF-16 surrogate"}},
+        BrokenCase{"byte-order mark", "\xEF\xBB\xBF{\"objects\": []}", {"s.json:1:1: bad JSON: the file starts with a byte-order mark"}},
+        BrokenCase{"float beyond the float range",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestPlain\", \"fields\": "
+                              "{\"Speed\": 1e39, \"Aim\": [0, -1e39, 0]}}]}"),
+                   {"s.json:2:78: object \"A\", component SceneTestPlain, field \"Speed\": expected a number "
+                    "within the float range",
+                    "field \"Aim\": expected a list of 3 numbers [x, y, z]"}},
+        BrokenCase{"class name of a megabyte",
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"" + std::string(1 << 20, 'K') +
+                              "\"}]}"),
+                   {"unknown component class \"" + std::string(60, 'K') + "...\" (1048576 bytes)"}},
         BrokenCase{"every error is reported",
                    scene_with("{\"name\": \"A\", \"tag\": 5},\n{\"name\": \"B\", \"active\": 1}"),
                    {"s.json:2:22: object \"A\": \"tag\": expected a non-empty string, got the number 5",
@@ -487,6 +508,29 @@ TEST(SceneData, BrokenSceneLeavesTheRunningGameAlone) {
             std::string::npos)
       << log;
   EXPECT_NE(log.find("scene \"Missing\" is not in the game's build list"), std::string::npos) << log;
+}
+
+TEST(SceneData, PipesInPlaceOfTheManifestOrASceneAreRefusedAtOnce) {
+  TempGame t("pipes");
+  ASSERT_EQ(::mkfifo((t.dir / "manifest.json").c_str(), 0600), 0);
+  auto manifest = load_manifest(t.dir);
+  ASSERT_FALSE(manifest);
+  EXPECT_NE(joined(manifest.errors).find("manifest.json: is not a regular file"), std::string::npos)
+      << joined(manifest.errors);
+
+  std::filesystem::remove(t.dir / "manifest.json");
+  t.write("manifest.json", R"({"scenes": ["Good", "Pipe"], "start": "Good"})");
+  t.write("scenes/Good.json", R"({"objects": [{"name": "Keeper"}]})");
+  ASSERT_EQ(::mkfifo((t.dir / "scenes" / "Pipe.json").c_str(), 0600), 0);
+  Game::Options o;
+  o.game_dir = t.dir;
+  Game g(o);
+  ASSERT_TRUE(g.open_scene("Good"));
+  EXPECT_FALSE(g.load_scene("Pipe"));
+  g.step(1 / 60.0f);
+  EXPECT_NE(g.find("Keeper"), nullptr);
+  EXPECT_NE(joined(g.log().lines()).find("Pipe.json: is not a regular file"), std::string::npos)
+      << joined(g.log().lines());
 }
 
 TEST(SceneData, FilesReadAsTheirTextWouldBe) {
@@ -611,6 +655,24 @@ TEST(Json, WritesStableShortestNumbersAndEscapes) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(write_json(*back), write_json(v));
   EXPECT_EQ(back->find("v")->loc.line, 7u);
+}
+
+TEST(Json, BytesThatAreNotUtf8AreEscapedSoTheDumpStaysValid) {
+  // Stray, cut, overlong and surrogate sequences beside well-formed characters, as a store string
+  // may hold them.
+  const std::string bytes = "ok \xff \xc3\xa9 \xe2\x82 \xc0\xaf \xed\xa0\x80 \xf0\x9f\x8e\xaf";
+  EXPECT_EQ(write_json(Value::list({Value::of(bytes)}), -1),
+            "[\"ok \\u00ff \xc3\xa9 \\u00e2\\u0082 \\u00c0\\u00af \\u00ed\\u00a0\\u0080 \xf0\x9f\x8e\xaf\"]");
+  Game g;
+  ASSERT_TRUE(g.store().set_string("PlayerName", bytes));
+  const auto file = std::filesystem::temp_directory_path() / ("sg_dump_utf8_" + std::to_string(::getpid()) + ".json");
+  std::string error;
+  ASSERT_TRUE(write_state_dump(g, file, error)) << error;
+  std::ifstream in(file, std::ios::binary);
+  const std::string dump((std::istreambuf_iterator<char>(in)), {});
+  std::filesystem::remove(file);
+  EXPECT_TRUE(parse_json(dump, "dump.json", error)) << error;
+  EXPECT_NE(dump.find("\"ok \\u00ff \xc3\xa9"), std::string::npos);
 }
 
 }  // namespace
