@@ -34,6 +34,7 @@ struct SceneLoad {
   bool allow_activation = true;  ///< false holds the loaded scene until set true
   bool done = false;             ///< the scene is active
   bool failed = false;           ///< the scene had errors (the log says which); the game stayed
+  bool cancelled = false;        ///< set by its owner: the load stops and is forgotten
   int frames = 0;                // frames spent loading so far
   std::shared_ptr<SceneDesc> desc;
 };

@@ -111,6 +111,10 @@ void Game::update_async_loads() {
   constexpr float kProgressPerFrame = 0.3f;
   for (size_t i = 0; i < async_loads_.size();) {
     auto& l = async_loads_[i];
+    if (l->cancelled) {
+      async_loads_.erase(async_loads_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
     ++l->frames;
     if (l->frames == 1) {
       l->desc = read_scene(l->scene);

@@ -1,0 +1,24 @@
+#include "toolkit/animator_slots.hpp"
+
+#include "platform/presentation/animation.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+bool play_on_slot(Game& game, AnimSlot slot, std::string_view state) {
+  Animator* a = game.shared<AnimatorSlots>()[slot].get();
+  if (!a) return false;
+  a->play(state);
+  return true;
+}
+
+template <const SlotFillerRow& R>
+void SlotFiller<R>::on_first_frame() {
+  // An object without an animator empties the slot, as the last filler to run decides.
+  game().shared<AnimatorSlots>()[R.slot] = object().template get<Animator>();
+}
+
+SG_FAMILY_COMPONENT(aC1_, SlotFiller, aC1__row);
+SG_FAMILY_COMPONENT(aC2_, SlotFiller, aC2__row);
+
+}  // namespace sg
