@@ -29,11 +29,13 @@ bool write_key(PersistentStore& store, StringKey key, std::string_view value) {
 int32_t load_cash(Game& game) {
   auto& cash = game.shared<GlobalCashShared>();
   cash.TotalCash = read_key(game.store(), keys::SavedCash);
+  cash.loaded = true;
   return cash.TotalCash;
 }
 
 int32_t change_cash(Game& game, int32_t amount) {
   auto& cash = game.shared<GlobalCashShared>();
+  if (!cash.loaded) load_cash(game);
   int64_t sum = static_cast<int64_t>(cash.TotalCash) + amount;
   sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   cash.TotalCash = static_cast<int32_t>(sum);

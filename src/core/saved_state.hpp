@@ -27,12 +27,15 @@ bool write_key(PersistentStore& store, StringKey key, std::string_view value);
 /// The cash balance shared by the whole running game (it outlives scene changes).
 struct GlobalCashShared {
   int32_t TotalCash = 0;
+  bool loaded = false;  ///< the total has been read from the store once in this game
 };
 
 /// Sets the shared cash from the store (what a cash display does when its scene starts).
 int32_t load_cash(Game& game);
 /// The cash rule: adds `amount` (negative to take) to the shared total, then stores the whole
-/// total. The total saturates at the limits of a 32-bit int instead of wrapping.
+/// total. The total saturates at the limits of a 32-bit int instead of wrapping. A change before
+/// anything loaded the total loads it first, so the stored balance is never overwritten by one
+/// counted from 0.
 int32_t change_cash(Game& game, int32_t amount);
 
 /// Whether `candidate` beats `best` under the record rule: strictly greater, compared as floats.

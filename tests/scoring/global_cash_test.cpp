@@ -1,0 +1,80 @@
+#include "scoring/global_cash.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/saved_state.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+int32_t stored(Game& g) { return read_key(g.store(), keys::SavedCash); }
+int32_t total(Game& g) { return g.shared<GlobalCashShared>().TotalCash; }
+
+TEST(CashAdders, EachPaysItsAmountOnceOrAtEveryEnabling) {
+  struct Case {
+    const char* name;
+    void (*add)(SceneObject&);
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"addcash", [](SceneObject& o) { o.add<addcash>(); }, 5050},
+      {"addcash10", [](SceneObject& o) { o.add<addcash10>(); }, 60},
+      {"addcash50", [](SceneObject& o) { o.add<addcash50>(); }, 100},
+      {"addcash100", [](SceneObject& o) { o.add<addcash100>(); }, 250},  // enabled twice
+      {"takecash", [](SceneObject& o) { o.add<takecash>(); }, -50},      // a debt is kept and stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g;
+    write_key(g.store(), keys::SavedCash, 50);
+    SceneObject& o = g.create_object("Adder");
+    c.add(o);
+    for (int i = 0; i < 3; ++i) g.step(kFrame);
+    o.set_active(false);
+    g.step(kFrame);
+    o.set_active(true);
+    for (int i = 0; i < 3; ++i) g.step(kFrame);
+    EXPECT_EQ(total(g), c.after);
+    EXPECT_EQ(stored(g), c.after);
+  }
+}
+
+TEST(GlobalCash, NoOrderOfFirstFramesLosesStoredCash) {
+  for (bool adder_first : {true, false}) {
+    SCOPED_TRACE(adder_first ? "adder first" : "display first");
+    Game g;
+    write_key(g.store(), keys::SavedCash, 1000);
+    Label& label = g.create_object("Label").add<Label>();
+    auto add_display = [&] { g.create_object("Cash").add<GlobalCash>().CashDisplay = label; };
+    if (!adder_first) add_display();
+    g.create_object("Adder").add<addcash10>();
+    if (adder_first) add_display();
+    g.step(kFrame);
+    g.step(kFrame);
+    EXPECT_EQ(stored(g), 1010);
+    EXPECT_EQ(label.text, "1010");
+  }
+}
+
+TEST(GlobalCash, ShowsZeroOnAFreshStoreAndReloadsWhatAnotherSceneStored) {
+  Game g;
+  Label& label = g.create_object("Label").add<Label>();
+  GlobalCash& cash = g.create_object("Cash").add<GlobalCash>();
+  cash.CashDisplay = label;
+  g.step(kFrame);
+  EXPECT_EQ(label.text, "0");
+  // A write from elsewhere reaches the next display through the store.
+  write_key(g.store(), keys::SavedCash, 700);
+  GlobalCash& next = g.create_object("Cash2").add<GlobalCash>();
+  next.CashDisplay = label;
+  g.step(kFrame);
+  EXPECT_EQ(next.CashValue, 700);
+  EXPECT_EQ(label.text, "700");
+}
+
+}  // namespace
+}  // namespace sg
