@@ -1,0 +1,163 @@
+#include "flow/level_timers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/saved_state.hpp"
+#include "platform/presentation/animation.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
+#include "toolkit/animator_slots.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+void steps(Game& g, int n) {
+  for (int i = 0; i < n; ++i) g.step(kFrame);
+}
+
+/// The texts a label showed, each once, in order.
+struct Texts {
+  Label& label;
+  std::vector<std::string> seen;
+  void note() {
+    if (seen.empty() || seen.back() != label.text) seen.push_back(label.text);
+  }
+};
+
+TEST(SecondsCountdowns, CountOncePerSecondThenShowTheEndText) {
+  struct Case {
+    const char* name;
+    int32_t start;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"Timer_", 3, {"Time Left = 3", "Time Left = 2", "Time Left = 1", "Times Up!"}},
+      {"Time_Countdown", 2, {"GetReady 2", "GetReady 1", "START"}},
+      {"Timer_ from 0", 0, {"Times Up!"}},
+      {"Timer_ from -4", -4, {"Times Up!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game g;
+    Texts texts{g.create_object("Label").add<Label>(), {}};
+    SceneObject& o = g.create_object("Count");
+    if (std::string(c.name).starts_with("Time_Countdown")) {
+      auto& t = o.add<Time_Countdown>();
+      t.timeLeft = c.start, t.countdownText = texts.label;
+    } else {
+      auto& t = o.add<Timer_>();
+      t.timeLeft = c.start, t.countdownText = texts.label;
+    }
+    for (int i = 0; i < 60 * 6; ++i) {
+      g.step(kFrame);
+      texts.note();
+    }
+    EXPECT_EQ(texts.seen, c.shown);
+  }
+}
+
+TEST(SecondsCountdowns, TimerDisableSwitchesItsObjectOffAndNothingMovesAtTimeScaleZero) {
+  Game g;
+  SceneObject& item = g.create_object("Item");
+  auto& t = g.create_object("Count").add<Timer_Disable>();
+  t.timeLeft = 1;
+  t.ItemToDisable = item;
+  g.time().time_scale = 0;
+  steps(g, 120);
+  EXPECT_EQ(t.timeLeft, 1);
+  EXPECT_TRUE(item.active_self());
+  g.time().time_scale = 1;
+  steps(g, 61);
+  EXPECT_EQ(t.timeLeft, 0);
+  EXPECT_FALSE(item.active_self());
+}
+
+TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
+  Game g;
+  Label& label = g.create_object("Label").add<Label>();
+  SceneObject& up = g.create_object("TimeUp");
+  up.set_active(false);
+  auto& c = g.create_object("Clock").add<TimeCountDown>();
+  c.ScoreText = label;
+  c.ItemToDisable = up;
+  g.step(kFrame);
+  EXPECT_EQ(label.text, ": 10");
+  steps(g, 7 * 60);  // about 3 s left
+  g.create_object("Bonus").add<TimeCountAdd6>();
+  g.step(kFrame);
+  EXPECT_EQ(label.text, ": 9");
+
+  // A take-away plays its announcement first, then takes 2 (not 3) seconds.
+  SceneObject& hud_object = g.create_object("Hud");
+  hud_object.set_active(false);  // its states are made when it is created
+  Animator& hud = hud_object.add<Animator>();
+  hud.state_names = {"tt"};
+  hud_object.add<aC1_>();
+  hud_object.set_active(true);
+  g.step(kFrame);
+  const float before = level_addtime(g);
+  g.create_object("Take").add<TimeCounttakeaway3>();
+  g.step(kFrame);
+  EXPECT_NEAR(level_addtime(g), before - 2 - kFrame, 1e-3);
+  EXPECT_EQ(hud.current_state(), "tt");
+
+  steps(g, 8 * 60);
+  EXPECT_LT(level_addtime(g), 0);
+  EXPECT_TRUE(up.active_self());
+  const std::string last = label.text;
+  // The action adder gives 15 and the countdown and its label resume; the time-up object stays.
+  g.create_object("Bought").add<TimeCountAdd10>().addT();
+  steps(g, 2);
+  EXPECT_NE(label.text, last);
+  EXPECT_TRUE(up.active_self());
+}
+
+TEST(LevelCountdown, TheSecondVariantWarnsBelowFiveSecondsOnItsOwnClock) {
+  Game g;
+  SceneObject& audi = g.create_object("Warn");
+  SceneObject& over = g.create_object("Over");
+  over.set_active(false);
+  auto& c = g.create_object("Clock").add<TimeCountDown2>();
+  c.timemax = 6;
+  c.audi = audi;
+  c.ItemToEnable = over;
+  steps(g, 2);
+  EXPECT_FALSE(audi.active_self());
+  level_addtime(g) = 100;  // the first variant's value is another one
+  steps(g, 66);            // 4.9 s left
+  EXPECT_TRUE(audi.active_self());
+  steps(g, 5 * 60);
+  EXPECT_TRUE(over.active_self());
+  EXPECT_FALSE(audi.active_self());
+  EXPECT_GT(level_addtime(g), 90);
+}
+
+TEST(ContinueOffer, UnusableAndSaysSoWhenCashIsShortPaysFiveHundredOtherwise) {
+  for (int32_t cash : {499, 500}) {
+    SCOPED_TRACE(cash);
+    Game g;
+    write_key(g.store(), keys::SavedCash, cash);
+    SceneObject& offer = g.create_object("Offer");
+    Button& button = offer.add<Button>();
+    Label& text = g.create_object("Text").add<Label>();
+    auto& b = g.create_object("Buy").add<buyturn>();
+    b.buyaturn = offer;
+    b.buyaturnText = text;
+    load_cash(g);
+    g.step(kFrame);
+    EXPECT_EQ(button.interactable, cash >= 500);
+    EXPECT_EQ(text.text, cash >= 500 ? "500 xp to continue" : "500 XP to Continue Not Enough XP");
+    if (cash < 500) continue;
+    b.buyatun();
+    EXPECT_FALSE(offer.active_self());
+    EXPECT_EQ(read_key(g.store(), keys::SavedCash), 0);
+  }
+}
+
+}  // namespace
+}  // namespace sg
