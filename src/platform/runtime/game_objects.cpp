@@ -334,4 +334,12 @@ size_t Game::count_with_tag(std::string_view tag) const {
   return n;
 }
 
+bool Game::any_with_tag(Name tag) const {
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return false;
+  for (SceneObject* o : it->second)
+    if (o->active_in_hierarchy()) return true;
+  return false;
+}
+
 }  // namespace sg

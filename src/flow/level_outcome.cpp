@@ -1,0 +1,135 @@
+#include "flow/level_outcome.hpp"
+
+#include "core/saved_state.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+namespace {
+
+void set_active(const Handle<SceneObject>& object, bool active) {
+  if (SceneObject* o = object.get()) o->set_active(active);
+}
+
+void destroy(Game& game, const Handle<SceneObject>& object) {
+  if (SceneObject* o = object.get()) game.destroy(*o);
+}
+
+/// Fades to `scene` through the scene's fader, or loads it at once when the scene has none.
+void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::string& scene) {
+  if (FadeTransition* f = fader.get())
+    f->FadeTo(scene);
+  else
+    game.load_scene(scene);
+}
+
+}  // namespace
+
+// ----- Outcome managers
+
+template <const ManagerRow& R>
+void OutcomeManager<R>::describe(ClassBuilder<OutcomeManager>& c) {
+  c.action("EndGame", &OutcomeManager::EndGame).action("WinLevel", &OutcomeManager::WinLevel);
+}
+
+template <const ManagerRow& R>
+void OutcomeManager<R>::on_first_frame() {
+  game().template shared<ManagerFlag<R>>().GameIsOver = false;
+  for (size_t i = 0; i < R.checks.size(); ++i)
+    if (R.checks[i].tag) tags_[i] = Name(R.checks[i].tag);
+}
+
+template <const ManagerRow& R>
+void OutcomeManager<R>::on_frame() {
+  if (game().template shared<ManagerFlag<R>>().GameIsOver) return;
+  // Every check of the frame runs, even after one has ended the level.
+  for (size_t i = 0; i < R.checks.size(); ++i) {
+    const OutcomeCheck& check = R.checks[i];
+    if (!check.tag || game().any_with_tag(tags_[i])) continue;
+    if (check.wins) {
+      WinLevel();
+    } else {
+      EndGame();
+    }
+    if constexpr (R.objects) {
+      if (check.destroys) destroy(game(), objTo2Destroy), destroy(game(), objTo3Destroy);
+    }
+  }
+}
+
+template <const ManagerRow& R>
+void OutcomeManager<R>::EndGame() {
+  game().template shared<ManagerFlag<R>>().GameIsOver = true;
+  if constexpr (R.loses) set_active(gameOverUI, true);
+}
+
+template <const ManagerRow& R>
+void OutcomeManager<R>::WinLevel() {
+  game().template shared<ManagerFlag<R>>().GameIsOver = true;
+  set_active(completeLevelUI, true);
+  if constexpr (R.objects) destroy(game(), objToDestroy), destroy(game(), objTo3Destroy);
+}
+
+SG_FAMILY_COMPONENT(GameManager, OutcomeManager, GameManager_row);
+SG_FAMILY_COMPONENT(GameManager_2, OutcomeManager, GameManager_2_row);
+SG_FAMILY_COMPONENT(GameManager_FindTags, OutcomeManager, GameManager_FindTags_row);
+SG_FAMILY_COMPONENT(GameManager_Player, OutcomeManager, GameManager_Player_row);
+SG_FAMILY_COMPONENT(GameManager_Sniper, OutcomeManager, GameManager_Sniper_row);
+
+// ----- Screens
+
+void GameOver::describe(ClassBuilder<GameOver>& c) {
+  c.action("Retry", &GameOver::Retry).action("Menu", &GameOver::Menu);
+}
+void GameOver::Retry() { fade_or_load(game(), sceneFader, game().scene_name()); }
+void GameOver::Menu() { fade_or_load(game(), sceneFader, menuSceneName); }
+SG_COMPONENT(GameOver);
+
+void CompleteLevel::describe(ClassBuilder<CompleteLevel>& c) { c.action("Continue", &CompleteLevel::Continue); }
+void CompleteLevel::Continue() {
+  write_key(game().store(), keys::levelReached, levelToUnlock);
+  game().load_scene(nextLevel);
+}
+SG_COMPONENT(CompleteLevel);
+
+void Retry::describe(ClassBuilder<Retry>& c) { c.action("Restart", &Retry::Restart); }
+void Retry::Restart() { game().load_scene(game().scene_name()); }
+SG_COMPONENT(Retry);
+
+void PauseMenu::describe(ClassBuilder<PauseMenu>& c) {
+  c.action("pgame", &PauseMenu::pgame)
+      .action("Pause", &PauseMenu::Pause)
+      .action("Resume", &PauseMenu::Resume)
+      .action("LoadMenue", &PauseMenu::LoadMenue)
+      .action("Restart", &PauseMenu::Restart)
+      .action("Quit", &PauseMenu::Quit);
+}
+void PauseMenu::pgame() {
+  if (game().shared<PauseMenuShared>().GameIsPaused)
+    Resume();
+  else
+    Pause();
+}
+void PauseMenu::Pause() {
+  set_active(pauseui, true);
+  game().time().time_scale = 0;
+  game().shared<PauseMenuShared>().GameIsPaused = true;
+}
+void PauseMenu::Resume() {
+  set_active(pauseui, false);
+  game().time().time_scale = 1;
+  game().shared<PauseMenuShared>().GameIsPaused = false;
+}
+void PauseMenu::LoadMenue() {
+  game().time().time_scale = 1;
+  game().shared<PauseMenuShared>().GameIsPaused = false;
+  game().load_scene(menuSceneName);
+}
+void PauseMenu::Restart() {
+  game().time().time_scale = 1;
+  game().shared<PauseMenuShared>().GameIsPaused = false;
+  game().load_scene(game().scene_name());
+}
+void PauseMenu::Quit() { game().quit(); }
+SG_COMPONENT(PauseMenu);
+
+}  // namespace sg

@@ -1,0 +1,178 @@
+#include "flow/level_outcome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/saved_state.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
+#include "support/temp_game.hpp"
+
+namespace sg {
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+
+/// A level with one object of each outcome tag and both screens hidden.
+struct Level {
+  Game g;
+  SceneObject& player = tagged("Player");
+  SceneObject& keep = tagged("Game_Over");
+  SceneObject& target = tagged("Game_Win");
+  SceneObject& lose_ui = hidden("Lose");
+  SceneObject& win_ui = hidden("Win");
+  SceneObject& tagged(const char* tag) {
+    SceneObject& o = g.create_object(tag);
+    o.set_tag(tag);
+    return o;
+  }
+  SceneObject& hidden(const char* name) {
+    SceneObject& o = g.create_object(name);
+    o.set_active(false);
+    return o;
+  }
+  template <class M>
+  M& manager() {
+    M& m = g.create_object("Manager").add<M>();
+    if constexpr (requires { m.gameOverUI; }) m.gameOverUI = lose_ui;
+    m.completeLevelUI = win_ui;
+    return m;
+  }
+};
+
+struct Outcome {
+  bool lost, won;
+  bool operator==(const Outcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Outcome& r) { return o << "lost:" << r.lost << " won:" << r.won; }
+
+/// Removes the objects named by `gone` ("P" player, "O" a Game_Over object, "W" the Game_Win
+/// object) in one frame and says which screens came up.
+template <class M>
+Outcome after_removing(const std::string& gone) {
+  Level l;
+  l.manager<M>();
+  l.g.step(kFrame);
+  EXPECT_FALSE(l.lose_ui.active_self() || l.win_ui.active_self());
+  if (gone.find('P') != std::string::npos) l.g.destroy(l.player);
+  if (gone.find('O') != std::string::npos) l.g.destroy(l.keep);
+  if (gone.find('W') != std::string::npos) l.g.destroy(l.target);
+  l.g.step(kFrame);
+  l.g.step(kFrame);
+  return {l.lose_ui.active_self(), l.win_ui.active_self()};
+}
+
+TEST(OutcomeManagers, EachVariantChecksItsOwnTags) {
+  struct Case {
+    const char* gone;
+    Outcome manager, manager_2, find_tags, player, sniper;
+  };
+  const Case cases[] = {
+      {"", {false, false}, {false, false}, {false, false}, {false, false}, {false, false}},
+      {"P", {true, false}, {true, false}, {true, false}, {true, false}, {false, false}},
+      {"O", {true, false}, {true, false}, {true, false}, {false, false}, {false, false}},
+      {"W", {false, false}, {false, true}, {false, true}, {false, true}, {false, true}},
+      {"PW", {true, false}, {true, true}, {true, true}, {true, true}, {false, true}},  // both in one frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("gone: ") + c.gone);
+    EXPECT_EQ(after_removing<GameManager>(c.gone), c.manager);
+    EXPECT_EQ(after_removing<GameManager_2>(c.gone), c.manager_2);
+    EXPECT_EQ(after_removing<GameManager_FindTags>(c.gone), c.find_tags);
+    EXPECT_EQ(after_removing<GameManager_Player>(c.gone), c.player);
+    EXPECT_EQ(after_removing<GameManager_Sniper>(c.gone), c.sniper);
+  }
+}
+
+TEST(OutcomeManagers, NoCheckRunsOnceOverAndGameManagerDestroysItsObjects) {
+  Level l;
+  auto& m = l.manager<GameManager>();
+  SceneObject& a = l.g.create_object("A");
+  SceneObject& b = l.g.create_object("B");
+  SceneObject& c = l.g.create_object("C");
+  m.objToDestroy = a, m.objTo2Destroy = b, m.objTo3Destroy = c;
+  l.g.step(kFrame);
+  l.g.destroy(l.keep);
+  l.g.step(kFrame);
+  l.g.step(kFrame);
+  EXPECT_TRUE(l.lose_ui.active_self());
+  EXPECT_NE(l.g.find("A"), nullptr);
+  EXPECT_EQ(l.g.find("B"), nullptr);
+  EXPECT_EQ(l.g.find("C"), nullptr);
+  l.lose_ui.set_active(false);
+  l.g.step(kFrame);
+  EXPECT_FALSE(l.lose_ui.active_self());  // over: no check runs again
+  m.WinLevel();  // a scene event
+  l.g.step(kFrame);
+  EXPECT_TRUE(l.win_ui.active_self());
+  EXPECT_EQ(l.g.find("A"), nullptr);
+}
+
+struct Screens {
+  testkit::TempGame folder{"outcome"};
+  std::unique_ptr<Game> g;
+  Screens() {
+    folder.write("manifest.json", R"({"scenes": ["MainMenu", "Level01", "Level02"], "start": "MainMenu"})");
+    for (const char* s : {"MainMenu", "Level01", "Level02"})
+      folder.write(std::string("scenes/") + s + ".json", R"({"objects": []})");
+    Game::Options o;
+    o.game_dir = folder.dir;
+    g = std::make_unique<Game>(o);
+    EXPECT_TRUE(g->open_scene("Level01"));
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) g->step(kFrame);
+  }
+};
+
+TEST(LevelScreens, ContinueStoresItsLevelEvenWhenLowerAndLoadsTheNext) {
+  Screens s;
+  write_key(s.g->store(), keys::levelReached, 5);
+  s.g->create_object("Win").add<CompleteLevel>().Continue();
+  s.steps(1);
+  EXPECT_EQ(read_key(s.g->store(), keys::levelReached), 2);
+  EXPECT_EQ(s.g->scene_name(), "Level02");
+}
+
+TEST(LevelScreens, GameOverFadesToTheLevelAgainOrToTheMenu) {
+  for (bool retry : {true, false}) {
+    Screens s;
+    SceneObject& screen = s.g->create_object("Lose");
+    auto& fader = screen.add<FadeTransition>();
+    auto& over = screen.add<GameOver>();
+    over.sceneFader = fader;
+    s.g->create_object("Marker");
+    retry ? over.Retry() : over.Menu();
+    EXPECT_TRUE(fader.fading());
+    s.steps(60);
+    EXPECT_EQ(s.g->scene_name(), retry ? "Level01" : "MainMenu");
+    EXPECT_EQ(s.g->find("Marker"), nullptr);  // a fresh copy of the scene
+  }
+}
+
+TEST(PauseMenu, PausesAndResumesTimeAndLeavingClearsThePause) {
+  Screens s;
+  SceneObject& ui = s.g->create_object("PauseUi");
+  ui.set_active(false);
+  auto& p = s.g->create_object("Pause").add<PauseMenu>();
+  p.pauseui = ui;
+  p.menuSceneName = "MainMenu";
+  p.pgame();
+  EXPECT_TRUE(ui.active_self());
+  EXPECT_EQ(s.g->time().time_scale, 0);
+  EXPECT_TRUE(s.g->shared<PauseMenuShared>().GameIsPaused);
+  p.pgame();
+  EXPECT_FALSE(ui.active_self());
+  EXPECT_EQ(s.g->time().time_scale, 1);
+
+  p.Pause();
+  p.Restart();
+  s.steps(1);
+  EXPECT_EQ(s.g->scene_name(), "Level01");
+  EXPECT_EQ(s.g->time().time_scale, 1);
+  EXPECT_FALSE(s.g->shared<PauseMenuShared>().GameIsPaused);
+}
+
+}  // namespace
+}  // namespace sg
