@@ -11,9 +11,11 @@ seconds="${FUZZ_SECONDS:-15}"
 build="$root/build/fuzz"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSG_SANITIZE=ON -DSG_FUZZ=ON
+    -DSG_SANITIZE=ON -DSG_FUZZ=ON -DSG_BENCH=OFF
 fi
-# Everything, tests and benchmarks too: this is also the check that clang builds the whole project.
+# The engine, the game and the tests: this is also the check that clang builds them. The benchmarks
+# are built by scripts/bench.sh with GCC; clang 14 at -O2 -g stops on routine_bench.cpp ("Cannot
+# represent a difference across sections", an assembler fault of clang 14 with coroutines).
 cmake --build "$build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
