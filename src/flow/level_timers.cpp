@@ -68,17 +68,17 @@ void LevelCountdown<R>::describe(ClassBuilder<LevelCountdown>& c) {
 
 template <const LevelCountdownRow& R>
 void LevelCountdown<R>::on_first_frame() {
-  game().shared<CountdownTime<R>>().addtime = timemax;
+  game().template shared<CountdownTime<R>>().addtime = timemax;
 }
 
 template <const LevelCountdownRow& R>
 void LevelCountdown<R>::AddTime() {
-  game().shared<CountdownTime<R>>().addtime += 5;
+  game().template shared<CountdownTime<R>>().addtime += 5;
 }
 
 template <const LevelCountdownRow& R>
 void LevelCountdown<R>::on_frame() {
-  float& addtime = game().shared<CountdownTime<R>>().addtime;
+  float& addtime = game().template shared<CountdownTime<R>>().addtime;
   if constexpr (R.warning) {
     // At exactly 5 the warning goes on, then off again.
     if (addtime <= 5) set_active(audi, true);

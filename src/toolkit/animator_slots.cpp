@@ -15,7 +15,7 @@ bool play_on_slot(Game& game, AnimSlot slot, std::string_view state) {
 template <const SlotFillerRow& R>
 void SlotFiller<R>::on_first_frame() {
   // An object without an animator empties the slot, as the last filler to run decides.
-  game().shared<AnimatorSlots>()[R.slot] = object().template get<Animator>();
+  game().template shared<AnimatorSlots>()[R.slot] = object().template get<Animator>();
 }
 
 SG_FAMILY_COMPONENT(aC1_, SlotFiller, aC1__row);
