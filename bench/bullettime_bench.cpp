@@ -77,7 +77,8 @@ void BM_TrackedBulletsStep(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  if (f.bullets.front()->targetSeen || !f.bullets.front()->flying) state.SkipWithError("the bullets changed state");
+  if (f.bullets.front()->targetSeen || !f.bullets.front()->flying)
+    state.SkipWithError("the bullets changed state");
 }
 BENCHMARK(BM_TrackedBulletsStep);
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/runtime/game.hpp"
 #include "platform/data/scene_data.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace {
 

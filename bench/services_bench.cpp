@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "platform/kits/clock/network_clock.hpp"
 #include "platform/kits/games/games_services.hpp"
@@ -85,9 +85,10 @@ class BareDb {
 
 void BM_BareAchievementUpsert(benchmark::State& state) {
   TempDir dir;
-  BareDb db(dir.file(),
-            "INSERT INTO achievements(id, percent, steps, unlocked_at) VALUES(?1, ?2, ?3, 0) ON CONFLICT(id) DO "
-            "UPDATE SET percent = excluded.percent, steps = excluded.steps, unlocked_at = excluded.unlocked_at");
+  BareDb db(
+      dir.file(),
+      "INSERT INTO achievements(id, percent, steps, unlocked_at) VALUES(?1, ?2, ?3, 0) ON CONFLICT(id) DO "
+      "UPDATE SET percent = excluded.percent, steps = excluded.steps, unlocked_at = excluded.unlocked_at");
   if (!db.stmt()) state.SkipWithError("no statement");
   int steps = 0;
   for (auto _ : state) {
@@ -165,7 +166,8 @@ void frames(benchmark::State& state, bool asking) {
   clock.set_address(port.url());
   clock.limits().total_timeout_ms = 600000;
   clock.limits().connect_timeout_ms = 600000;
-  if (asking) clock.request();
+  if (asking)
+    clock.request();
   else {  // the worker is there too, idle: only the request under way differs
     clock.set_address("http://127.0.0.1:1/");
     clock.request();

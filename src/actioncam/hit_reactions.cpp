@@ -21,14 +21,18 @@ void HitReaction<R>::missing(const char* field) {
 
 template <const ReactionRow& R>
 void HitReaction<R>::set(Component* c, bool on, const char* field) {
-  if (c) c->set_enabled(on);
-  else missing(field);
+  if (c)
+    c->set_enabled(on);
+  else
+    missing(field);
 }
 
 template <const ReactionRow& R>
 void HitReaction<R>::set(SceneObject* o, bool on, const char* field) {
-  if (o) o->set_active(on);
-  else missing(field);
+  if (o)
+    o->set_active(on);
+  else
+    missing(field);
 }
 
 template <const ReactionRow& R>
@@ -79,9 +83,12 @@ void HitReaction<R>::react() {
   } else if constexpr (R.reaction == Reaction::FreezeAnim || R.reaction == Reaction::BlinkLight) {
     start_routine(MuzzleFlashCR());
   } else if constexpr (R.reaction == Reaction::SwapMaterial) {
-    if (!rend) missing("rend");
-    else if (materiall.empty()) missing("materiall (no material in the list)");
-    else rend->shared = materiall.front();
+    if (!rend)
+      missing("rend");
+    else if (materiall.empty())
+      missing("materiall (no material in the list)");
+    else
+      rend->shared = materiall.front();
     switch_objects();
   } else if constexpr (R.reaction == Reaction::SwitchObjects || R.reaction == Reaction::DisableObject) {
     switch_objects();

@@ -17,7 +17,7 @@ namespace sg {
 enum ReactionField : uint32_t {
   kMesh = 1 << 0,
   kBox = 1 << 1,
-  kBoxc = 1 << 2,   // with Boxc2
+  kBoxc = 1 << 2,  // with Boxc2
   kMytag = 1 << 3,
   kEnableNext = 1 << 4,
   kDisblethis = 1 << 5,
@@ -30,26 +30,26 @@ enum ReactionField : uint32_t {
 /// What the reaction does on its first frame.
 enum class FirstFrame : uint8_t {
   Nothing,
-  TakeMeshAndBox,  ///< takes its own object's mesh renderer and box collider, enables both
-  TakeMeshShowTag, ///< takes its own mesh renderer and enables it; activates `mytag`
-  ShowMeshAndBox,  ///< enables the configured mesh and box
-  EnableAnim,      ///< enables `anim`
-  TakeLightOff,    ///< takes its own light and switches it off
+  TakeMeshAndBox,   ///< takes its own object's mesh renderer and box collider, enables both
+  TakeMeshShowTag,  ///< takes its own mesh renderer and enables it; activates `mytag`
+  ShowMeshAndBox,   ///< enables the configured mesh and box
+  EnableAnim,       ///< enables `anim`
+  TakeLightOff,     ///< takes its own light and switches it off
 };
 
 /// What a hit makes it do.
 enum class Reaction : uint8_t {
-  HideMeshBox,        ///< hide mesh and box; after `wait` show them again
-  HideMeshTag,        ///< hide mesh, deactivate `mytag`; after `wait` back
-  SwapMaterial,       ///< at once: first material onto `rend`, activate `enableNext`, deactivate `disblethis`
-  LaterHideEnable,    ///< after `wait`: hide mesh and box, enable `enablethis`
-  SwitchObjects,      ///< at once: activate `enableNext`, deactivate `disblethis`
-  DisableObject,      ///< at once: deactivate `disblethis`
-  LaterHideAndSwitch, ///< after `wait`: hide mesh, Boxc, Boxc2; after `wait2`: switch objects
-  BaseOnly,           ///< the base hit handling only
-  Swallow,            ///< nothing at all, not even the base hit handling
-  FreezeAnim,         ///< disable `anim`; after `wait` enable it
-  BlinkLight,         ///< light on; after `wait` off
+  HideMeshBox,      ///< hide mesh and box; after `wait` show them again
+  HideMeshTag,      ///< hide mesh, deactivate `mytag`; after `wait` back
+  SwapMaterial,     ///< at once: first material onto `rend`, activate `enableNext`, deactivate `disblethis`
+  LaterHideEnable,  ///< after `wait`: hide mesh and box, enable `enablethis`
+  SwitchObjects,    ///< at once: activate `enableNext`, deactivate `disblethis`
+  DisableObject,    ///< at once: deactivate `disblethis`
+  LaterHideAndSwitch,  ///< after `wait`: hide mesh, Boxc, Boxc2; after `wait2`: switch objects
+  BaseOnly,            ///< the base hit handling only
+  Swallow,             ///< nothing at all, not even the base hit handling
+  FreezeAnim,          ///< disable `anim`; after `wait` enable it
+  BlinkLight,          ///< light on; after `wait` off
 };
 
 struct ReactionRow {
@@ -100,17 +100,29 @@ class HitReaction : public BulletHitter {
 };
 
 // The family, one row per class.
-inline constexpr ReactionRow Hit_Dc_row{kMesh | kBox, true, FirstFrame::TakeMeshAndBox, Reaction::HideMeshBox, 9};
-inline constexpr ReactionRow Hit_Dc_tag_row{kMesh | kMytag, true, FirstFrame::TakeMeshShowTag, Reaction::HideMeshTag, 10};
-inline constexpr ReactionRow Hit_DcDistance_row{kEnableNext | kDisblethis | kMateriall, false, FirstFrame::Nothing, Reaction::SwapMaterial};
-inline constexpr ReactionRow Hit_DcDistanceTime_row{kMesh | kBox | kEnablethis, false, FirstFrame::ShowMeshAndBox, Reaction::LaterHideEnable, 1};
-inline constexpr ReactionRow Hit_DsabObj_row{kEnableNext | kDisblethis, false, FirstFrame::Nothing, Reaction::SwitchObjects};
-inline constexpr ReactionRow Hit_DsabObj1_row{kDisblethis, false, FirstFrame::Nothing, Reaction::DisableObject};
-inline constexpr ReactionRow Hit_DsabObjtime_row{kMesh | kBoxc | kEnableNext | kDisblethis, false, FirstFrame::Nothing, Reaction::LaterHideAndSwitch, 1, 2};
+inline constexpr ReactionRow Hit_Dc_row{kMesh | kBox, true, FirstFrame::TakeMeshAndBox, Reaction::HideMeshBox,
+                                        9};
+inline constexpr ReactionRow Hit_Dc_tag_row{kMesh | kMytag, true, FirstFrame::TakeMeshShowTag,
+                                            Reaction::HideMeshTag, 10};
+inline constexpr ReactionRow Hit_DcDistance_row{kEnableNext | kDisblethis | kMateriall, false,
+                                                FirstFrame::Nothing, Reaction::SwapMaterial};
+inline constexpr ReactionRow Hit_DcDistanceTime_row{kMesh | kBox | kEnablethis, false,
+                                                    FirstFrame::ShowMeshAndBox, Reaction::LaterHideEnable, 1};
+inline constexpr ReactionRow Hit_DsabObj_row{kEnableNext | kDisblethis, false, FirstFrame::Nothing,
+                                             Reaction::SwitchObjects};
+inline constexpr ReactionRow Hit_DsabObj1_row{kDisblethis, false, FirstFrame::Nothing,
+                                              Reaction::DisableObject};
+inline constexpr ReactionRow Hit_DsabObjtime_row{kMesh | kBoxc | kEnableNext | kDisblethis,
+                                                 false,
+                                                 FirstFrame::Nothing,
+                                                 Reaction::LaterHideAndSwitch,
+                                                 1,
+                                                 2};
 inline constexpr ReactionRow Hit_Normal_row{0, false, FirstFrame::Nothing, Reaction::BaseOnly};
 inline constexpr ReactionRow Hit_Normal1_row{0, false, FirstFrame::Nothing, Reaction::Swallow};
 inline constexpr ReactionRow DisableAnim_row{kAnim, true, FirstFrame::EnableAnim, Reaction::FreezeAnim, 2};
-inline constexpr ReactionRow DisableComponent_OnHit_row{kLight, true, FirstFrame::TakeLightOff, Reaction::BlinkLight, 2};
+inline constexpr ReactionRow DisableComponent_OnHit_row{kLight, true, FirstFrame::TakeLightOff,
+                                                        Reaction::BlinkLight, 2};
 
 using Hit_Dc = HitReaction<Hit_Dc_row>;
 using Hit_Dc_tag = HitReaction<Hit_Dc_tag_row>;

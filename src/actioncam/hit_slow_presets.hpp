@@ -14,12 +14,12 @@ enum class HitSlowGroup : uint8_t {
 
 struct HitSlowRow {
   HitSlowGroup group;
-  float F0;     ///< FOV target at launch
-  Slow first;   ///< FirstDetected: s1, d1 (eased)
-  Slow detect;  ///< TargetDetected: s2, d2 (at once in the impact-point group, eased in the target group)
-  float A2;     ///< TargetDetected: action seconds
-  float F2 = 0;   ///< TargetDetected: FOV target (impact-point group)
-  Slow hit{};   ///< TargetHited: s3, d3 (impact-point group)
+  float F0;      ///< FOV target at launch
+  Slow first;    ///< FirstDetected: s1, d1 (eased)
+  Slow detect;   ///< TargetDetected: s2, d2 (at once in the impact-point group, eased in the target group)
+  float A2;      ///< TargetDetected: action seconds
+  float F2 = 0;  ///< TargetDetected: FOV target (impact-point group)
+  Slow hit{};    ///< TargetHited: s3, d3 (impact-point group)
 };
 
 template <const HitSlowRow& R>
@@ -36,9 +36,12 @@ class HitSlowPreset : public ActionPreset {
 };
 
 // The family, one row per class, as the table gives them.
-inline constexpr HitSlowRow AP_HitSlowPreset_11_row{HitSlowGroup::ImpactPoint, 20, {1, 0}, {0.02f, 3}, 9, 105, {0.02f, 0}};
-inline constexpr HitSlowRow AP_HitSlowPreset1_row{HitSlowGroup::ImpactPoint, 20, {1, 0}, {0.005f, 0.8f}, 1.5f, 80, {0.1f, 0}};
-inline constexpr HitSlowRow AP_SlowHitPreset_7_row{HitSlowGroup::ImpactPoint, 20, {0.2f, 0.3f}, {1.5f, 0}, 0, 35, {0.01f, 0.1f}};
+inline constexpr HitSlowRow AP_HitSlowPreset_11_row{
+    HitSlowGroup::ImpactPoint, 20, {1, 0}, {0.02f, 3}, 9, 105, {0.02f, 0}};
+inline constexpr HitSlowRow AP_HitSlowPreset1_row{
+    HitSlowGroup::ImpactPoint, 20, {1, 0}, {0.005f, 0.8f}, 1.5f, 80, {0.1f, 0}};
+inline constexpr HitSlowRow AP_SlowHitPreset_7_row{
+    HitSlowGroup::ImpactPoint, 20, {0.2f, 0.3f}, {1.5f, 0}, 0, 35, {0.01f, 0.1f}};
 inline constexpr HitSlowRow AP_HitSlowPreset_12_row{HitSlowGroup::Target, 20, {0, 0}, {0, 0.2f}, 1};
 inline constexpr HitSlowRow AP_HitSlowPreset_13_row{HitSlowGroup::Target, 20, {0, 0}, {0, 0}, 1};
 inline constexpr HitSlowRow AP_HitSlowPreset_14_row{HitSlowGroup::Target, 20, {0, 0}, {0, 0}, 0.5f};

@@ -43,7 +43,8 @@ Routine CalibratedAttitude<R>::aim() {
   for (;;) {
     if (read_attitude(*this, a, told_)) {
       Quat target = Rotation_Origin.inverse() * a * Quat::euler(180, 180, 0);
-      transform().set_rotation(nlerp_clamped(transform().rotation(), target, R.ease * game().time().delta_time));
+      transform().set_rotation(
+          nlerp_clamped(transform().rotation(), target, R.ease * game().time().delta_time));
     }
     co_await next_frame();
   }

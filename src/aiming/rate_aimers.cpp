@@ -8,12 +8,15 @@
 namespace sg {
 
 namespace {
-bool finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool finite(Quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 /// The bias-corrected rate if it is a real reading; else logs once, naming the object, and fails.
 bool sound_rate(Component& c, Vec3 r, bool& told) {
-  bool sound = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::fabs(r.x) <= kMaxGyroRate &&
-               std::fabs(r.y) <= kMaxGyroRate && std::fabs(r.z) <= kMaxGyroRate;
+  bool sound = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) &&
+               std::fabs(r.x) <= kMaxGyroRate && std::fabs(r.y) <= kMaxGyroRate &&
+               std::fabs(r.z) <= kMaxGyroRate;
   if (!sound && !told) {
     told = true;
     c.game().log().log("gyroscope aimer on '" + c.object().path() +
@@ -103,7 +106,8 @@ void OffsetAimer<R>::on_frame() {
   if (!sound_rate(*this, r, told_)) return;
   float z = static_cast<float>(initialOrientationZ);
   if constexpr (R.add_rz) z += r.z;
-  turn(transform(), {static_cast<float>(initialOrientationX) - r.x, static_cast<float>(initialOrientationY) - r.y, z},
+  turn(transform(),
+       {static_cast<float>(initialOrientationX) - r.x, static_cast<float>(initialOrientationY) - r.y, z},
        false);
 }
 

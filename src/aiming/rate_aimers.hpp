@@ -22,16 +22,16 @@ enum class GyroGainField { None, gSpeed, gyrorotationSpeed };
 /// What tells the rate integrators apart.
 struct RateAimerRow {
   GyroRate rate = GyroRate::Unbiased;
-  float gain_x = 1, gain_y = 1;    ///< first turn: (-gain_x r.x dt^n, -gain_y r.y dt^n, 0)
-  bool second_turn = false;        ///< then a second turn with the two gains swapped
-  int dt_power = 1;                ///< n: 0 (no frame-time scaling), 1 or 2
-  float fine_gain = 0;             ///< gain while TouchInput's pointer button 1 is held; 0 = none
+  float gain_x = 1, gain_y = 1;  ///< first turn: (-gain_x r.x dt^n, -gain_y r.y dt^n, 0)
+  bool second_turn = false;      ///< then a second turn with the two gains swapped
+  int dt_power = 1;              ///< n: 0 (no frame-time scaling), 1 or 2
+  float fine_gain = 0;           ///< gain while TouchInput's pointer button 1 is held; 0 = none
   GyroGainField gain_field = GyroGainField::None;  ///< the gain is a configured field (default 70)
-  bool clear_roll = false;         ///< after turning, local rotation = Euler(pitch, yaw, 0)
-  bool on_enable = false;          ///< switches the gyroscope on each time it is enabled
-  bool physics_dt3 = false;        ///< also every physics step: (-r.x h^3, -r.y h^3, 0), roll cleared
-  bool physics_only = false;       ///< turns every physics step (dt = the step) instead of every frame,
-                                   ///< and once by (-r.x, -r.y, 0) each time it is enabled
+  bool clear_roll = false;                         ///< after turning, local rotation = Euler(pitch, yaw, 0)
+  bool on_enable = false;                          ///< switches the gyroscope on each time it is enabled
+  bool physics_dt3 = false;   ///< also every physics step: (-r.x h^3, -r.y h^3, 0), roll cleared
+  bool physics_only = false;  ///< turns every physics step (dt = the step) instead of every frame,
+                              ///< and once by (-r.x, -r.y, 0) each time it is enabled
 };
 
 template <const RateAimerRow& R>
@@ -112,14 +112,18 @@ inline constexpr RateAimerRow Gyr_E2_row{.gain_x = 10, .gain_y = 10, .on_enable 
 inline constexpr RateAimerRow Gyr_E3_row{.gain_x = 11, .second_turn = true, .on_enable = true};
 inline constexpr RateAimerRow Gyr_E4_row{.gain_x = 13, .second_turn = true, .on_enable = true};
 inline constexpr RateAimerRow Gyr_Aim_row{.gain_x = 60, .gain_y = 60, .fine_gain = 13, .on_enable = true};
-inline constexpr RateAimerRow Gyr_Enib_row{.gain_x = 10, .gain_y = 10, .on_enable = true, .physics_only = true};
-inline constexpr RateAimerRow GyroAim_row{.rate = GyroRate::Raw, .dt_power = 2, .fine_gain = 300,
-                                          .gain_field = GyroGainField::gSpeed, .clear_roll = true,
+inline constexpr RateAimerRow Gyr_Enib_row{
+    .gain_x = 10, .gain_y = 10, .on_enable = true, .physics_only = true};
+inline constexpr RateAimerRow GyroAim_row{.rate = GyroRate::Raw,
+                                          .dt_power = 2,
+                                          .fine_gain = 300,
+                                          .gain_field = GyroGainField::gSpeed,
+                                          .clear_roll = true,
                                           .physics_dt3 = true};
-inline constexpr RateAimerRow GyroScope__row{.rate = GyroRate::Raw, .dt_power = 2,
-                                             .gain_field = GyroGainField::gyrorotationSpeed, .clear_roll = true};
-inline constexpr RateAimerRow G_Scope_row{.rate = GyroRate::Raw, .gain_x = 100, .gain_y = 100, .dt_power = 2,
-                                          .clear_roll = true};
+inline constexpr RateAimerRow GyroScope__row{
+    .rate = GyroRate::Raw, .dt_power = 2, .gain_field = GyroGainField::gyrorotationSpeed, .clear_roll = true};
+inline constexpr RateAimerRow G_Scope_row{
+    .rate = GyroRate::Raw, .gain_x = 100, .gain_y = 100, .dt_power = 2, .clear_roll = true};
 inline constexpr RateAimerRow G_Scope2_row{.gain_x = 500, .gain_y = 500, .dt_power = 2, .clear_roll = true};
 
 using Gyro_ = RateAimer<Gyro__row>;
