@@ -8,14 +8,15 @@
 #include <iostream>
 #include <limits>
 
+#include "app/bullet_time_report.hpp"
 #include "app/clock_server.hpp"
 #include "app/desktop.hpp"
-#include "app/bullet_time_report.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
 #include "app/run_record.hpp"
 #include "app/shot_report.hpp"
 #include "app/state_dump.hpp"
+#include "app/target_report.hpp"
 #include "platform/kits/clock/network_clock.hpp"
 #include "platform/kits/games/games_services.hpp"
 #include "platform/presentation/object_needs.hpp"
@@ -234,6 +235,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   size_t printed = print_new_lines(*game, 0, out);
   ShotReport report(*game, out);
   BulletTimeReport staging(*game, out);
+  TargetReport targets(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
@@ -285,6 +287,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   // The window prints what the headless round prints: the debug log and every shot, hit and state.
   ShotReport report(*game, out);
   BulletTimeReport staging(*game, out);
+  TargetReport targets(*game, out);
   int rc = 0;
   if (windowed) {
     DesktopOptions d;
