@@ -51,5 +51,31 @@ TEST(TargetReport, TheRangeDrillIsPrintedAndReplaysTheSame) {
   EXPECT_NE(drill("7"), out);  // another seed, another drill
 }
 
+TEST(TargetReport, TheZonesRunSwitchesInOrder) {
+  auto run = [] {
+    std::ostringstream out, err;
+    int code = run_cli({"run", "--game", kGame.string(), "--scene", "Zones", "--input",
+                        (kGame / "input/zones.json").string(), "--seconds", "9"},
+                       out, err);
+    EXPECT_EQ(code, 0) << err.str();
+    return out.str();
+  };
+  std::string out = run();
+  // The buggy is tagged "turn", so the lamp's zone ignores it; the first cart to leave lights the
+  // lamp though the other is still inside; the half lap arms the lap and takes the last "Rash" away.
+  size_t at = 0;
+  for (const char* e :
+       {"LampZone: myLight off: 'Cart' entered", "LampZone: myLight off: 'Cart2' entered",
+        "LampZone: myLight on: 'Cart' left", "LampZone: myLight on: 'Cart2' left",
+        "SunZone: SunLight off: 'Buggy' entered", "SunZone: SunLight on: 'Buggy' left",
+        "HalfLap: lap-complete trigger armed: 'Cart' passed the half lap", "Counter: 'Banner' activated"}) {
+    size_t next = out.find(e, at);
+    EXPECT_NE(next, std::string::npos) << e << " after " << at << " in:\n" << out;
+    if (next != std::string::npos) at = next;
+  }
+  EXPECT_EQ(out.find("LampZone: myLight off: 'Buggy'"), std::string::npos);
+  EXPECT_EQ(run(), out);
+}
+
 }  // namespace
 }  // namespace sg
