@@ -129,9 +129,14 @@ TEST(PracticeTargets, HitsWhileRisingOrFallingAndTwoHitsInOneFrame) {
     EXPECT_LT(angle_of(r.pivot(0)), -1);
     EXPECT_GT(angle_of(r.pivot(0)), -60);
     r.hit(0);
+    r.run(0.25f);
+    EXPECT_LT(angle_of(r.pivot(0)), -1);  // falling now: a hit is ignored
+    r.hit(0);
     r.run(2);
     EXPECT_NEAR(angle_of(r.pivot(0)), 0, 0.2f);
     EXPECT_FALSE(r.boards[0]->showTarget);
+    r.run(5);  // one fall, so one reset
+    EXPECT_EQ(r.take(), (std::vector<std::string>{"#0", "+Board1", "-Board1", "xBoard1", "+Board1"}));
   }
   {
     // In training, two hits in one frame start two falls and each hands off: two boards rise.
