@@ -9,7 +9,7 @@ target_link_libraries(sg_platform PUBLIC SQLite::SQLite3 simdjson::simdjson nloh
                                          fmt::fmt PkgConfig::BULLET TinyGLTF::TinyGLTF CURL::libcurl)
 
 # The game's components, one folder per subsystem; they register themselves too.
-set(SG_SUBSYSTEMS core aiming actioncam targets scoring flow economy services toolkit sidescenes)
+set(SG_SUBSYSTEMS core aiming actioncam targets enemies scoring flow economy services toolkit sidescenes)
 set(SG_GAME_SOURCES)
 foreach(sub ${SG_SUBSYSTEMS})
   file(GLOB_RECURSE sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)

@@ -10,6 +10,7 @@
 
 #include "app/bullet_time_report.hpp"
 #include "app/clock_server.hpp"
+#include "app/damage_report.hpp"
 #include "app/desktop.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
@@ -236,6 +237,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ShotReport report(*game, out);
   BulletTimeReport staging(*game, out);
   TargetReport targets(*game, out);
+  DamageReport damage(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
@@ -288,6 +290,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   ShotReport report(*game, out);
   BulletTimeReport staging(*game, out);
   TargetReport targets(*game, out);
+  DamageReport damage(*game, out);
   int rc = 0;
   if (windowed) {
     DesktopOptions d;

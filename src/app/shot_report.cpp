@@ -10,6 +10,14 @@
 
 namespace sg {
 
+std::string report_stamp(const Game& g) {
+  // The frame being played (the count moves on only when it ends).
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ",
+                static_cast<unsigned long long>(g.time().frame_count + 1), g.time().time);
+  return buf;
+}
+
 namespace {
 const char* state_name(int s) {
   switch (s) {
@@ -28,13 +36,7 @@ const char* state_name(int s) {
   }
 }
 
-std::string stamp(const Game& g) {
-  // The frame being played (the count moves on only when it ends).
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ",
-                static_cast<unsigned long long>(g.time().frame_count + 1), g.time().time);
-  return buf;
-}
+std::string stamp(const Game& g) { return report_stamp(g); }
 
 /// Where the shooter stands: the view camera of the first rifle, else the origin.
 Vec3 shooter(Game& g) {
@@ -62,7 +64,8 @@ ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
     r.flipping = flip;
     char buf[200];
     if (flip) {
-      std::snprintf(buf, sizeof buf, ": flips between %s and %s every frame (reserve %d); quiet until that changes",
+      std::snprintf(buf, sizeof buf,
+                    ": flips between %s and %s every frame (reserve %d); quiet until that changes",
                     state_name(from), state_name(to), gun.AmmoPack);
       out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
       return;

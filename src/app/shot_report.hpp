@@ -5,12 +5,16 @@
 
 #include <iosfwd>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace sg {
 
 class Game;
 class Gun_2;
+
+/// "[frame N, T s] ": the frame being played and its game time, the start of every report line.
+std::string report_stamp(const Game& g);
 
 class ShotReport {
  public:

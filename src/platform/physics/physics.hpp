@@ -373,6 +373,9 @@ class Physics : public System {
     size_t narrowphase_tests = 0;  ///< exact collider tests made by queries so far
   };
   Stats stats() const;
+  /// Counts colliders joining the world (new or coming back): a caller that kept a query's result
+  /// sees from it whether the world may answer differently now.
+  uint64_t registrations() const { return joins_; }
 
   // ----- For the components
   void add_collider(Collider& c);
@@ -411,6 +414,7 @@ class Physics : public System {
   uint64_t synced_version_ = ~0ull;
   size_t narrow_tests_ = 0;
   uint64_t colliders_registered_ = 0;  // the last serial given to a collider
+  uint64_t joins_ = 0;                 // colliders that joined the world so far
 };
 
 /// The game's physics world, installed (and registered as a system) on first use.

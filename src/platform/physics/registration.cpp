@@ -14,6 +14,7 @@ using namespace exact;
 void Physics::add_collider(Collider& c) {
   if (c.registered_) return;
   c.registered_ = true;
+  ++joins_;
   if (!c.serial_) c.serial_ = ++colliders_registered_;
   c.transform().add_physics_user(1);
   c.slot_ = static_cast<int>(colliders_.size());

@@ -1,0 +1,262 @@
+#include "enemies/damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/kits/pool/object_pool.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+namespace {
+/// Goes after `delay` seconds: back to the pool when the pool made it, else destroyed.
+void remove_later(SceneObject& o, float delay) {
+  ObjectPool& pool = pool_of(o.game());
+  if (pool.owns(o))
+    pool.release(o, delay);
+  else
+    o.game().destroy(o, delay);
+}
+}  // namespace
+
+// ---- Explosion2
+
+void Explosion2::on_first_frame() {
+  Explode();
+  PlaySounds();
+  remove_later(object(), explosionTimeout);
+}
+
+void Explosion2::Explode() {
+  static const Name kDamage("Damage"), kPlayerDamage("PlayerDamage"), kShake("Shake");
+  const Vec3 c = transform().position();
+  const float r = explosionRadius;
+  DamageEvents& events = game().shared<DamageEvents>();
+  if (!(r > 0) || !std::isfinite(r)) {
+    game().log().log("Explosion2 on '" + object().path() + "': explosionRadius is " + std::to_string(r) +
+                     " (it must be a number more than 0): nothing is damaged or pushed");
+  } else {
+    Physics& physics = physics_of(game());
+    // Triggers count: a mine is found by its trigger volume, so blasts set mines off.
+    QueryOptions q;
+    q.hit_triggers = true;
+    const uint64_t registered_before = physics.registrations();
+    in_range_ = physics.overlap_sphere(c, r, q);
+    hits_.clear();
+    for (Collider* col : in_range_) {
+      float d = distance(col->closest_point_on_bounds(c), c);
+      float amount = (1 - std::clamp(d / r, 0.0f, 1.0f)) * explosionDamage;
+      SceneObject& o = col->object();
+      if (events.explosion) hits_.push_back({&o, amount});
+      // A handler may destroy, hide or release what it stands on: destruction waits for the end of
+      // the frame, and a deactivated object hears nothing more.
+      o.send_message(kDamage, amount, true);
+      o.send_message(kPlayerDamage, amount, true);
+      o.send_message(kShake, amount, true);
+    }
+    // Push what is in range now. Colliders that stopped being live during the messages are skipped;
+    // only when the handlers brought new colliders into the world is the sphere asked again.
+    if (physics.registrations() != registered_before) in_range_ = physics.overlap_sphere(c, r, q);
+    for (Collider* col : in_range_)
+      if (col->active_and_enabled())
+        if (RigidBody* body = col->attached_rigidbody())
+          body->add_explosion_force(explosionPower, c, r, kUpwards);
+    if (events.explosion) events.explosion(*this, c, hits_);
+  }
+}
+
+void Explosion2::PlaySounds() {
+  if (explosionSounds.empty()) return;
+  AudioSource* src = aSource.get();
+  if (!src) {
+    game().log().log("Explosion2 on '" + object().path() + "': aSource is not set: no sound");
+    return;
+  }
+  src->clip = explosionSounds[static_cast<size_t>(
+      game().random().range(0, static_cast<int>(explosionSounds.size())))];
+  src->play();
+}
+
+SG_COMPONENT(Explosion2);
+
+// ---- LandMineDamage
+
+void LandMineDamage::describe(ClassBuilder<LandMineDamage>& c) {
+  c.action("Damage", &LandMineDamage::Damage);
+}
+
+void LandMineDamage::on_trigger_enter(Collider& other) {
+  static const Name kEnemy("Enemy"), kPlayer("Player");
+  const SceneObject& o = other.object();
+  if (o.compare_tag(kEnemy) || o.compare_tag(kPlayer)) explode();
+}
+
+void LandMineDamage::Damage(float) { start_routine(fuse()); }
+
+Routine LandMineDamage::fuse() {
+  co_await seconds(kFuse);
+  explode();
+}
+
+void LandMineDamage::explode() {
+  if (activated) return;
+  activated = true;
+  if (explosion) game().spawn(explosion, transform().position(), transform().rotation());
+  game().destroy(object());
+}
+
+SG_COMPONENT(LandMineDamage);
+
+// ---- The destructibles
+
+template <const DestructibleRow& R>
+void Destructible<R>::describe(ClassBuilder<Destructible>& c) {
+  c.action("Damage", &Destructible::Damage);
+  if constexpr (R.single_hit_box) c.action("SingleHitBoxDamage", &Destructible::SingleHitBoxDamage);
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::on_created() requires(R.death == Death::Release) {
+  // A pooled body comes back as it was first made: whole, and moving.
+  down_ = false;
+  if (!made_) {
+    made_ = true;
+    start_health_ = health;
+    return;
+  }
+  health = start_health_;
+  if (Animator* a = animator.get()) a->set_enabled(true);
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::on_first_frame() requires(R.death == Death::Hide || R.pain) {
+  if constexpr (R.death == Death::Hide) {
+    Mesh = Handle<MeshRenderer>(get<MeshRenderer>());
+    if (Mesh)
+      Mesh->set_enabled(true);
+    else
+      game().log().log(std::string(class_info().name) + " on '" + object().path() +
+                       "': Mesh: no MeshRenderer on its object, so nothing hides");
+  }
+  if constexpr (R.pain) alpha = 0;
+}
+
+template <const DestructibleRow& R>
+bool Destructible<R>::take(float amount, const char* message) {
+  if (!std::isfinite(amount)) {
+    if (!told_bad_amount_)
+      game().log().log(std::string(class_info().name) + " on '" + object().path() + "': a " + message +
+                       " of " + std::to_string(amount) + " is not a number of points; health stays " +
+                       std::to_string(health));
+    told_bad_amount_ = true;
+    return false;
+  }
+  constexpr float kLowest = std::numeric_limits<float>::lowest(),
+                  kHighest = std::numeric_limits<float>::max();
+  health =
+      static_cast<float>(std::clamp(static_cast<double>(health) - amount, double{kLowest}, double{kHighest}));
+  DamageEvents& events = game().template shared<DamageEvents>();
+  if (events.damaged) events.damaged(*this, amount, health);
+  return true;
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::Damage(float amount) {
+  if (!take(amount, "Damage")) return;
+  if constexpr (R.pain) {
+    if (AudioSource* src = aSource.get()) src->play_one_shot(painSound, 1);
+    t = kPainDamage;
+  }
+  if (health < 0 && !exploded) {
+    if constexpr (R.death == Death::Hide) start_routine(rMesh());
+    Detonate();
+  }
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::SingleHitBoxDamage(float amount) requires(R.single_hit_box) {
+  if (!take(amount, "SingleHitBoxDamage")) return;
+  if constexpr (R.pain) t = kPainHitBox;
+  if (health < 0 && !exploded) Detonate();
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::Detonate() {
+  DamageEvents& events = game().template shared<DamageEvents>();
+  if constexpr (kBody) {
+    // No latch: every further hit below zero stops the animator and asks for the release again
+    // (the pool ignores a second release of the same use).
+    if (Animator* a = animator.get()) a->set_enabled(false);
+    if (events.detonated) events.detonated(*this, !down_);
+    down_ = true;
+    remove_later(object(), lifetime);
+  } else {
+    exploded = true;
+    if (events.detonated) events.detonated(*this, true);
+    if (explosion) {
+      if constexpr (R.death == Death::GoSpawns)
+        game().spawn(explosion, transform().position(), transform().rotation());
+      else
+        pool_of(game()).acquire(explosion, transform().position(), transform().rotation());
+    }
+    if constexpr (R.death != Death::Hide) game().destroy(object());
+  }
+}
+
+template <const DestructibleRow& R>
+Routine Destructible<R>::rMesh() {
+  if (MeshRenderer* m = Mesh.get()) m->set_enabled(false);
+  co_await seconds(kHideSeconds);
+  if (MeshRenderer* m = Mesh.get()) m->set_enabled(true);
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::on_frame() requires(R.pain) {
+  if (t > 0) {
+    t -= game().time().delta_time;
+    alpha = t;
+  }
+}
+
+template <const DestructibleRow& R>
+void Destructible<R>::on_gui() requires(R.pain) {
+  if (!(alpha > 0) || !damageTexture) return;
+  Gui& gui = gui_of(game());
+  const Screen& screen = screen_of(game());
+  Color before = gui.color;
+  gui.color = Color{1, 1, 1, std::min(alpha, 1.0f)};
+  gui.draw_texture(Rect{0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)},
+                   damageTexture);
+  gui.color = before;
+}
+
+SG_FAMILY_COMPONENT(Ddamage_, Destructible, Ddamage__row);
+SG_FAMILY_COMPONENT(Ddamage_disableComponent, Destructible, Ddamage_disableComponent_row);
+SG_FAMILY_COMPONENT(Damage_r_, Destructible, Damage_r__row);
+SG_FAMILY_COMPONENT(Damage_Disable_anim_pool, Destructible, Damage_Disable_anim_pool_row);
+SG_FAMILY_COMPONENT(ExplosiveBarrelScript_Player, Destructible, ExplosiveBarrelScript_Player_row);
+
+// ---- BreakGlas_
+
+void BreakGlas_::on_collision_enter(const Collision& c) {
+  const float v = c.relative_velocity.length();
+  if (broken_ || !(v > magnitudeCol)) return;
+  broken_ = true;
+  const Vec3 at = transform().position();
+  game().destroy(object());
+  if (SceneObject* shards = game().spawn(brokenObject, at, transform().rotation()))
+    shards->transform().set_local_scale(transform().local_scale());
+  DamageEvents& events = game().shared<DamageEvents>();
+  if (events.shattered) events.shattered(*this, v);
+  if (!(radius > 0)) return;
+  for (Collider* col : physics_of(game()).overlap_sphere(at, radius))
+    if (RigidBody* body = col->attached_rigidbody())
+      body->add_explosion_force(power * v, at, radius, upwards);
+}
+
+SG_COMPONENT(BreakGlas_);
+
+}  // namespace sg

@@ -1,0 +1,183 @@
+// What shots and blasts destroy: the explosion itself (area damage, push and sound), land mines,
+// destructibles with health (five classes over one table: objects that explode and go, one that
+// hides for a while, pooled enemy bodies, the player), and glass that shatters on impact.
+//
+// Damage arrives as messages: "Damage" (bullets and explosions) and "SingleHitBoxDamage" (the
+// tactical-AI kit's blasts), each with a float amount. An amount that is not a finite number is
+// refused with one log line per component and changes nothing, so health always stays a number; a
+// sum that would run past the float range stops at its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/listeners.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/presentation/animation.hpp"
+#include "platform/presentation/assets.hpp"
+#include "platform/presentation/audio.hpp"
+#include "platform/presentation/render.hpp"
+#include "platform/runtime/component.hpp"
+
+namespace sg {
+
+/// What an explosion did to one collider's object.
+struct BlastHit {
+  const SceneObject* object;
+  float amount;
+};
+
+/// What the damage components tell whoever listens (the headless report, tests).
+struct DamageEvents {
+  /// An explosion went off at a centre and sent these amounts (one entry per collider in range).
+  Listeners<const Component&, Vec3, const std::vector<BlastHit>&> explosion;
+  /// A destructible took an amount and has this much health left.
+  Listeners<const Component&, float, float> damaged;
+  /// A destructible detonated (an enemy body: the enemy is killed); `first` is false when a body
+  /// already down is hit again (bodies detonate on every hit below zero).
+  Listeners<const Component&, bool> detonated;
+  /// A pane of glass broke at this impact speed.
+  Listeners<const Component&, float> shattered;
+};
+
+/// Sends "Damage", "PlayerDamage" and "Shake" to everything within `explosionRadius` of its object on
+/// its first frame, pushes the rigid bodies there, plays one of its sounds and goes after
+/// `explosionTimeout` (back to the pool when it came from there).
+class Explosion2 : public Component {
+ public:
+  SG_FIELDS_BEGIN(Explosion2);
+  SG_FIELD(float, explosionRadius) = 5;    ///< units; must be more than 0
+  SG_FIELD(float, explosionPower) = 10;    ///< explosion force at the centre
+  SG_FIELD(float, explosionDamage) = 100;  ///< amount at the centre, falling to 0 at the radius
+  SG_FIELD(float, explosionTimeout) = 2;   ///< seconds of game time before the object goes
+  SG_FIELD(std::vector<AudioClipRef>, explosionSounds);
+  SG_FIELD(Handle<AudioSource>, aSource);
+  SG_FIELDS_END();
+
+  /// The upward modifier of the push: the apparent centre lies this many units below the real one.
+  static constexpr float kUpwards = 3.0f;
+
+  /// Explode, play a sound, and go after the timeout.
+  void on_first_frame();
+  /// The blast itself: the messages to everything in range and the push (no sound, no removal).
+  void Explode();
+
+ private:
+  void PlaySounds();
+  std::vector<Collider*> in_range_;  // kept: explosions come and go with every barrel
+  std::vector<BlastHit> hits_;
+};
+
+/// A mine: explodes when something tagged "Enemy" or "Player" steps into its trigger, or 0.2 s after
+/// a "Damage" message; only once.
+class LandMineDamage : public Component {
+ public:
+  SG_FIELDS_BEGIN(LandMineDamage);
+  SG_FIELD(TemplateRef, explosion);
+  SG_FIELD(bool, activated) = false;
+  SG_FIELDS_END();
+
+  /// Seconds of game time between a "Damage" message and the blast.
+  static constexpr float kFuse = 0.2f;
+
+  static void describe(ClassBuilder<LandMineDamage>& c);
+  void on_trigger_enter(Collider& other);
+  /// The "Damage" handler (the amount is not used).
+  void Damage(float amount);
+
+ private:
+  void explode();
+  Routine fuse();
+};
+
+/// How a destructible ends.
+enum class Death : uint8_t {
+  Go,        ///< a pooled blast, then the object is destroyed
+  Hide,      ///< a pooled blast; the mesh hides for `kHideSeconds` and the object stays
+  Release,   ///< the animator stops and the body goes back to the pool after `lifetime`
+  GoSpawns,  ///< a spawned (not pooled) blast, then the object is destroyed
+};
+
+/// What tells the destructibles apart.
+struct DestructibleRow {
+  Death death;
+  bool single_hit_box;  ///< also takes "SingleHitBoxDamage"
+  bool pain;            ///< the player: pain sound and full-screen overlay
+};
+
+template <const DestructibleRow& R>
+class Destructible : public Component {
+  static constexpr bool kBody = R.death == Death::Release;
+
+ public:
+  SG_FIELDS_BEGIN(Destructible);
+  SG_FIELD_IF(kBody, float, lifetime) = 0;  ///< seconds of game time before the body goes back
+  SG_FIELD_IF(kBody, Handle<Animator>, animator);
+  SG_FIELD(float, health) = 50;
+  SG_FIELD_IF(!kBody, TemplateRef, explosion);
+  SG_FIELD(bool, exploded) = false;
+  SG_FIELD_IF(R.death == Death::Hide, Handle<MeshRenderer>, Mesh);
+  SG_FIELD_IF(R.pain, float, t) = 0;      ///< seconds of pain left
+  SG_FIELD_IF(R.pain, float, alpha) = 0;  ///< overlay opacity (above 1 draws fully opaque)
+  SG_FIELD_IF(R.pain, TextureRef, damageTexture);
+  SG_FIELD_IF(R.pain, AudioClipRef, painSound);
+  SG_FIELD_IF(R.pain, Handle<AudioSource>, aSource);
+  SG_FIELDS_END();
+
+  /// Seconds a mesh of the hiding kind stays hidden.
+  static constexpr float kHideSeconds = 9;
+  /// Pain seconds a "Damage" and a "SingleHitBoxDamage" message give the player.
+  static constexpr float kPainDamage = 2.5f, kPainHitBox = 0.8f;
+
+  static void describe(ClassBuilder<Destructible>& c);
+  void on_created() requires(R.death == Death::Release);
+  void on_first_frame() requires(R.death == Death::Hide || R.pain);
+  void on_frame() requires(R.pain);
+  void on_gui() requires(R.pain);
+
+  void Damage(float amount);
+  void SingleHitBoxDamage(float amount) requires(R.single_hit_box);
+  void Detonate();
+
+ private:
+  /// Takes `amount` off the health; false (with a log line) when it is not a number.
+  bool take(float amount, const char* message);
+  Routine rMesh();
+  float start_health_ = 0;  // a pooled body's health when first made: it comes back with it
+  bool made_ = false;
+  bool down_ = false;  // a body has detonated in this life
+  bool told_bad_amount_ = false;
+};
+
+inline constexpr DestructibleRow Ddamage__row{Death::Go, false, false};
+inline constexpr DestructibleRow Ddamage_disableComponent_row{Death::Hide, false, false};
+inline constexpr DestructibleRow Damage_r__row{Death::Release, true, false};
+inline constexpr DestructibleRow Damage_Disable_anim_pool_row{Death::Release, true, false};
+inline constexpr DestructibleRow ExplosiveBarrelScript_Player_row{Death::GoSpawns, true, true};
+
+using Ddamage_ = Destructible<Ddamage__row>;
+using Ddamage_disableComponent = Destructible<Ddamage_disableComponent_row>;
+using Damage_r_ = Destructible<Damage_r__row>;
+using Damage_Disable_anim_pool = Destructible<Damage_Disable_anim_pool_row>;
+using ExplosiveBarrelScript_Player = Destructible<ExplosiveBarrelScript_Player_row>;
+
+/// Glass: a collision faster than `magnitudeCol` destroys it, puts its shattered copy in its place
+/// and pushes the rigid bodies within `radius`.
+class BreakGlas_ : public Component {
+ public:
+  SG_FIELDS_BEGIN(BreakGlas_);
+  SG_FIELD(TemplateRef, brokenObject);
+  SG_FIELD(float, magnitudeCol) = 0;  ///< impact speed that breaks it, units/s (strictly more)
+  SG_FIELD(float, radius) = 0;        ///< units
+  SG_FIELD(float, power) = 0;         ///< push per unit of impact speed
+  SG_FIELD(float, upwards) = 0;       ///< upward modifier of the push, units
+  SG_FIELDS_END();
+
+  void on_collision_enter(const Collision& c);
+
+ private:
+  bool broken_ = false;  // several contacts can break it in one step: it breaks once
+};
+
+}  // namespace sg
