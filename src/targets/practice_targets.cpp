@@ -82,7 +82,11 @@ Routine SwingTarget<R>::TargetDown() {
   if (!trainingMode) {
     start_routine(ResetTarget());  // under the target itself, whoever ran the fall
   } else if constexpr (R.hands_off) {
-    if (auto* m = targetManager.get(); m && m->state == 2) m->NextTarget();
+    auto* m = targetManager.get();
+    if (!m)
+      complaints_(*this, "targetManager", "is not set; the drill does not go on from this target");
+    else if (m->state == 2)
+      m->NextTarget();
   }
 }
 
