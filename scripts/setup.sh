@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core libimgui-dev libtinygltf-dev
   libcli11-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri sqlite3
+  xvfb xauth libgl1-mesa-dri sqlite3 python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

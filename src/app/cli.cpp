@@ -301,6 +301,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
       return true;
     };
     game->set_os_services(std::make_unique<DesktopOs>());
+    game->set_load_pacing(LoadPacing::RealTime);  // the loading scene keeps its frame rate
     rc = run_desktop(*game, d);
   } else {
     if (o.frames.empty() && o.seconds.empty())

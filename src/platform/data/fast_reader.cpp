@@ -67,6 +67,9 @@ class FastReader {
   FastReader(JsonStream& stream, const SceneReadOptions& options, Arena& arena)
       : s_(stream), options_(options), arena_(arena) {}
 
+  /// The text walked, for the progress told as the roots are read.
+  void set_text(std::string_view text) { text_ = text; }
+
   /// Reads a list of objects (children of `parent`, or the roots) straight into `out`.
   bool object_list(od::array list, const PathNode* parent, const std::string& prefix,
                    ArenaVector<ObjectDesc>& out, Unit& u, int depth) {
@@ -80,6 +83,7 @@ class FastReader {
         break;
       }
       od::value& ov = item.value_unsafe();
+      if (!parent && options_.progress) tell_progress(ov);
       out.emplace_back();
       if (!(ok = object(ov, parent, prefix, out.back(), u, depth))) break;
     }
@@ -158,6 +162,12 @@ class FastReader {
   }
 
  private:
+  void tell_progress(od::value& v) {
+    const char* at = nullptr;
+    if (v.current_location().get(at) || at < text_.data()) return;
+    options_.progress(std::min(static_cast<size_t>(at - text_.data()), text_.size()), text_.size());
+  }
+
   /// Calls `on_key(index, value)` for each member of `obj`, with the index `key_index(key)` gives;
   /// false at a key it does not know or a key written twice, or as soon as `on_key` says false.
   template <class KeyIndex, class OnKey>
@@ -347,6 +357,7 @@ class FastReader {
   JsonStream& s_;
   const SceneReadOptions& options_;
   Arena& arena_;  // where the finished lists go
+  std::string_view text_;
   struct MetClass {
     const ClassInfo* cls;
     size_t widest_fields;
@@ -366,6 +377,7 @@ bool read_scene_fast(std::string_view text, size_t capacity, const std::string& 
   JsonStream stream(text, file_name, capacity);
   p.desc->arena = std::make_shared<Arena>();
   FastReader fast(stream, options, *p.desc->arena);
+  fast.set_text(text);
   od::value top;
   od::object root;
   if (!stream.start(top) || top.get_object().get(root)) return false;

@@ -10,8 +10,8 @@
 
 #include "platform/base/arena.hpp"
 #include "platform/base/math.hpp"
-#include "platform/classes/registry.hpp"
 #include "platform/base/value.hpp"
+#include "platform/classes/registry.hpp"
 
 namespace sg {
 
@@ -124,6 +124,9 @@ struct SceneReadOptions {
   TemplateLoader templates;        ///< finds templates not defined in the file itself
   std::filesystem::path game_dir;  ///< asset files are looked for under game_dir/assets ("" = names only)
   const std::vector<std::string>* layer_names = nullptr;  ///< lets "layer" name a layer of the manifest
+  /// Told (bytes read, bytes in all) as a scene's root objects are read; may be empty. Called on the
+  /// reading thread.
+  std::function<void(size_t, size_t)> progress;
 };
 
 /// Parses and checks scene text. Errors name file, line and column, object path, component and

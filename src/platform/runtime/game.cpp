@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/runtime/loads.hpp"
 #include "platform/store/store.hpp"
 
 namespace sg {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -27,16 +28,29 @@ namespace sg {
 
 class PersistentStore;
 
-/// A scene loading in the background.
+/// A scene loading in the background: its file and templates are read and checked on a worker
+/// thread, then its objects are made on the game's thread a slice per frame, out of the scene;
+/// they join it whole at activation. Until then the running scene is untouched.
 struct SceneLoad {
   std::string scene;
-  float progress = 0;            ///< 0..1; holds at 0.9 while activation is held
+  float progress = 0;            ///< 0..1; holds at 0.9 once loaded while activation is held
   bool allow_activation = true;  ///< false holds the loaded scene until set true
   bool done = false;             ///< the scene is active
-  bool failed = false;           ///< the scene had errors (the log says which); the game stayed
+  bool failed = false;           ///< the scene had errors; the game stayed as it was
   bool cancelled = false;        ///< set by its owner: the load stops and is forgotten
+  bool quiet = false;            ///< set by an owner that reports a failure itself (else it is logged)
+  std::string error;             ///< why it failed, on one line
   int frames = 0;                // frames spent loading so far
   std::shared_ptr<SceneDesc> desc;
+};
+
+/// How background loads advance (`Game::set_load_pacing`).
+enum class LoadPacing : uint8_t {
+  /// A fixed schedule of frames by the file's size and the number of objects (the worker is
+  /// waited for when it is late), so the same run loads in the same frames: tests, scripted runs.
+  Frames,
+  /// As fast as the worker reads, making objects for a bounded time per frame: the window.
+  RealTime,
 };
 
 class Game {
@@ -158,8 +172,11 @@ class Game {
   /// scene is unknown or has errors (logged); the running scene goes on.
   bool load_scene(std::string_view name);
   bool load_scene(int build_index);
-  /// Loads a scene over the next frames; see SceneLoad.
+  /// Loads a scene in the background over the next frames; see SceneLoad. A load by a name that is
+  /// not in the build list fails at the end of this frame.
   std::shared_ptr<SceneLoad> load_scene_async(std::string_view name);
+  void set_load_pacing(LoadPacing p) { load_pacing_ = p; }
+  LoadPacing load_pacing() const { return load_pacing_; }
   /// Reads, checks and builds a scene of the game now (the runner's first scene). False when it is
   /// unknown or has errors (logged); nothing changes then.
   bool open_scene(std::string_view name);
@@ -236,6 +253,22 @@ class Game {
   void copy_store_notices();  // the store's messages about its file reach the debug log
   void update_async_loads();
   std::shared_ptr<SceneDesc> read_scene(std::string_view name);
+  /// Reads and checks a scene file; safe on any thread (it touches nothing of the game but the
+  /// template cache, under its lock). Null with `errors` set when it is not sound.
+  std::shared_ptr<SceneDesc> read_scene_file(std::string_view name, std::vector<std::string>& errors,
+                                             const std::function<void(size_t, size_t)>& progress);
+
+  // A build in stages: objects and components made out of the scene (in slices), then the
+  // configured values that refer to other objects, then live all at once.
+  struct StagedBuild;
+  void stage_objects(StagedBuild& b, size_t max_objects, double max_seconds);
+  bool stage_values(StagedBuild& b, size_t max_components, double max_seconds);
+  std::vector<SceneObject*> go_live(StagedBuild& b, SceneObject* parent, const Vec3* position,
+                                    const Quat* rotation);
+  void discard(StagedBuild& b);
+  struct AsyncLoad;
+  void advance(AsyncLoad& a);
+  void finish_failed(AsyncLoad& a);
 
   Options options_;
   Time time_;
@@ -270,12 +303,14 @@ class Game {
   };
   std::vector<Delayed> delayed_destroys_;
   std::map<std::string, TemplateRef, std::less<>> template_cache_;
+  mutable std::mutex template_mutex_;  // the cache is shared with the loading threads
 
   std::string scene_name_;
   std::shared_ptr<SceneDesc> scene_desc_;
   std::shared_ptr<SceneDesc> next_scene_;
-  std::vector<std::shared_ptr<SceneLoad>> async_loads_;
-  std::shared_ptr<SceneLoad> pending_activation_;
+  std::vector<std::unique_ptr<AsyncLoad>> async_loads_;
+  std::unique_ptr<AsyncLoad> pending_activation_;  // its objects join the scene at the scene change
+  LoadPacing load_pacing_ = LoadPacing::Frames;
   std::vector<std::string> opened_urls_;
   std::unique_ptr<OsServices> os_;
   bool quit_requested_ = false;

@@ -1,8 +1,12 @@
 // Building, spawning, destroying and finding scene objects.
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 #include "platform/runtime/game.hpp"
+#include "platform/runtime/loads.hpp"
 
 namespace sg {
 
@@ -95,41 +99,60 @@ SceneObject* Game::construct(Game& game, const ObjectDesc& d, SceneObject* paren
   return o;
 }
 
-std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
-                                          bool template_mode, const Vec3* position, const Quat* rotation) {
-  // (Counting the tree first to size these lists costs more than letting them grow.)
-  BuildLists lists;
-  lists.plain.game = this;
-  std::vector<SceneObject*> new_roots;
-  new_roots.reserve(descs.size());
-  for (const ObjectDesc* d : descs) new_roots.push_back(construct(*this, *d, nullptr, lists));
+namespace {
+using BuildClock = std::chrono::steady_clock;
+bool past(BuildClock::time_point start, double max_seconds) {
+  return max_seconds < std::numeric_limits<double>::infinity() &&
+         std::chrono::duration<double>(BuildClock::now() - start).count() >= max_seconds;
+}
+}  // namespace
 
+void Game::stage_objects(StagedBuild& b, size_t max_objects, double max_seconds) {
+  // A root is a unit: its subtree is made whole.
+  auto start = BuildClock::now();
+  size_t made = b.lists.made.size();
+  b.lists.plain.game = this;
+  while (b.new_roots.size() < b.descs->size()) {
+    b.new_roots.push_back(construct(*this, *(*b.descs)[b.new_roots.size()], nullptr, b.lists));
+    if (b.lists.made.size() - made >= max_objects || past(start, max_seconds)) break;
+  }
+}
+
+bool Game::stage_values(StagedBuild& b, size_t max_components, double max_seconds) {
   // Configured values: references resolve among the objects of this build.
   BuildContext ctx;
   ctx.game = this;
-  ctx.find = [&new_roots, template_mode](std::string_view path) -> SceneObject* {
-    if (new_roots.empty()) return nullptr;
-    if (template_mode) {
-      Transform* t = new_roots[0]->transform().find(path);
+  ctx.find = [&b](std::string_view path) -> SceneObject* {
+    if (b.new_roots.empty()) return nullptr;
+    if (b.template_mode) {
+      Transform* t = b.new_roots[0]->transform().find(path);
       return t ? &t->object() : nullptr;
     }
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
     std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    for (SceneObject* r : new_roots)
+    for (SceneObject* r : b.new_roots)
       if (r->name() == first) {
         Transform* t = r->transform().find(rest);
         if (t) return &t->object();
       }
     return nullptr;
   };
-  for (auto& [desc, comp] : lists.built) {
+  auto start = BuildClock::now();
+  for (size_t n = 0; b.next_value < b.lists.built.size(); ++n) {
+    if (n >= max_components || (n % 64 == 63 && past(start, max_seconds))) return false;
+    auto& [desc, comp] = b.lists.built[b.next_value++];
     for (const Applier& a : desc->fields)
       if (!a.plain()) a(*comp, ctx);
     if (desc->configure) desc->configure(*comp);
   }
+  return true;
+}
 
+std::vector<SceneObject*> Game::go_live(StagedBuild& b, SceneObject* parent, const Vec3* position,
+                                        const Quat* rotation) {
   // Place the roots, then go live: created and enabled run now, parents first.
+  std::vector<SceneObject*>& new_roots = b.new_roots;
   for (SceneObject* r : new_roots) {
     if (parent) r->transform().set_parent(&parent->transform(), false);
     if (position) r->transform().set_position(*position);
@@ -137,7 +160,7 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
   }
   std::vector<SceneObject*>* tag_list = nullptr;
   Name listed_tag;
-  for (SceneObject* o : lists.made) {
+  for (SceneObject* o : b.lists.made) {
     o->in_scene_ = true;
     o->active_in_hierarchy_ = false;
     if (!tag_list || o->tag_ != listed_tag) tag_list = &tagged_[listed_tag = o->tag_];  // nodes stay put
@@ -155,7 +178,29 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
     for (auto& h : held)
       if (SceneObject* r = h.get()) r->refresh_active(parent_active);
   }
-  return new_roots;
+  return std::move(new_roots);
+}
+
+void Game::discard(StagedBuild& b) {
+  // Nothing of a staged build is live or in the scene: it goes without moments.
+  std::vector<Handle<SceneObject>> roots(b.new_roots.begin(), b.new_roots.end());
+  for (auto& h : roots)
+    if (SceneObject* o = h.get()) destroy_now(*o);
+  b.new_roots.clear();
+  b.lists = BuildLists();
+}
+
+std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
+                                          bool template_mode, const Vec3* position, const Quat* rotation) {
+  // (Counting the tree first to size these lists costs more than letting them grow.)
+  StagedBuild b;
+  b.descs = &descs;
+  b.template_mode = template_mode;
+  b.new_roots.reserve(descs.size());
+  constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+  stage_objects(b, SIZE_MAX, kNoLimit);
+  stage_values(b, SIZE_MAX, kNoLimit);
+  return go_live(b, parent, position, rotation);
 }
 
 SceneObject& Game::build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root) {

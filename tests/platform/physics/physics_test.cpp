@@ -605,7 +605,7 @@ TEST(PhysicsColliders, BuiltFromSceneData) {
   EXPECT_NEAR(g.find("Crate")->transform().position().y, 0.5f, 0.05f);  // fell onto the floor
 
   // A mesh asset that is not there, and a mistyped built-in, are errors of the file.
-  SceneReadOptions in_build_dir{{}, std::filesystem::path(SG_BINARY_DIR), nullptr};
+  SceneReadOptions in_build_dir{{}, std::filesystem::path(SG_BINARY_DIR), nullptr, {}};
   const std::pair<const char*, const char*> bad_cases[] = {
       {R"({"mesh": {"asset": "walls/none.glb"}})", "mesh \"walls/none.glb\" not found"},
       {R"({"mesh": "builtin:cub"})",

@@ -22,18 +22,22 @@ bool in_build_list(Game& game, std::string_view scene) {
 
 }  // namespace
 
-bool LoadingScreenService::load(std::string_view level, bool manual_activation, std::string_view loading_scene) {
+bool LoadingScreenService::load(std::string_view level, bool manual_activation,
+                                std::string_view loading_scene) {
   if (!in_build_list(game_, level) || !in_build_list(game_, loading_scene)) return false;
   if (!game_.load_scene(loading_scene)) return false;  // the loader logged why; the scene stays
   forget();
   load_ = game_.load_scene_async(level);
   load_->allow_activation = false;  // not before the loading scene stands
+  load_->quiet = true;              // a failure is told once, below
   level_ = std::string(level);
   manual_ = manual_activation;
   return true;
 }
 
-bool LoadingScreenService::ready() const { return load_ && !load_->failed && load_->progress >= kHeldProgress; }
+bool LoadingScreenService::ready() const {
+  return load_ && !load_->failed && load_->progress >= kHeldProgress;
+}
 
 bool LoadingScreenService::waiting() const { return ready() && !load_->allow_activation; }
 
@@ -68,7 +72,8 @@ void LoadingScreenService::forget() {
 void LoadingScreenService::input_received() {
   if (!load_) return;
   if (load_->failed) {
-    game_.log().log("LoadingScreenService: level \"" + level_ + "\" could not be loaded; the loading scene stays");
+    game_.log().log("LoadingScreenService: level \"" + level_ +
+                    "\" could not be loaded; the loading scene stays (" + load_->error + ")");
     forget();
     return;
   }

@@ -116,8 +116,9 @@ TEST(LoadingScreenService, BadRequestsChangeNothingAndSayWhy) {
     const char* loading;
     const char* line;
   };
-  for (const Case& c : {Case{"Nowhere", "Load", "LoadingScreenService: scene \"Nowhere\" is not in the build list"},
-                        Case{"Level1", "", "LoadingScreenService: scene \"\" is not in the build list"}}) {
+  for (const Case& c :
+       {Case{"Nowhere", "Load", "LoadingScreenService: scene \"Nowhere\" is not in the build list"},
+        Case{"Level1", "", "LoadingScreenService: scene \"\" is not in the build list"}}) {
     SCOPED_TRACE(c.level);
     EXPECT_FALSE(t.service->load(c.level, true, c.loading));
     EXPECT_EQ(t.game->log().lines().back(), c.line);
@@ -133,10 +134,14 @@ TEST(LoadingScreenService, BadRequestsChangeNothingAndSayWhy) {
   t.steps(3);
   EXPECT_EQ(t.game->scene_name(), "Load");
   EXPECT_FALSE(t.service->busy());
+  // One line says so, and why.
   const auto& lines = t.game->log().lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "LoadingScreenService: level \"Broken\" could not be loaded; the loading scene stays"),
-            lines.end());
+  const std::string said =
+      "LoadingScreenService: level \"Broken\" could not be loaded; the loading scene stays (";
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Broken") != l.npos; }),
+            1);
+  EXPECT_EQ(lines.back().rfind(said, 0), 0u) << lines.back();
 }
 
 TEST(LoadingScreenService, AListenerWhoseObjectIsGoneIsNotCalled) {

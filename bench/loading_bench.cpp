@@ -1,0 +1,105 @@
+// Loading the game's biggest level (game/scenes/BigScene.json) behind a loading scene, in real time
+// as the window does: the whole load from the request to the level standing, and the longest frame
+// of the loading scene meanwhile (the goal is at most 33 ms), against building the same level at
+// once in one frame (what a load on the frame's thread would cost that frame). Counters:
+//   longest_ms     the longest frame while the level loads, the frame it replaces the loading scene included
+//   before_ms      the longest frame before that last one (reading, making objects, setting values)
+//   switch_ms      the frame in which the level replaces the loading scene
+//   frames         frames from the request to the level standing (each frame starts 1/60 s after the
+//                  last, as at the display's refresh, so frames / 60 is the load's time in seconds)
+// Figures: loading_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true (read the _median rows).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/presentation/presentation.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr const char* kLevel = "BigScene";
+constexpr int kMaxFrames = 3600;  // a minute: a load that takes longer is reported as an error
+
+std::unique_ptr<sg::Game> make_game() {
+  sg::Game::Options o;
+  o.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+  auto g = std::make_unique<sg::Game>(o);
+  sg::install_presentation(*g);  // as the runner and the window do
+  g->set_load_pacing(sg::LoadPacing::RealTime);
+  return g;
+}
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+void BM_BackgroundLoad(benchmark::State& state) {
+  double longest = 0, before = 0, last = 0, frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = make_game();
+    if (!g->open_scene("Menu")) {
+      state.SkipWithError("the loading scene (Menu) did not open");
+      break;
+    }
+    g->step(kFrame);
+    state.ResumeTiming();
+    auto load = g->load_scene_async(kLevel);
+    double worst = 0, worst_before = 0, frame_ms = 0;
+    int n = 0;
+    while (!load->done && !load->failed && n < kMaxFrames) {
+      auto t = Clock::now();
+      g->step(kFrame);
+      frame_ms = ms_since(t);
+      // As in the window, the next frame starts at the next display refresh.
+      std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
+      if (!load->done) worst_before = std::max(worst_before, frame_ms);
+      worst = std::max(worst, frame_ms);
+      ++n;
+    }
+    if (!load->done) {
+      state.SkipWithError("the level did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(g->object_count());
+    state.PauseTiming();
+    longest += worst, before += worst_before, last += frame_ms, frames += n;
+    g.reset();
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["longest_ms"] = longest / runs;
+  state.counters["before_ms"] = before / runs;
+  state.counters["switch_ms"] = last / runs;
+  state.counters["frames"] = frames / runs;
+}
+BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The baseline: the same level read and built at once, in one frame.
+void BM_LoadAtOnce(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = make_game();
+    state.ResumeTiming();
+    if (!g->open_scene(kLevel)) {
+      state.SkipWithError("the level did not open");
+      break;
+    }
+    benchmark::DoNotOptimize(g->object_count());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

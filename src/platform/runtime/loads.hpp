@@ -1,0 +1,49 @@
+// What the game keeps of a build in stages and of a background load (internal to runtime/).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+
+// A build in three stages, so that a background load can spread the first two over frames while
+// its objects stay out of the scene, unseen: objects and plain values; values that refer to other
+// objects of the build; then placing the roots and going live.
+struct Game::StagedBuild {
+  BuildLists lists;
+  const std::vector<const ObjectDesc*>* descs = nullptr;
+  std::vector<SceneObject*> new_roots;
+  size_t next_value = 0;  // in lists.built
+  bool template_mode = false;
+};
+
+/// What the worker thread hands over (written by it, then `finished` is set).
+struct SceneRead {
+  std::atomic<bool> finished{false};
+  std::atomic<size_t> bytes{0}, total{0};  // how far the reader is through the file
+  std::shared_ptr<SceneDesc> desc;
+  std::vector<std::string> errors;
+};
+
+struct Game::AsyncLoad {
+  enum class Stage : uint8_t { Reading, Objects, Values, Loaded };
+  std::shared_ptr<SceneLoad> load;
+  std::shared_ptr<SceneRead> read;
+  std::thread worker;
+  Stage stage = Stage::Reading;
+  int read_frames = 1;  // paced: the frame by which the read is taken (waited for if need be)
+  std::vector<const ObjectDesc*> roots;
+  size_t objects = 0;  // in the scene
+  StagedBuild build;
+
+  ~AsyncLoad() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+}  // namespace sg
