@@ -1,6 +1,7 @@
 #include "flow/level_outcome.hpp"
 
 #include "core/saved_state.hpp"
+#include "platform/kits/touch/touch_input.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -84,7 +85,9 @@ void GameOver::Retry() { fade_or_load(game(), sceneFader, game().scene_name()); 
 void GameOver::Menu() { fade_or_load(game(), sceneFader, menuSceneName); }
 SG_COMPONENT(GameOver);
 
-void CompleteLevel::describe(ClassBuilder<CompleteLevel>& c) { c.action("Continue", &CompleteLevel::Continue); }
+void CompleteLevel::describe(ClassBuilder<CompleteLevel>& c) {
+  c.action("Continue", &CompleteLevel::Continue);
+}
 void CompleteLevel::Continue() {
   write_key(game().store(), keys::levelReached, levelToUnlock);
   game().load_scene(nextLevel);
@@ -131,5 +134,33 @@ void PauseMenu::Restart() {
 }
 void PauseMenu::Quit() { game().quit(); }
 SG_COMPONENT(PauseMenu);
+
+void PauseMenu_::describe(ClassBuilder<PauseMenu_>& c) {
+  c.action("Toggle", &PauseMenu_::Toggle)
+      .action("Retry", &PauseMenu_::Retry)
+      .action("Menu", &PauseMenu_::Menu);
+}
+void PauseMenu_::on_frame() {
+  // Not while the screen fades out: pausing then would stand the fade still for good.
+  if (FadeTransition* f = sceneFader.get(); f && f->fading()) return;
+  TouchInput& in = touch_input_of(game());
+  if (in.key_down("Escape") || in.key_down("P")) Toggle();
+}
+void PauseMenu_::Toggle() {
+  for (ComponentRef& c : componentsToDisable)
+    if (Component* comp = c.get()) comp->set_enabled(!comp->enabled());
+  SceneObject* screen = ui.get();
+  if (screen) screen->set_active(!screen->active_self());
+  game().time().time_scale = screen && screen->active_self() ? 0.0f : 1.0f;
+}
+void PauseMenu_::leave(const std::string& scene) {
+  // The buttons sit on the open screen: closing it first brings time back before the fade. Pressed
+  // with the screen closed, toggling would pause the game and stand the fade still, so it does not.
+  if (SceneObject* screen = ui.get(); screen && screen->active_self()) Toggle();
+  fade_or_load(game(), sceneFader, scene);
+}
+void PauseMenu_::Retry() { leave(game().scene_name()); }
+void PauseMenu_::Menu() { leave(menuSceneName); }
+SG_COMPONENT(PauseMenu_);
 
 }  // namespace sg

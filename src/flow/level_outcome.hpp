@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/handle.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
@@ -128,6 +129,28 @@ class PauseMenu : public Component {
   void LoadMenue();
   void Restart();
   void Quit();
+};
+
+/// The pause screen that also stops chosen components: Escape (the back key) or P toggles it.
+class PauseMenu_ : public Component {
+ public:
+  SG_FIELDS_BEGIN(PauseMenu_);
+  SG_FIELD(Handle<SceneObject>, ui);                         ///< the pause screen
+  SG_FIELD(std::vector<ComponentRef>, componentsToDisable);  ///< each flips its enabled state
+  SG_FIELD(std::string, menuSceneName) = "MainMenu";
+  SG_FIELD(Handle<FadeTransition>, sceneFader);
+  SG_FIELDS_END();
+
+  static void describe(ClassBuilder<PauseMenu_>& c);
+  void on_frame();
+  /// Flips every listed component and the screen; time stands still while the screen is shown.
+  void Toggle();
+  /// Leaves for the active scene again, or the menu, through the fade, running at normal speed.
+  void Retry();
+  void Menu();
+
+ private:
+  void leave(const std::string& scene);
 };
 
 }  // namespace sg

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/saved_state.hpp"
+#include "platform/data/json.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 #include "support/temp_game.hpp"
@@ -45,7 +46,9 @@ struct Outcome {
   bool lost, won;
   bool operator==(const Outcome&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Outcome& r) { return o << "lost:" << r.lost << " won:" << r.won; }
+std::ostream& operator<<(std::ostream& o, const Outcome& r) {
+  return o << "lost:" << r.lost << " won:" << r.won;
+}
 
 /// Removes the objects named by `gone` ("P" player, "O" a Game_Over object, "W" the Game_Win
 /// object) in one frame and says which screens came up.
@@ -103,7 +106,7 @@ TEST(OutcomeManagers, NoCheckRunsOnceOverAndGameManagerDestroysItsObjects) {
   l.lose_ui.set_active(false);
   l.g.step(kFrame);
   EXPECT_FALSE(l.lose_ui.active_self());  // over: no check runs again
-  m.WinLevel();  // a scene event
+  m.WinLevel();                           // a scene event
   l.g.step(kFrame);
   EXPECT_TRUE(l.win_ui.active_self());
   EXPECT_EQ(l.g.find("A"), nullptr);
@@ -172,6 +175,116 @@ TEST(PauseMenu, PausesAndResumesTimeAndLeavingClearsThePause) {
   EXPECT_EQ(s.g->scene_name(), "Level01");
   EXPECT_EQ(s.g->time().time_scale, 1);
   EXPECT_FALSE(s.g->shared<PauseMenuShared>().GameIsPaused);
+}
+
+// ----- PauseMenu_ and its list of components of any class
+
+/// A level whose pause screen stops two components of different classes, one of them disabled at
+/// the start (each flips from its own state).
+constexpr const char* kPauseLevel = R"({"objects": [
+  {"name": "PauseUi", "active": false},
+  {"name": "Fader", "components": [{"class": "FadeTransition", "fields": {"duration": 0.25}}]},
+  {"name": "A", "components": [{"class": "Retry"}]},
+  {"name": "B", "components": [{"class": "CompleteLevel", "enabled": false}]},
+  {"name": "Pause", "components": [{"class": "PauseMenu_", "fields": {
+    "ui": {"ref": "PauseUi"}, "sceneFader": {"ref": "Fader"},
+    "componentsToDisable": [{"ref": "A", "component": "Retry"}, {"ref": "B", "component": "CompleteLevel"}]}}]}
+]})";
+
+struct PauseLevel : Screens {
+  std::string key, held;  // pressed in the next frame; released in the one after
+  PauseLevel() {
+    folder.write("scenes/Level01.json", kPauseLevel);
+    EXPECT_TRUE(g->open_scene("Level01"));
+    g->input_source = [this](Game& game) {
+      if (!held.empty()) game.input().release_key(held), held.clear();
+      if (!key.empty()) game.input().press_key(key), held = key, key.clear();
+    };
+    steps(1);
+  }
+  void press(const char* k) {
+    key = k;
+    steps(2);
+  }
+  PauseMenu_& menu() { return *g->find("Pause")->get<PauseMenu_>(); }
+  bool enabled(const char* object) { return g->find(object)->components().front()->enabled(); }
+  bool shown() { return g->find("PauseUi") != nullptr; }
+};
+
+TEST(PauseMenu_, EscapeOrPFlipsTheScreenTheTimeAndEachListedComponent) {
+  PauseLevel l;
+  ASSERT_EQ(l.menu().componentsToDisable.size(), 2u);
+  for (const char* k : {"P", "Escape"}) {
+    SCOPED_TRACE(k);
+    l.press(k);
+    EXPECT_TRUE(l.shown());
+    EXPECT_EQ(l.g->time().time_scale, 0);
+    EXPECT_FALSE(l.enabled("A"));
+    EXPECT_TRUE(l.enabled("B"));
+    l.press(k);  // the second press puts everything back
+    EXPECT_FALSE(l.shown());
+    EXPECT_EQ(l.g->time().time_scale, 1);
+    EXPECT_TRUE(l.enabled("A"));
+    EXPECT_FALSE(l.enabled("B"));
+  }
+}
+
+TEST(PauseMenu_, LeavingFromTheOpenScreenFadesAtNormalSpeedAndIgnoresTheBackKey) {
+  for (bool retry : {true, false}) {
+    SCOPED_TRACE(retry);
+    PauseLevel l;
+    l.press("Escape");
+    ASSERT_EQ(l.g->time().time_scale, 0);
+    retry ? l.menu().Retry() : l.menu().Menu();
+    EXPECT_EQ(l.g->time().time_scale, 1);
+    EXPECT_FALSE(l.shown());
+    l.press("Escape");  // during the fade: pausing now would hold the fade for good
+    EXPECT_EQ(l.g->time().time_scale, 1);
+    l.steps(30);
+    EXPECT_EQ(l.g->scene_name(), retry ? "Level01" : "MainMenu");
+  }
+  // Leaving with the screen closed does not pause on the way out.
+  PauseLevel l;
+  l.menu().Menu();
+  EXPECT_EQ(l.g->time().time_scale, 1);
+  l.steps(30);
+  EXPECT_EQ(l.g->scene_name(), "MainMenu");
+}
+
+TEST(ComponentRef, SceneDataNamesTheClassAndTheCheckAndDumpKnowIt) {
+  struct Case {
+    const char* value;
+    const char* error;  // "" when sound
+  };
+  const Case cases[] = {
+      {R"([{"ref": "A", "component": "Retry"}, null])", ""},
+      {R"([{"ref": "A", "component": "Nope"}])", "no class \"Nope\" is registered"},
+      {R"([{"ref": "A", "component": "CompleteLevel"}])", "that object has no CompleteLevel component"},
+      {R"([{"ref": "Nowhere", "component": "Retry"}])", "Nowhere"},
+      {R"([{"ref": "A"}])", "\"component\": \"ClassName\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string text = std::string(R"({"objects": [{"name": "A", "components": [{"class": "Retry"}]},
+      {"name": "Pause", "components": [{"class": "PauseMenu_", "fields": {"componentsToDisable": )") +
+                       c.value + "}}]}]}";
+    auto r = parse_scene(text, "pause.json", TemplateLoader());
+    if (*c.error) {
+      ASSERT_FALSE(r);
+      ASSERT_EQ(r.errors.size(), 1u);
+      EXPECT_NE(r.errors[0].find(c.error), std::string::npos) << r.errors[0];
+      EXPECT_NE(r.errors[0].find("componentsToDisable"), std::string::npos) << r.errors[0];
+      continue;
+    }
+    ASSERT_TRUE(r) << r.errors[0];
+    Game g;
+    g.activate_scene(r.value);
+    auto& p = *g.find("Pause")->get<PauseMenu_>();
+    ASSERT_EQ(p.componentsToDisable.size(), 2u);
+    EXPECT_EQ(p.componentsToDisable[0].get(), g.find("A")->get<Retry>());
+    const Value dumped = FieldCodec<std::vector<ComponentRef>>::encode(p.componentsToDisable);
+    EXPECT_EQ(write_json(dumped, -1), R"([{"ref":"A","component":"Retry"},null])");
+  }
 }
 
 }  // namespace

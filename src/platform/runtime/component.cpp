@@ -44,6 +44,25 @@ Component* find_component(SceneObject* o, const void* class_info) {
   return nullptr;
 }
 
+std::optional<ComponentPath> decode_component_ref(const Value& v, DecodeContext& ctx, std::string& expected,
+                                                  bool& is_null) {
+  is_null = v.is_null();
+  if (is_null) return std::nullopt;
+  const Value* r = v.is_map() ? v.find("ref") : nullptr;
+  const Value* c = v.is_map() ? v.find("component") : nullptr;
+  if (!r || !c || !r->is_string() || !c->is_string() || v.members.size() != 2) {
+    expected = "a component reference {\"ref\": \"Path/To/Object\", \"component\": \"ClassName\"} or null";
+    return std::nullopt;
+  }
+  const ClassInfo* cls = Registry::find(c->text);
+  if (!cls) {
+    expected = "a component class for \"component\" (no class \"" + c->text + "\" is registered)";
+    return std::nullopt;
+  }
+  ctx.object_refs.push_back({r->text, cls->name, r->loc});
+  return ComponentPath{r->text, cls};
+}
+
 }  // namespace detail
 
 // Declared with the class description; defined here, where a component can be made and freed.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/base/handle.hpp"
@@ -100,7 +102,49 @@ struct FieldCodec<Handle<C>> {
     };
   }
   static Value encode(const Handle<C>& h) {
-    return FieldCodec<Handle<SceneObject>>::encode(h ? Handle<SceneObject>(&h->object()) : Handle<SceneObject>());
+    return FieldCodec<Handle<SceneObject>>::encode(h ? Handle<SceneObject>(&h->object())
+                                                     : Handle<SceneObject>());
+  }
+};
+
+/// A reference to one component of any class: in scene data {"ref": "Path/To/Object", "component":
+/// "ClassName"} (the first component of that class on the object) or null. A list of them is a
+/// `std::vector<ComponentRef>`. The class must be registered, and the scene's check reports an
+/// object without one; the state dump writes it back in the same form.
+struct ComponentRef : Handle<Component> {
+  using Handle<Component>::Handle;
+  ComponentRef(const Handle<Component>& h) : Handle<Component>(h) {}  // NOLINT: implicit, a handle
+};
+
+namespace detail {
+struct ComponentPath {
+  std::string path;
+  const ClassInfo* cls;
+};
+/// Decodes {"ref": "path", "component": "Class"} (or null for none) and records the reference for
+/// the loader's check.
+std::optional<ComponentPath> decode_component_ref(const Value& v, DecodeContext& ctx, std::string& expected,
+                                                  bool& is_null);
+}  // namespace detail
+
+template <>
+struct FieldCodec<ComponentRef> {
+  static std::string type_name() { return "component reference (any class)"; }
+  static std::optional<Resolver<ComponentRef>> decode(const Value& v, DecodeContext& ctx,
+                                                      std::string& expected) {
+    bool is_null = false;
+    auto ref = detail::decode_component_ref(v, ctx, expected, is_null);
+    if (is_null) return detail::constant(ComponentRef());
+    if (!ref) return std::nullopt;
+    return [r = *ref](const BuildContext& b) {
+      SceneObject* o = b.find ? b.find(r.path) : nullptr;
+      return ComponentRef(Handle<Component>(detail::find_component(o, r.cls)));
+    };
+  }
+  static Value encode(const ComponentRef& h) {
+    if (!h) return Value::null();
+    return Value::map(
+        {{"ref", Value::of(h->object().path())}, {"component", Value::of(h->class_info().name)}});
   }
 };
 
