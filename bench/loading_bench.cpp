@@ -5,11 +5,14 @@
 //   longest_ms     the longest frame while the level loads, the frame it replaces the loading scene included
 //   before_ms      the longest frame before that last one (reading, making objects, setting values)
 //   switch_ms      the frame in which the level replaces the loading scene
+//   *_cpu_ms       the same in processor time of the frame's thread (wall time on a busy machine
+//                  also counts other programs' turns)
 //   frames         frames from the request to the level standing (each frame starts 1/60 s after the
 //                  last, as at the display's refresh, so frames / 60 is the load's time in seconds)
 // Figures: loading_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //   --benchmark_report_aggregates_only=true (read the _median rows).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,9 +42,16 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
+/// The processor time this thread has used, in milliseconds: on a busy machine a frame's wall time
+/// also counts the time other programs had the processor.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 void BM_BackgroundLoad(benchmark::State& state) {
-  double longest = 0, before = 0, last = 0, frames = 0;
+  double longest = 0, before = 0, last = 0, frames = 0, longest_cpu = 0, last_cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto g = make_game();
@@ -52,12 +62,15 @@ void BM_BackgroundLoad(benchmark::State& state) {
     g->step(kFrame);
     state.ResumeTiming();
     auto load = g->load_scene_async(kLevel);
-    double worst = 0, worst_before = 0, frame_ms = 0;
+    double worst = 0, worst_before = 0, frame_ms = 0, worst_cpu = 0, frame_cpu = 0;
     int n = 0;
     while (!load->done && !load->failed && n < kMaxFrames) {
       auto t = Clock::now();
+      const double cpu = thread_cpu_ms();
       g->step(kFrame);
       frame_ms = ms_since(t);
+      frame_cpu = thread_cpu_ms() - cpu;
+      worst_cpu = std::max(worst_cpu, frame_cpu);
       // As in the window, the next frame starts at the next display refresh.
       std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
       if (!load->done) worst_before = std::max(worst_before, frame_ms);
@@ -71,6 +84,7 @@ void BM_BackgroundLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(g->object_count());
     state.PauseTiming();
     longest += worst, before += worst_before, last += frame_ms, frames += n;
+    longest_cpu += worst_cpu, last_cpu += frame_cpu;
     g.reset();
     state.ResumeTiming();
   }
@@ -79,6 +93,8 @@ void BM_BackgroundLoad(benchmark::State& state) {
   state.counters["before_ms"] = before / runs;
   state.counters["switch_ms"] = last / runs;
   state.counters["frames"] = frames / runs;
+  state.counters["longest_cpu_ms"] = longest_cpu / runs;
+  state.counters["switch_cpu_ms"] = last_cpu / runs;
 }
 BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -153,11 +153,21 @@ void Physics::add_body(RigidBody& b) {
   apply_settings(b);
   b.body_->setLinearVelocity(to_bt(b.pending_velocity_));
   b.body_->setAngularVelocity(to_bt(b.pending_angular_));
-  // Colliders already live on this object or below it (not owned by a nearer body) join it.
+  // Colliders already live on this object or below it (not owned by a nearer body) join it, in the
+  // world's order. They are looked for in the body's subtree, not among all the world's colliders:
+  // a level going live adds its bodies one by one.
   std::vector<Collider*> moving;
-  for (Collider* c : colliders_)
-    if (!c->controller_ && (c->transform().is_child_of(b.transform()) || &c->object() == &b.object()))
-      moving.push_back(c);
+  std::vector<const Transform*> below{&b.transform()};
+  while (!below.empty()) {
+    const Transform* t = below.back();
+    below.pop_back();
+    for (auto& comp : t->object().components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->registered_ && !c->controller_)
+        moving.push_back(c);
+    for (const Transform* ch : t->children()) below.push_back(ch);
+  }
+  std::sort(moving.begin(), moving.end(),
+            [](const Collider* x, const Collider* y) { return x->slot_ < y->slot_; });
   for (Collider* c : moving) {
     if (owner_body(*c) != &b) continue;
     leave_home(*c);

@@ -131,7 +131,9 @@ void add_unique(std::vector<T*>& v, T* x) {
 }
 }  // namespace
 
-void Presentation::add(MeshRenderer* r) { add_unique(meshes_, r); }
+// A renderer is added as it becomes live and removed as it stops, never twice in a row (the engine
+// pairs those moments), so adding needs no search: a level of thousands goes live in one frame.
+void Presentation::add(MeshRenderer* r) { meshes_.push_back(r); }
 void Presentation::remove(MeshRenderer* r) { std::erase(meshes_, r); }
 void Presentation::add(SpriteRenderer* r) { add_unique(sprites_, r); }
 void Presentation::remove(SpriteRenderer* r) { std::erase(sprites_, r); }
