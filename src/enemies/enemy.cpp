@@ -61,8 +61,14 @@ void Enemy::on_frame() {
   targetPosition.y = at.y;
   const Vec3 towards = normalized_or_zero(targetPosition - at);
   // Standing on the goal there is no direction to look along: the enemy keeps its heading.
-  if (towards.sqr_length() > 0)
-    t.set_rotation(nlerp_clamped(t.rotation(), Quat::look_rotation(towards), dt * kTurn));
+  CharacterController* cc = characterController.get();
+  if (towards.sqr_length() > 0) {
+    Quat turned = nlerp_clamped(t.rotation(), Quat::look_rotation(towards), dt * kTurn);
+    if (cc)
+      cc->turn(turned);
+    else
+      t.set_rotation(turned);
+  }
 
   ClipPlayer* clips = Myself ? Myself->get<ClipPlayer>() : nullptr;
   if (state == 0) {
@@ -73,7 +79,7 @@ void Enemy::on_frame() {
     moveDirection = Vec3::zero();
   }
   moveDirection.y = fallvelocity;
-  if (CharacterController* cc = characterController.get())
+  if (cc)
     cc->move(moveDirection * Speed * dt);
   else
     t.set_position(at + moveDirection * Speed * dt);

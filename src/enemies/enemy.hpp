@@ -85,7 +85,6 @@ class EnemySpawner_pool : public Component {
 
  private:
   void tell_once(const std::string& what);
-  NameOf player_tag_;
   bool told_ = false;
 };
 

@@ -63,6 +63,13 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
   }
 };
 
+/// Whether anything below `t` carries a collider or body (their poses would need re-reading).
+bool children_move_physics(const Transform& t) {
+  for (const Transform* ch : t.children())
+    if (ch->moves_physics()) return true;
+  return false;
+}
+
 }  // namespace
 
 void CharacterController::on_created() {
@@ -194,12 +201,21 @@ uint32_t CharacterController::move(Vec3 displacement) {
   transform().set_position(c - offset);
   Vec3 end = transform().position();
   velocity_ = dt > 0 ? (end - start) / dt : Vec3{};
-  // Only this capsule (and what hangs below it) moved: tell Bullet now instead of re-reading every pose.
+  // Only this capsule moved (what hangs below it carries nothing physics mirrors, or it is re-read):
+  // tell Bullet now instead of re-reading every pose.
   object_->setWorldTransform(shape_pose(*this));
   world.updateSingleAabb(object_.get());
   synced_pos_ = end, synced_rot_ = transform().rotation();
-  if (was_synced && transform().child_count() == 0) p.synced_version_ = game().transform_version();
+  if (was_synced && !children_move_physics(transform())) p.synced_version_ = game().transform_version();
   return flags_;
+}
+
+void CharacterController::turn(Quat q) {
+  Physics& p = physics();
+  bool was_synced = p.synced_version_ == game().transform_version();
+  transform().set_rotation(q);
+  synced_rot_ = transform().rotation();
+  if (was_synced && !children_move_physics(transform())) p.synced_version_ = game().transform_version();
 }
 
 SG_COMPONENT(CharacterController);

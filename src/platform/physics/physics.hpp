@@ -274,6 +274,10 @@ class CharacterController : public Collider {
   CharacterController() : Collider(Kind::Capsule) { controller_ = true; }
   /// Moves by `displacement` (world units) with collision; returns CollisionFlags of what was touched.
   uint32_t move(Vec3 displacement);
+  /// Turns its object to world rotation `q`. The capsule stands upright whatever the rotation, so
+  /// unlike a plain `set_rotation` this leaves the world's poses current (a crowd of walkers that
+  /// turn every frame does not make every move re-read every pose).
+  void turn(Quat q);
   /// Whether the last move ended standing on something.
   bool is_grounded() const { return grounded_; }
   /// The flags of the last move.

@@ -133,3 +133,36 @@ TEST(CharacterController, IsHitByRaysAndMeetsTriggers) {
 
 }  // namespace
 }  // namespace sg
+
+namespace sg {
+namespace {
+
+TEST(CharacterController, TurningKeepsQueriesTrueForWhatTurnsWithIt) {
+  // A walker with a shield on a child 1 unit ahead: turning the walker swings the shield round, and
+  // a query right after the turn must find it where it went (and the capsule where it stands).
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.walker({0, 0, 0});
+  SceneObject& shield = l.g.create_object("Shield", &l.cc->object());
+  shield.transform().set_local_position({0, 1, 1});
+  shield.add<BoxCollider>().size = {0.5f, 0.5f, 0.2f};
+  Physics& p = physics_of(l.g);
+  l.g.step(kFrame);
+  ASSERT_TRUE(p.raycast({0, 1, 5}, {0, 0, -1}, 10).has_value());
+  l.cc->turn(Quat::euler(0, 90, 0));  // the shield now stands at +x
+  auto side = p.raycast({5, 1, 0}, {-1, 0, 0}, 10);
+  ASSERT_TRUE(side.has_value());
+  EXPECT_EQ(&side->collider->object(), &shield);
+  auto front = p.raycast({0, 1, 5}, {0, 0, -1}, 10);
+  ASSERT_TRUE(front.has_value());
+  EXPECT_EQ(&front->collider->object(), &l.cc->object());  // past the shield's old place, the capsule
+  // Turned alone (nothing below it in the world), the capsule is still found where it stands.
+  shield.set_active(false);
+  l.cc->turn(Quat::euler(0, 30, 0));
+  auto alone = p.raycast({0, 1, 5}, {0, 0, -1}, 10);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_NEAR(alone->point.z, 0.5f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace sg
