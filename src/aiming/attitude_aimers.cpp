@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "aiming/touch_look.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -53,14 +55,102 @@ Routine CalibratedAttitude<R>::aim() {
 SG_FAMILY_COMPONENT(Gyro_8, CalibratedAttitude, Gyro_8_row);
 SG_FAMILY_COMPONENT(Main_Script, CalibratedAttitude, Main_Script_row);
 
-void RotateWithGyro::on_first_frame() { game().input().gyro().enabled = true; }
+// ---- the plain mappers
 
-void RotateWithGyro::on_frame() {
-  Quat a;
-  if (!read_attitude(*this, a, told_)) return;
-  transform().set_local_rotation(Quat::euler(90, 0, 0) * Quat{-a.x, -a.y, a.z, a.w});
+template <const AttitudeMapRow& R>
+void AttitudeMap<R>::on_created() requires(R.parents == MapperParents::CamParents) {
+  // camGrandParent takes the object's place under its parent, camParent stands between the two.
+  Transform* former = transform().parent();
+  Vec3 at = transform().position();
+  SceneObject& grand = game().create_object("camGrandParent", former ? &former->object() : nullptr);
+  grand.transform().set_position(at);
+  SceneObject& parent = game().create_object("camParent", &grand);
+  parent.transform().set_position(at);
+  transform().set_parent(&parent.transform());
+  camGrandparent = Handle<SceneObject>(&grand);
+  gyroBool = game().input().has_gyroscope();
+  if (!gyroBool) {
+    game().log().log("NO GYRO");
+    return;
+  }
+  game().input().gyro().enabled = true;
+  parent.transform().set_euler_angles({90, 0, 0});
+  quatMult = Quat{0, 0, 1, 0};
+  screen_of(game()).sleep_allowed = false;
 }
 
-SG_COMPONENT(RotateWithGyro);
+template <const AttitudeMapRow& R>
+void AttitudeMap<R>::on_first_frame() {
+  if constexpr (kParents) return;  // set up when created
+  if constexpr (kContainer) {
+    SceneObject& box = game().create_object("Camera Container");
+    box.transform().set_position(transform().position());
+    transform().set_parent(&box.transform());
+    cameraContainer = Handle<SceneObject>(&box);
+    if (!game().input().has_gyroscope()) return;
+    gyroEnabled = true;
+    box.transform().set_euler_angles({90, 90, 0});
+    rot = Quat{0, 0, 1, 0};
+  }
+  game().input().gyro().enabled = true;
+}
+
+template <const AttitudeMapRow& R>
+void AttitudeMap<R>::on_frame() {
+  if constexpr (kParents) {
+    if (!gyroBool) return;
+  }
+  if constexpr (kContainer) {
+    if (!gyroEnabled) return;
+  }
+  Quat before = R.before;
+  if constexpr (R.touch_drag) {
+    const Input& in = game().input();
+    if (in.vr_enabled()) return;
+    if (in.touch_count() == 1 && in.touch(0).phase == TouchPhase::Moved) {
+      float dx = in.touch(0).delta_position.x;
+      if (std::isfinite(dx)) dragYawDegrees = std::fmod(dragYawDegrees + dx * DRAG_RATE, 360.0f);
+    }
+    before = Quat::euler(0, -dragYawDegrees, 0) * before;
+  }
+  Quat a;
+  if (!read_attitude(*this, a, told_)) return;
+  if constexpr (R.mirror_xy) a = Quat{-a.x, -a.y, a.z, a.w};
+  Quat after = R.after;
+  if constexpr (kParents) quatMap = a, after = quatMult;
+  if constexpr (kContainer) after = rot;
+  transform().set_local_rotation(before * a * after);
+}
+
+SG_FAMILY_COMPONENT(RotateWithGyro, AttitudeMap, RotateWithGyro_row);
+SG_FAMILY_COMPONENT(gyrosyke, AttitudeMap, gyrosyke_row);
+SG_FAMILY_COMPONENT(GyroControl_1, AttitudeMap, GyroControl_1_row);
+SG_FAMILY_COMPONENT(Vr_Off, AttitudeMap, Vr_Off_row);
+
+// ---- TurretRotation
+
+void TurretRotation::describe(ClassBuilder<TurretRotation>& c) {
+  c.action("CalibrateYAngle", &TurretRotation::CalibrateYAngle);
+}
+
+void TurretRotation::on_first_frame() {
+  game().input().gyro().enabled = true;
+  screen_of(game()).target_frame_rate = 60;
+}
+
+void TurretRotation::on_frame() {
+  Quat a;
+  if (!read_attitude(*this, a, told_)) return;
+  Quat r = Quat::euler(90, 180, 0) * (a * kHalfTurnZ);
+  float yaw = r.to_euler().y;
+  if (std::isfinite(yaw)) appliedGyroYAngle = yaw;
+  transform().set_rotation(Quat::angle_axis(-calibrationYAngle, Vec3::up()) * r);
+}
+
+void TurretRotation::on_gui() {
+  if (gui_of(game()).layout_button("Calibrate", 300, 100)) CalibrateYAngle();
+}
+
+SG_COMPONENT(TurretRotation);
 
 }  // namespace sg

@@ -44,6 +44,17 @@ void RateAimer<R>::switch_on() {
 }
 
 template <const RateAimerRow& R>
+void RateAimer<R>::on_first_frame() requires(!R.on_enable) {
+  switch_on();
+  if constexpr (R.parent_yaw) {
+    SceneObject& parent = game().create_object("CamParent");
+    parent.transform().set_position(transform().position());
+    transform().set_parent(&parent.transform());
+    camParent = Handle<SceneObject>(&parent);
+  }
+}
+
+template <const RateAimerRow& R>
 float RateAimer<R>::gain() const {
   if constexpr (R.fine_gain > 0) {
     if (touch_input_of(game()).button(1)) return R.fine_gain;
@@ -80,7 +91,10 @@ void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll
   Vec3 r = R.rate == GyroRate::Raw ? g.rotation_rate : g.rotation_rate_unbiased;
   if (!sound_rate(*this, r, told_)) return;
   float t = std::pow(dt, static_cast<float>(power));
-  if constexpr (R.second_turn) {
+  if constexpr (R.parent_yaw) {
+    if (SceneObject* parent = camParent.get()) turn(parent->transform(), {0, -gy * r.y * t, 0}, false);
+    turn(transform(), {-gx * r.x * t, 0, 0}, clear_roll);
+  } else if constexpr (R.second_turn) {
     turn(transform(), {-gx * r.x * t, -gy * r.y * t, 0}, false);
     turn(transform(), {-gy * r.x * t, -gx * r.y * t, 0}, clear_roll);
   } else {
@@ -138,5 +152,6 @@ SG_COMPONENT(GyroAccel);
 SG_FAMILY_COMPONENT(GyroScope_, RateAimer, GyroScope__row);
 SG_FAMILY_COMPONENT(G_Scope, RateAimer, G_Scope_row);
 SG_FAMILY_COMPONENT(G_Scope2, RateAimer, G_Scope2_row);
+SG_FAMILY_COMPONENT(gyr1_, RateAimer, gyr1__row);
 
 }  // namespace sg

@@ -3,10 +3,13 @@
 // movements but keeps no absolute reference. Two families, each one implementation over a table of
 // rows (below the classes): gains times a power of the frame time, and whole-number rate offsets.
 //
+// `gyr1_` splits its turn: the yaw goes to a parent it makes, the pitch to its own object.
+//
 // A reading that is not finite or faster than any phone turns (`kMaxGyroRate`) turns nothing and
 // logs one line naming the object; a turn that would leave a non-finite rotation is not applied.
 #pragma once
 
+#include "platform/base/handle.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
@@ -32,6 +35,8 @@ struct RateAimerRow {
   bool physics_dt3 = false;   ///< also every physics step: (-r.x h^3, -r.y h^3, 0), roll cleared
   bool physics_only = false;  ///< turns every physics step (dt = the step) instead of every frame,
                               ///< and once by (-r.x, -r.y, 0) each time it is enabled
+  bool parent_yaw = false;    ///< on the first frame makes a root "CamParent" its parent; the yaw
+                              ///< turn goes to that parent, the pitch turn to the object
 };
 
 template <const RateAimerRow& R>
@@ -40,9 +45,10 @@ class RateAimer : public Component {
   SG_FIELDS_BEGIN(RateAimer);
   SG_FIELD_IF(R.gain_field == GyroGainField::gSpeed, float, gSpeed) = 70;
   SG_FIELD_IF(R.gain_field == GyroGainField::gyrorotationSpeed, float, gyrorotationSpeed) = 70;
+  SG_STATE_IF(R.parent_yaw, Handle<SceneObject>, camParent);  ///< made on the first frame
   SG_FIELDS_END();
 
-  void on_first_frame() requires(!R.on_enable) { switch_on(); }
+  void on_first_frame() requires(!R.on_enable);
   void on_enabled() requires(R.on_enable);
   void on_frame() requires(!R.physics_only);
   void on_physics_step() requires(R.physics_dt3 || R.physics_only);
@@ -124,6 +130,7 @@ inline constexpr RateAimerRow GyroScope__row{
     .rate = GyroRate::Raw, .dt_power = 2, .gain_field = GyroGainField::gyrorotationSpeed, .clear_roll = true};
 inline constexpr RateAimerRow G_Scope_row{
     .rate = GyroRate::Raw, .gain_x = 100, .gain_y = 100, .dt_power = 2, .clear_roll = true};
+inline constexpr RateAimerRow gyr1__row{.dt_power = 0, .parent_yaw = true};
 inline constexpr RateAimerRow G_Scope2_row{.gain_x = 500, .gain_y = 500, .dt_power = 2, .clear_roll = true};
 
 using Gyro_ = RateAimer<Gyro__row>;
@@ -140,5 +147,6 @@ using GyroAim = RateAimer<GyroAim_row>;
 using GyroScope_ = RateAimer<GyroScope__row>;
 using G_Scope = RateAimer<G_Scope_row>;
 using G_Scope2 = RateAimer<G_Scope2_row>;
+using gyr1_ = RateAimer<gyr1__row>;
 
 }  // namespace sg

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "platform/data/scene_data.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -55,7 +61,8 @@ TEST(AttitudeAimers, RotateWithGyroMirrorsTheAttitudeUnderAQuarterTurn) {
   h.view.add<RotateWithGyro>();
   h.frames(2);
   Quat q = h.attitude;
-  EXPECT_NEAR(angle(h.view.transform().local_rotation(), Quat::euler(90, 0, 0) * Quat{-q.x, -q.y, q.z, q.w}), 0, 0.01f);
+  EXPECT_NEAR(angle(h.view.transform().local_rotation(), Quat::euler(90, 0, 0) * Quat{-q.x, -q.y, q.z, q.w}),
+              0, 0.01f);
 }
 
 TEST(AttitudeAimers, BadAttitudesNeverReachTheTransformAndCalibrationWaitsForAReading) {
@@ -79,6 +86,169 @@ TEST(AttitudeAimers, BadAttitudesNeverReachTheTransformAndCalibrationWaitsForARe
     h.view.transform().set_rotation(Quat::euler(0, 30, 0));
     h.frames(200);
     EXPECT_NEAR(angle(h.view.transform().rotation(), Quat::identity()), 0, 0.05f);
+  }
+}
+
+/// The plain mappers: a round trip through each row's correction rotations gives the attitude back.
+TEST(AttitudeAimers, PlainMappersRoundTripThroughTheirCorrections) {
+  struct Case {
+    const char* cls;
+    std::function<Component&(SceneObject&)> add;
+    Quat before, after;
+    bool mirror;
+  };
+  const Quat half_z = Quat::euler(0, 0, 180), quarter_x = Quat::euler(90, 0, 0);
+  const Case cases[] = {
+      {"RotateWithGyro", [](SceneObject& o) -> Component& { return o.add<RotateWithGyro>(); }, quarter_x,
+       Quat::identity(), true},
+      {"gyrosyke", [](SceneObject& o) -> Component& { return o.add<gyrosyke>(); }, Quat::identity(), half_z,
+       false},
+      {"GyroControl_1", [](SceneObject& o) -> Component& { return o.add<GyroControl_1>(); }, Quat::identity(),
+       half_z, false},
+      {"Vr_Off", [](SceneObject& o) -> Component& { return o.add<Vr_Off>(); }, quarter_x, half_z, false},
+  };
+  for (const Case& c : cases) {
+    for (Quat a : {Quat::euler(10, 20, 30), Quat::euler(-70, 160, 5)}) {
+      Held h;
+      h.game.input().set_has_gyroscope(true);
+      h.attitude = a;
+      c.add(h.view);
+      h.frames(3);
+      Quat got = c.before.inverse() * h.view.transform().local_rotation() * c.after.inverse();
+      Quat want = c.mirror ? Quat{-a.x, -a.y, a.z, a.w} : a;
+      EXPECT_NEAR(angle(got, want), 0, 0.01f) << c.cls;
+      EXPECT_TRUE(h.game.input().gyro().enabled) << c.cls;
+    }
+  }
+}
+
+TEST(AttitudeAimers, MappersPutTheirParentsAboveTheObject) {
+  Held h;
+  h.game.input().set_has_gyroscope(true);
+  SceneObject& rig = h.game.create_object("Rig");
+  rig.transform().set_position({1, 2, 3});
+  h.view.transform().set_parent(&rig.transform());
+  h.view.transform().set_local_position({0, 1, 0});
+  h.view.add<gyrosyke>();  // when created
+  SceneObject* parent = h.game.find("Rig/camGrandParent/camParent/View")
+                            ? h.game.find("Rig/camGrandParent/camParent")
+                            : nullptr;
+  ASSERT_NE(parent, nullptr);
+  EXPECT_NEAR(angle(parent->transform().rotation(), Quat::euler(90, 0, 0)), 0, 0.01f);
+  EXPECT_NEAR((h.view.transform().position() - Vec3{1, 3, 3}).length(), 0, 1e-4f);
+  EXPECT_FALSE(screen_of(h.game).sleep_allowed);
+
+  SceneObject& other = h.game.create_object("Other");
+  other.add<GyroControl_1>();
+  h.frames(1);  // on its first frame
+  SceneObject* box = h.game.find("Camera Container");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(other.transform().parent(), &box->transform());
+  EXPECT_NEAR(angle(box->transform().rotation(), Quat::euler(90, 90, 0)), 0, 0.05f);
+}
+
+TEST(AttitudeAimers, ParentsMadeWhileTheSceneIsBuiltLeaveTheRestOfItWhole) {
+  auto scene = parse_scene(R"({"objects": [{"name": "Rig", "position": [0, 1, 0], "children": [
+      {"name": "Before"},
+      {"name": "View", "components": [{"class": "gyrosyke"}], "children": [{"name": "Gun"}]},
+      {"name": "After", "children": [{"name": "Deep"}]}]}]})",
+                           "test.json", SceneReadOptions{});
+  ASSERT_TRUE(scene) << (scene.errors.empty() ? "" : scene.errors[0]);
+  Game g;
+  g.input().set_has_gyroscope(true);
+  g.activate_scene(*scene.value);
+  for (const char* path : {"Rig/Before", "Rig/camGrandParent/camParent/View/Gun", "Rig/After/Deep"})
+    EXPECT_NE(g.find(path), nullptr) << path;
+  g.step(kFrame);
+}
+
+TEST(AttitudeAimers, WithoutAGyroscopeTheCheckingMappersNeverMove) {
+  Held h;
+  h.attitude = Quat::euler(10, 20, 30);
+  SceneObject& other = h.game.create_object("Other");
+  h.view.add<gyrosyke>();
+  other.add<GyroControl_1>();
+  h.frames(5);
+  EXPECT_EQ(h.view.transform().local_rotation(), Quat::identity());
+  EXPECT_EQ(other.transform().local_rotation(), Quat::identity());
+  ASSERT_EQ(h.game.log().lines().size(), 1u);
+  EXPECT_EQ(h.game.log().lines()[0], "NO GYRO");
+  h.game.input().set_has_gyroscope(true);  // found later: still nothing
+  h.frames(5);
+  EXPECT_EQ(h.view.transform().local_rotation(), Quat::identity());
+  EXPECT_EQ(other.transform().local_rotation(), Quat::identity());
+}
+
+TEST(AttitudeAimers, VrOffAddsTheDragYawAndRestsInVirtualReality) {
+  Held h;
+  auto& vr = h.view.add<Vr_Off>();
+  h.frames(2);
+  Quat rest = h.view.transform().local_rotation();
+  // Touches are fed after the frame has aged the last ones, as the runner does.
+  auto frame = [&](std::function<void(Input&)> feed) {
+    h.game.input_source = [&](Game& g) {
+      g.input().gyro().attitude = h.attitude;
+      feed(g.input());
+    };
+    h.game.step(kFrame);
+    h.game.input_source = nullptr;
+  };
+  frame([](Input& in) { in.touch_begin(0, {500, 500}); });
+  frame([](Input& in) { in.touch_move(0, {600, 500}); });  // 100 pixels to the right
+  EXPECT_NEAR(vr.dragYawDegrees, 20, 1e-4f);
+  EXPECT_NEAR(angle(h.view.transform().local_rotation(), Quat::euler(0, -20, 0) * rest), 0, 0.05f);
+  frame([](Input& in) {  // two fingers: no drag
+    in.touch_begin(1, {100, 100});
+    in.touch_move(0, {700, 500});
+  });
+  EXPECT_NEAR(vr.dragYawDegrees, 20, 1e-4f);
+  h.game.input().set_vr_enabled(true);
+  Quat held = h.view.transform().local_rotation();
+  h.attitude = Quat::euler(40, 0, 0);
+  h.frames(3);
+  EXPECT_EQ(h.view.transform().local_rotation(), held);
+}
+
+TEST(AttitudeAimers, TurretRotationCalibratesItsHeadingOnRequest) {
+  Held h;
+  auto& turret = h.view.add<TurretRotation>();
+  // An attitude whose mapped heading is 47 degrees: the mapping is R = Euler(90, 180, 0) × a × Euler(0, 0,
+  // 180).
+  Quat map = Quat::euler(90, 180, 0);
+  h.attitude = map.inverse() * Quat::euler(0, 47, 0) * Quat::euler(0, 0, 180).inverse();
+  h.frames(2);
+  EXPECT_EQ(screen_of(h.game).target_frame_rate, 60);
+  EXPECT_NEAR(turret.appliedGyroYAngle, 47, 0.01f);
+  EXPECT_NEAR(h.view.transform().euler_angles().y, 47, 0.01f);
+  turret.CalibrateYAngle();
+  h.frames(1);
+  EXPECT_NEAR(h.view.transform().euler_angles().y, 0, 0.01f);
+  turret.CalibrateYAngle();
+  h.frames(1);
+  EXPECT_NEAR(h.view.transform().euler_angles().y, 0, 0.01f);
+  // The GUI pass lays out a "Calibrate" button, 300 by 100.
+  bool drawn = false;
+  for (const auto& item : gui_of(h.game).draw_list())
+    if (item.text == "Calibrate" && item.rect.width == 300 && item.rect.height == 100) drawn = true;
+  EXPECT_TRUE(drawn);
+}
+
+TEST(AttitudeAimers, NewMappersIgnoreBadAttitudes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (Quat bad : {Quat{nan, 0, 0, 1}, Quat{0, 0, 0, 0}, Quat{1e6f, 0, 0, 1}}) {
+    Held h;
+    h.game.input().set_has_gyroscope(true);
+    h.game.input().gyro().update_interval = 0;
+    h.attitude = bad;
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 4; ++i) objects.push_back(&h.game.create_object("M" + std::to_string(i)));
+    objects[0]->add<gyrosyke>();
+    objects[1]->add<GyroControl_1>();
+    objects[2]->add<Vr_Off>();
+    objects[3]->add<TurretRotation>();
+    h.frames(5);
+    for (SceneObject* o : objects) EXPECT_EQ(o->transform().local_rotation(), Quat::identity()) << o->name();
+    EXPECT_EQ(h.game.log().lines().size(), 4u);
   }
 }
 

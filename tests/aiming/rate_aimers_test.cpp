@@ -52,13 +52,13 @@ Component& add(SceneObject& o) {
 }
 
 const Row kRows[] = {
-    {"Gyro_", add<Gyro_>, 1, 0, false},           {"Gyro_6", add<Gyro_6>, 1, 0, false},
-    {"Gyro_1", add<Gyro_1>, 13, 1, false},        {"Gyro_2", add<Gyro_2>, 15, 1, false},
-    {"Gyro_R", add<Gyro_R>, 1, 1, false},         {"Gyr_E2", add<Gyr_E2>, 10, 1, false},
-    {"Gyr_E3", add<Gyr_E3>, 1 + 11, 1, false},    {"Gyr_E4", add<Gyr_E4>, 1 + 13, 1, false},
-    {"Gyr_Aim", add<Gyr_Aim>, 60, 1, false},      {"GyroAim", add<GyroAim>, 70, 2, true},
-    {"GyroScope_", add<GyroScope_>, 70, 2, true}, {"G_Scope", add<G_Scope>, 100, 2, true},
-    {"G_Scope2", add<G_Scope2>, 500, 2, false},
+    {"Gyro_", add<Gyro_>, 1, 0, false},        {"Gyro_6", add<Gyro_6>, 1, 0, false},
+    {"Gyro_1", add<Gyro_1>, 13, 1, false},     {"Gyro_2", add<Gyro_2>, 15, 1, false},
+    {"Gyro_R", add<Gyro_R>, 1, 1, false},      {"Gyr_E2", add<Gyr_E2>, 10, 1, false},
+    {"Gyr_E3", add<Gyr_E3>, 1 + 11, 1, false}, {"Gyr_E4", add<Gyr_E4>, 1 + 13, 1, false},
+    {"gyr1_", add<gyr1_>, 1, 0, false},        {"Gyr_Aim", add<Gyr_Aim>, 60, 1, false},
+    {"GyroAim", add<GyroAim>, 70, 2, true},    {"GyroScope_", add<GyroScope_>, 70, 2, true},
+    {"G_Scope", add<G_Scope>, 100, 2, true},   {"G_Scope2", add<G_Scope2>, 500, 2, false},
 };
 
 float expected_yaw(const Row& r, float rate, int frames, float time_scale = 1) {
@@ -171,7 +171,7 @@ TEST(RateAimers, BadReadingsNeverReachTheTransform) {
       Quat q = p.view.transform().rotation();
       EXPECT_EQ(q, Quat::identity()) << r.cls;
       ASSERT_EQ(p.game.log().lines().size(), 1u) << r.cls;
-      EXPECT_NE(p.game.log().lines()[0].find("'View'"), std::string::npos);
+      EXPECT_NE(p.game.log().lines()[0].find("View'"), std::string::npos);
       p.rate = {0, 0.5f, 0};
       p.frames(1);
       EXPECT_NE(p.yaw(), 0) << r.cls << " turns again on sound readings";
@@ -201,7 +201,7 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
   };
   for (const Case& c : cases) {
     Phone p;
-    p.rate = {0, 1.5f, -0.5f};  // offsets iy = 1, iz = 0 (0.5 truncated)
+    p.rate = {0, 1.5f, -0.5f};                              // offsets iy = 1, iz = 0 (0.5 truncated)
     p.game.input().gyro().rotation_rate_unbiased = p.rate;  // Gyro_7 takes them as it is enabled
     auto& aimer = c.add(p.view);
     p.game.time().time_scale = 0;  // no frame-time factor: they turn all the same

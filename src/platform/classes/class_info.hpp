@@ -299,10 +299,14 @@ struct FieldDeclarations {
   Type Name
 
 /// A state field: the class's own state, shown by name in the state dump, never configured.
-#define SG_STATE(Type, Name)                                               \
+#define SG_STATE(Type, Name) SG_STATE_IF(true, Type, Name)
+
+/// A state field only where `cond` holds (a family's row may have no such state); the member is
+/// there in every case.
+#define SG_STATE_IF(cond, Type, Name)                                      \
   template <class SgBuilder>                                               \
   static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
-    b.state(#Name, &sg_self::Name);                                        \
+    if constexpr (cond) b.state(#Name, &sg_self::Name);                   \
   }                                                                        \
   Type Name
 
