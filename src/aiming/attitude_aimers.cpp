@@ -33,6 +33,7 @@ bool sound_attitude(Quat q) {
 template <const CalibratedAttitudeRow& R>
 void CalibratedAttitude<R>::on_created() {
   game().input().gyro().enabled = true;
+  assist_.attach(*this);
   start_routine(aim());
 }
 
@@ -44,7 +45,14 @@ Routine CalibratedAttitude<R>::aim() {
   Rotation_Origin = a * Quat::euler(0, 0, 180);
   for (;;) {
     if (read_attitude(*this, a, told_)) {
+      if (assist_.calibration_due(*this)) {
+        // Calibrated again on request: the phone's pose now is level and forward.
+        Rotation_Origin = a * Quat::euler(0, 0, 180);
+        assist_.reset();
+        assist_.served(*this);
+      }
       Quat target = Rotation_Origin.inverse() * a * Quat::euler(180, 180, 0);
+      target = assist_.follow(target, assist_.share(*this));
       transform().set_rotation(
           nlerp_clamped(transform().rotation(), target, R.ease * game().time().delta_time));
     }
@@ -74,6 +82,7 @@ void AttitudeMap<R>::on_created() requires(R.parents == MapperParents::CamParent
     return;
   }
   game().input().gyro().enabled = true;
+  assist_.attach(*this);
   parent.transform().set_euler_angles({90, 0, 0});
   quatMult = Quat{0, 0, 1, 0};
   screen_of(game()).sleep_allowed = false;
@@ -93,6 +102,7 @@ void AttitudeMap<R>::on_first_frame() {
     rot = Quat{0, 0, 1, 0};
   }
   game().input().gyro().enabled = true;
+  assist_.attach(*this);
 }
 
 template <const AttitudeMapRow& R>
@@ -119,7 +129,13 @@ void AttitudeMap<R>::on_frame() {
   Quat after = R.after;
   if constexpr (kParents) quatMap = a, after = quatMult;
   if constexpr (kContainer) after = rot;
-  transform().set_local_rotation(before * a * after);
+  Quat mapped = before * a * after;
+  if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
+  if (assist_.calibration_due(*this)) {
+    assist_.recentre(mapped, rest_);
+    assist_.served(*this);
+  }
+  transform().set_local_rotation(assist_.follow(mapped, assist_.share(*this)));
 }
 
 SG_FAMILY_COMPONENT(RotateWithGyro, AttitudeMap, RotateWithGyro_row);
@@ -136,6 +152,7 @@ void TurretRotation::describe(ClassBuilder<TurretRotation>& c) {
 void TurretRotation::on_first_frame() {
   game().input().gyro().enabled = true;
   screen_of(game()).target_frame_rate = 60;
+  assist_.attach(*this);
 }
 
 void TurretRotation::on_frame() {
@@ -144,7 +161,13 @@ void TurretRotation::on_frame() {
   Quat r = Quat::euler(90, 180, 0) * (a * kHalfTurnZ);
   float yaw = r.to_euler().y;
   if (std::isfinite(yaw)) appliedGyroYAngle = yaw;
-  transform().set_rotation(Quat::angle_axis(-calibrationYAngle, Vec3::up()) * r);
+  if (assist_.calibration_due(*this)) {  // a request from the settings: its own calibration
+    CalibrateYAngle();
+    assist_.reset();
+    assist_.served(*this);
+  }
+  Quat turned = Quat::angle_axis(-calibrationYAngle, Vec3::up()) * r;
+  transform().set_rotation(assist_.follow(turned, assist_.share(*this)));
 }
 
 void TurretRotation::on_gui() {

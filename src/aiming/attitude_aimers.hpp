@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "aiming/aim_settings.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
 #include "platform/runtime/component.hpp"
@@ -38,6 +39,7 @@ class CalibratedAttitude : public Component {
  private:
   Routine aim();
   bool told_ = false;
+  AimAssist assist_;
 };
 
 inline constexpr CalibratedAttitudeRow Gyro_8_row{};
@@ -88,6 +90,9 @@ class AttitudeMap : public Component {
 
  private:
   bool told_ = false;
+  AimAssist assist_;
+  Quat rest_;  // the local rotation the scene gave: straight ahead for a calibration
+  bool has_rest_ = false;
 };
 
 /// Degrees of yaw per pixel of a one-finger drag (`Vr_Off`).
@@ -125,6 +130,7 @@ class TurretRotation : public Component {
 
  private:
   bool told_ = false;
+  AimAssist assist_;
 };
 
 }  // namespace sg

@@ -41,6 +41,7 @@ void turn(Transform& t, Vec3 euler, bool clear_roll) {
 template <const RateAimerRow& R>
 void RateAimer<R>::switch_on() {
   game().input().gyro().enabled = true;
+  assist_.attach(*this);
 }
 
 template <const RateAimerRow& R>
@@ -87,10 +88,20 @@ void RateAimer<R>::on_physics_step() requires(R.physics_dt3 || R.physics_only) {
 
 template <const RateAimerRow& R>
 void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll) {
+  if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
+  if (assist_.calibration_due(*this)) {
+    // Straight ahead again: the pose the object had before it first turned.
+    transform().set_local_rotation(rest_);
+    if constexpr (R.parent_yaw) {
+      if (SceneObject* parent = camParent.get()) parent->transform().set_local_rotation(Quat::identity());
+    }
+    assist_.served(*this);
+  }
   const Gyroscope& g = game().input().gyro();
   Vec3 r = R.rate == GyroRate::Raw ? g.rotation_rate : g.rotation_rate_unbiased;
   if (!sound_rate(*this, r, told_)) return;
-  float t = std::pow(dt, static_cast<float>(power));
+  r = assist_.dead_zoned(*this, r);
+  float t = std::pow(dt, static_cast<float>(power)) * assist_.share(*this);
   if constexpr (R.parent_yaw) {
     if (SceneObject* parent = camParent.get()) turn(parent->transform(), {0, -gy * r.y * t, 0}, false);
     turn(transform(), {-gx * r.x * t, 0, 0}, clear_roll);
@@ -106,6 +117,7 @@ template <const OffsetAimerRow& R>
 void OffsetAimer<R>::take_offsets() {
   Gyroscope& g = game().input().gyro();
   g.enabled = true;
+  assist_.attach(*this);
   if constexpr (R.on_enable) g.update_interval = 0.01f;
   Vec3 r = g.rotation_rate_unbiased;
   if (!sound_rate(*this, r, told_)) return;
@@ -116,13 +128,21 @@ void OffsetAimer<R>::take_offsets() {
 
 template <const OffsetAimerRow& R>
 void OffsetAimer<R>::on_frame() {
+  if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
+  if (assist_.calibration_due(*this)) {
+    // Straight ahead again, with the offsets of the phone as it is held now.
+    transform().set_local_rotation(rest_);
+    take_offsets();
+    assist_.served(*this);
+  }
   Vec3 r = game().input().gyro().rotation_rate_unbiased;
   if (!sound_rate(*this, r, told_)) return;
+  r = assist_.dead_zoned(*this, r);
   float z = static_cast<float>(initialOrientationZ);
   if constexpr (R.add_rz) z += r.z;
-  turn(transform(),
-       {static_cast<float>(initialOrientationX) - r.x, static_cast<float>(initialOrientationY) - r.y, z},
-       false);
+  float k = assist_.share(*this);
+  Vec3 e{static_cast<float>(initialOrientationX) - r.x, static_cast<float>(initialOrientationY) - r.y, z};
+  if (k > 0 && e != Vec3{}) turn(transform(), e * k, false);
 }
 
 SG_FAMILY_COMPONENT(Gyro_7, OffsetAimer, Gyro_7_row);

@@ -9,6 +9,7 @@
 // logs one line naming the object; a turn that would leave a non-finite rotation is not applied.
 #pragma once
 
+#include "aiming/aim_settings.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/runtime/component.hpp"
 
@@ -59,9 +60,13 @@ class RateAimer : public Component {
   void switch_on();
   /// The gain of both axes of a row with a variable gain, this frame.
   float gain() const;
-  /// Turns by (-gx r.x dt^power, -gy r.y dt^power, 0) (and the row's second turn).
+  /// Turns by (-gx r.x dt^power, -gy r.y dt^power, 0) (and the row's second turn), times the
+  /// share of the turn the player's settings let through; first serves a calibration request.
   void step(float dt, int power, float gx, float gy, bool clear_roll);
   bool told_ = false;  // a bad reading is logged once
+  AimAssist assist_;
+  Quat rest_;  // the local rotation before the first turn: straight ahead for a calibration
+  bool has_rest_ = false;
 };
 
 /// Reads the sensor only: switches it on and records the user acceleration on its first frame.
@@ -100,6 +105,9 @@ class OffsetAimer : public Component {
  private:
   void take_offsets();
   bool told_ = false;
+  AimAssist assist_;
+  Quat rest_;
+  bool has_rest_ = false;
 };
 
 inline constexpr OffsetAimerRow Gyro_7_row{.on_enable = true, .add_rz = false};

@@ -170,6 +170,8 @@ struct Checker {
         if (!n)
           return fail(a->loc, "gyro: \"attitude\" expects a quaternion [x, y, z, w], got " + a->describe());
         e.attitude = Quat{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}.normalized();
+      } else {
+        e.turning = true;
       }
       if (const Value* r = x.find("rate")) {
         auto n = detail::numbers(*r, 3, 3);
@@ -381,6 +383,8 @@ void InputTimeline::apply(Game& game) {
     }
     fire(game, e);
   }
+  // A phone turning at the last rate given: its attitude follows in real time, as a sensor's would.
+  if (turning_) game.input().gyro().feed_rate(turning_rate_, game.time().unscaled_delta_time);
 }
 
 void InputTimeline::fire(Game& game, const Event& e) {
@@ -406,7 +410,8 @@ void InputTimeline::fire(Game& game, const Event& e) {
       return in.touch_end(e.id, e.canceled);
     case Kind::Gyro:
       in.set_has_gyroscope(true);
-      in.gyro().attitude = e.attitude;
+      turning_ = e.turning, turning_rate_ = e.rate;
+      if (!e.turning) in.gyro().attitude = e.attitude;
       in.gyro().rotation_rate = e.rate;
       in.gyro().rotation_rate_unbiased = e.rate;
       return;

@@ -50,6 +50,7 @@ class InputTimeline {
     bool canceled = false;
     Quat attitude;
     Vec3 rate;
+    bool turning = false;  // Gyro without an attitude: the attitude turns at `rate` every frame
     SourceLoc loc;
   };
 
@@ -84,6 +85,8 @@ class InputTimeline {
   size_t next_frame_ = 0, next_time_ = 0;
   std::vector<uint32_t> due_;                         // this frame's events, reused
   std::vector<std::pair<std::string, int>> pressed_;  // controls held down: name, finger
+  bool turning_ = false;                              // the last gyro event turns the attitude
+  Vec3 turning_rate_;
   std::ostream* echo_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "app/shot_report.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -52,7 +54,14 @@ ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
     ++shots_;
     Vec3 f = gun.NormalCamera ? gun.NormalCamera->transform().forward() : Vec3::forward();
     char buf[160];
-    std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f)", shots_, f.x, f.y, f.z);
+    // The view's heading: yaw toward +x and pitch upward, degrees (no "-0.00").
+    auto degrees = [](double radians) {
+      double d = radians * 57.29577951308232;
+      return std::fabs(d) < 0.005 ? 0.0 : d;
+    };
+    std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f), view yaw %.2f pitch %.2f", shots_,
+                  f.x, f.y, f.z, degrees(std::atan2(f.x, f.z)),
+                  degrees(std::asin(std::clamp(f.y, -1.0f, 1.0f))));
     out_ << stamp(game_) << "rifle " << gun.object().path() << buf << '\n';
     recent_.erase(&gun);
   });

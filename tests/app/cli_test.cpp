@@ -275,6 +275,24 @@ TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
 }
 
+TEST(Cli, TheRangeAimsByEachAimerAlongAGyroscopeTimeline) {
+  // The rate integrator turns 12 degrees right, then 3 up; the clutch holds the view while the phone
+  // turns back; the attitude mapper calibrates level, follows a turn and is calibrated again from the
+  // settings screen; touch look takes over from there and a drag turns it 10 degrees.
+  std::string timeline = (kGame / "input" / "range_gyro.json").string();
+  Result r = cli({"run", "--game", kGame.string(), "--seconds", "12", "--input", timeline});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* e : {"shot 1 toward (0.208, 0.000, 0.978), view yaw 12.00 pitch 0.00\n",
+                        "shot 2 toward (0.208, 0.052, 0.977), view yaw 12.00 pitch 3.00\n",
+                        "shot 3 toward (0.000, 0.000, 1.000), view yaw 0.00 pitch 0.00\n",
+                        "shot 4 toward (-0.294, 0.098, 0.951), view yaw -17.18 pitch 5.63\n",
+                        "shot 5 toward (-0.000, -0.000, 1.000), view yaw 0.00 pitch 0.00\n",
+                        "shot 6 toward (0.174, -0.000, 0.985), view yaw 10.00 pitch 0.00\n"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
+  Result again = cli({"run", "--game", kGame.string(), "--seconds", "12", "--input", timeline});
+  EXPECT_EQ(r.out, again.out);
+}
+
 TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
   // The shipped tour on the range: the fire control pressed by name, a shot in quarter time, the
   // rifle switched off and on again by path while its object is inactive, and an aim offset given as
@@ -284,7 +302,8 @@ TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* e : {
            "[frame 20, 0.333 s] input: press \"fire\"\n"
-           "[frame 20, 0.333 s] rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)\n",
+           "[frame 20, 0.333 s] rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000), view "
+           "yaw 0.00 pitch 0.00\n",
            "[frame 22, 0.367 s] hit Board1 at (0.00, 1.60, 39.96), 39.96 m from the rifle\n",
            "[frame 160, 2.667 s] input: time scale 0.25\n",
            "[frame 170, 2.708 s] rifle Player/View/GunView/Rifle: shot 2 toward",

@@ -70,6 +70,21 @@ struct TimelineGame {
   }
 };
 
+TEST(InputTimeline, AGyroEventWithoutAttitudeTurnsThePhoneInRealTime) {
+  TimelineGame t;
+  t.game.time().time_scale = 0.25f;  // the phone turns in real time all the same
+  t.run(parse(R"({"events": [
+    {"frame": 1, "gyro": {"attitude": [0, 0, 0, 1], "rate": [0, 0, 0]}},
+    {"frame": 2, "gyro": {"rate": [0, 1, 0]}},
+    {"frame": 32, "gyro": {"rate": [0, 0, 0]}}]})"),
+        40);
+  const Gyroscope& g = t.game.input().gyro();
+  // 30 frames at 1 rad/s about the phone's y axis; the rate is 0 after, and so is the turn.
+  EXPECT_NEAR(angle(g.attitude, Quat::euler(0, 30 * kFrame * kRad2Deg, 0)), 0, 0.05f);
+  EXPECT_EQ(g.rotation_rate_unbiased, Vec3{});
+  EXPECT_TRUE(t.game.input().has_gyroscope());
+}
+
 TEST(InputTimeline, CallsReachObjectsActiveOrNotWithEveryKindOfArgument) {
   TimelineGame t;
   auto log = t.run(parse(R"({"events": [
@@ -156,7 +171,7 @@ TEST(InputTimeline, SetsTheTimeScaleAndPressesOnScreenControlsByName) {
       "input: the control \"zoom\" is not pressed, so it cannot be released",
       "Arm: Shoot",
       "Arm: ZoomToggle",  // two fingers at once, on two controls
-      "input: no on-screen control \"trigger\" to press (there are fire, zoom, reload, aim)"};
+      "input: no on-screen control \"trigger\" to press (there are fire, zoom, reload, aim, hold)"};
   EXPECT_EQ(log, expected);
   // Frames 1-6 ran at full speed; the scale set at the start of frame 6 counts from frame 7.
   EXPECT_NEAR(t.game.time().time, (6 + 4 * 0.25) * kFrame, 1e-6);

@@ -39,12 +39,25 @@ void FirstPersonRig::on_frame() {
   turned_ = {};
   // The kick settles back exponentially; it is framerate-independent in game time.
   kick_ *= std::exp(-KickRecovery * dt);
-  look(touch_input_of(game()).look_drag());
+  if (TouchLook) {
+    if (!looking_) take_pose();
+    look(touch_input_of(game()).look_drag());
+  } else if (Camera* view = ViewCamera.get()) {
+    // Another aimer turns the rig; the view keeps only the kick.
+    view->transform().set_local_rotation(view_rest_ * Quat::euler(-kick_, 0, 0));
+  }
+  looking_ = TouchLook;
 
   const Input& in = game().input();
   moving_ = Vec3{in.axis("Horizontal"), 0, in.axis("Vertical")};
   if (MoveSpeed > 0 && moving_.sqr_length() > 0)
     transform().translate(moving_ * (MoveSpeed * dt), Space::Self);
+}
+
+void FirstPersonRig::take_pose() {
+  Vec3 e = transform().local_euler_angles();
+  yaw_ = std::isfinite(e.y) ? e.y : 0;
+  pitch_ = std::isfinite(e.x) ? std::clamp(e.x, -PitchLimit, PitchLimit) : 0;
 }
 
 void FirstPersonRig::apply_pose() {

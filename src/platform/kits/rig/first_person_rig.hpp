@@ -23,6 +23,7 @@ class FirstPersonRig : public Component {
   SG_FIELD(float, MoveSpeed) = 0;        ///< walking speed, units/s (0: the player stands)
   SG_FIELD(float, SensitivityX) = 1;  ///< horizontal look-sensitivity multiplier
   SG_FIELD(float, SensitivityY) = 1;  ///< vertical look-sensitivity multiplier
+  SG_FIELD(bool, TouchLook) = true;   ///< drags turn the view (off: another aimer turns it)
   SG_FIELDS_END();
 
   // Set by the held gun every frame.
@@ -46,7 +47,10 @@ class FirstPersonRig : public Component {
 
  private:
   void apply_pose();
+  /// Takes yaw and pitch from the pose another aimer left the rig in.
+  void take_pose();
   float pitch_ = 0, yaw_ = 0, kick_ = 0;
+  bool looking_ = true;  // TouchLook as of the last frame
   Vec2 turned_;
   Vec3 moving_;
   Quat view_rest_;  // the view camera's local rotation at the start, kept under the look

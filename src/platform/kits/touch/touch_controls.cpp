@@ -6,14 +6,15 @@
 namespace sg {
 
 std::vector<TouchControl> TouchControls::layout() const {
-  // Fire in the bottom right corner, zoom above it, reload to its left; fine aim bottom left.
+  // Fire in the bottom right corner, zoom above it, reload to its left; fine aim bottom left, and
+  // above it the gyroscope's clutch (the phone moves without the view while it is held).
   const Screen& s = screen_of(game());
   float w = static_cast<float>(s.width), m = Margin, b = ButtonSize;
   auto at = [&](std::string name, float x, float y, int button) {
     return TouchControl{std::move(name), {x, y}, {x + b, y + b}, button};
   };
   return {at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1),
-          at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1)};
+          at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1), at("hold", m, 2 * m + b, -1)};
 }
 
 void TouchControls::send(NameOf& name, const std::string& message) {
@@ -42,7 +43,7 @@ void TouchControls::on_gui() {
   TouchInput& ti = touch_input_of(game());
   const Screen& s = screen_of(game());
   static constexpr std::pair<const char*, const char*> kCaptions[] = {
-      {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}};
+      {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}, {"hold", "HOLD"}};
   Color keep = gui.color;
   for (const TouchControl& c : ti.controls()) {
     const char* caption = c.name.c_str();

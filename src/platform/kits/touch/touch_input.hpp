@@ -77,7 +77,8 @@ class TouchInput {
 /// The game's touch-control layer, installed on first use.
 TouchInput& touch_input_of(Game& game);
 
-/// The on-screen control panel: fire, zoom, reload and a fine-aim button, drawn in the GUI pass,
+/// The on-screen control panel: fire, zoom, reload, a fine-aim button and the gyroscope's clutch
+/// ("hold"), drawn in the GUI pass,
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
 /// `Target`: left button, Space or the fire control fire; the right button, the wheel or the zoom
 /// control step the zoom; R or the reload control reload.

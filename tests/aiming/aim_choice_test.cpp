@@ -1,0 +1,136 @@
+#include "aiming/aim_choice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "aiming/attitude_aimers.hpp"
+#include "aiming/rate_aimers.hpp"
+#include "platform/presentation/gui.hpp"
+#include "support/bullet_time_stage.hpp"
+
+namespace sg {
+namespace {
+
+using testing::BulletTimeStage;
+using testing::kFrame;
+
+/// A rig (touch look, an aimer choice before it) on a stage with an action camera; the phone turns
+/// at `rate` while `turning`.
+struct Range {
+  BulletTimeStage s;
+  SceneObject& player = s.game.create_object("Player");
+  AimerChoice& choice = player.add<AimerChoice>();
+  FirstPersonRig& rig = player.add<FirstPersonRig>();
+  bool turning = true;
+  Range() {
+    choice.Rig = &rig;
+    s.game.input().set_has_gyroscope(true);
+    s.game.input_source = [this](Game& g) {
+      g.input().gyro().rotation_rate_unbiased = turning ? Vec3{0, 0.5f, 0} : Vec3{};
+    };
+  }
+  Quat pose() const { return player.transform().rotation(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) s.game.step(kFrame);
+  }
+};
+
+TEST(AimerChoice, TheActionCameraSwitchesTheConfiguredAimerOffAndBackOn) {
+  // The camera is given the aimer itself, or the choice that put it there (as the range does).
+  for (bool through_choice : {false, true}) {
+    SCOPED_TRACE(through_choice);
+    Range r;
+    r.choice.Mode = static_cast<int>(AimMode::Rate);
+    r.frames(2);
+    Component* aimer = r.choice.aimer();
+    ASSERT_NE(aimer, nullptr);
+    EXPECT_EQ(aimer->class_info().name, "Gyr_Aim");
+    Component& configured = through_choice ? static_cast<Component&>(r.choice) : *aimer;
+    r.s.cam->gyroControl = KindRef<Component>(Handle<Component>(&configured));
+    r.s.cam->StartAction(1);
+    r.frames(1);
+    EXPECT_FALSE(aimer->enabled());
+    Quat held = r.pose();
+    r.frames(30);
+    EXPECT_EQ(r.pose(), held) << "the phone turns, the view does not";
+    r.s.seconds(1);
+    EXPECT_FALSE(r.s.cam->inAction);
+    EXPECT_TRUE(aimer->enabled());
+    EXPECT_TRUE(configured.enabled());
+    r.frames(5);
+    EXPECT_GT(angle(r.pose(), held), 0.5f) << "turning again";
+  }
+}
+
+TEST(AimerChoice, PutsTheChosenAimerOnTheRigAndGivesTouchLookBackItsPose) {
+  Range r;
+  r.choice.Mode = static_cast<int>(AimMode::Attitude);
+  r.frames(2);
+  ASSERT_NE(r.choice.aimer(), nullptr);
+  EXPECT_EQ(r.choice.aimerClass, "Gyro_8");
+  EXPECT_FALSE(r.rig.TouchLook);
+  r.choice.SetMode(static_cast<int>(AimMode::Rate));
+  r.frames(20);
+  EXPECT_EQ(r.choice.aimerClass, "Gyr_Aim");
+  EXPECT_EQ(r.player.get<CalibratedAttitude<Gyro_8_row>>(), nullptr) << "the old aimer is gone";
+  float yaw = r.player.transform().euler_angles().y;
+  EXPECT_GT(std::fabs(yaw), 1);
+  r.choice.SetMode(static_cast<int>(AimMode::Touch));
+  r.frames(2);
+  EXPECT_EQ(r.choice.aimer(), nullptr);
+  EXPECT_TRUE(r.rig.TouchLook);
+  EXPECT_NEAR(r.player.transform().euler_angles().y, yaw, 0.5f)
+      << "touch look starts where the gyroscope left it";
+  // The choice is the player's now: a new game on the same store starts with it.
+  EXPECT_EQ(aim_settings_of(r.s.game).mode(AimMode::Rate), AimMode::Touch);
+}
+
+TEST(AimerChoice, BadChoicesFallBackToTouchLookWithALine) {
+  Range r;
+  r.choice.Mode = 7;
+  r.choice.RateAimer = "NoSuchAimer";
+  r.frames(1);
+  EXPECT_EQ(r.choice.current, static_cast<int>(AimMode::Touch));
+  r.choice.SetMode(static_cast<int>(AimMode::Rate));
+  r.frames(1);
+  EXPECT_EQ(r.choice.aimer(), nullptr);
+  EXPECT_TRUE(r.rig.TouchLook);
+  r.choice.SetMode(-3);
+  std::vector<std::string> lines;
+  for (const std::string& l : r.s.game.log().lines())
+    if (l.starts_with("AimerChoice")) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("Mode 7"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"NoSuchAimer\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("no aimer -3"), std::string::npos) << lines[2];
+}
+
+TEST(AimSettingsPanel, OpensOnItsKeyAndCalibratesFromItsButton) {
+  Range r;
+  auto& panel = r.s.game.create_object("Settings").add<AimSettingsPanel>();
+  panel.Choice = &r.choice;
+  auto buttons = [&] {
+    std::vector<std::string> out;
+    for (const GuiDraw& d : gui_of(r.s.game).draw_list())
+      if (d.kind == GuiDraw::Kind::Button) out.push_back(d.text);
+    return out;
+  };
+  r.frames(1);
+  EXPECT_TRUE(buttons().empty());
+  r.s.game.input_source = [](Game& g) { g.input().press_key("Tab"); };
+  r.frames(1);
+  r.s.game.input_source = nullptr;
+  auto shown = buttons();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "Calibrate");
+  EXPECT_EQ(shown[1], "Aimer: touch look");
+  uint32_t before = aim_settings_of(r.s.game).calibrations();
+  panel.Calibrate();  // what the button and a pause screen's button call
+  EXPECT_EQ(aim_settings_of(r.s.game).calibrations(), before + 1);
+}
+
+}  // namespace
+}  // namespace sg
