@@ -46,4 +46,60 @@ void Shoot3::spawnsound() { spawn_at(*this, "Shoot3", sound, "sound", soundSpawn
 SG_COMPONENT(Shoot2);
 SG_COMPONENT(Shoot3);
 
+// ---- IKControlHand
+
+namespace {
+/// The weight below which a goal is left alone.
+constexpr float kIkMinWeight = 0.01f;
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(Quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+/// A weight that counts: a number of at least 0.01 (NaN counts as none).
+bool weighty(float w) { return w >= kIkMinWeight; }
+}  // namespace
+
+void IKControlHand::on_animator_ik(int) {
+  Animator* a = animator.get();
+  if (!a) return;
+  hand(*a, IkGoal::RightHand, rightHandObj.get(), ikRightHandPositionAmount, ikRightHandRotationAmount,
+       "right hand");
+  hand(*a, IkGoal::LeftHand, leftHandObj.get(), ikLeftHandPositionAmount, ikLeftHandRotationAmount,
+       "left hand");
+  elbow(*a, IkHint::RightElbow, rightElbowObj.get(), ikRightElbowPositionAmount, "right elbow");
+  elbow(*a, IkHint::LeftElbow, leftElbowObj.get(), ikLeftElbowPositionAmount, "left elbow");
+}
+
+void IKControlHand::hand(Animator& a, IkGoal g, SceneObject* target, float position, float rotation,
+                         const char* side) {
+  if (!weighty(position) && !weighty(rotation)) return;
+  if (!target) return tell(side);
+  Vec3 p = target->transform().position();
+  Quat q = target->transform().rotation();
+  if (!finite(p) || !finite(q) || !std::isfinite(position) || !std::isfinite(rotation)) return tell(side);
+  a.set_ik_position_weight(g, position);
+  a.set_ik_rotation_weight(g, rotation);
+  a.set_ik_position(g, p);
+  a.set_ik_rotation(g, q);
+}
+
+void IKControlHand::elbow(Animator& a, IkHint h, SceneObject* target, float weight, const char* side) {
+  if (!weighty(weight)) return;
+  if (!target) return tell(side);
+  Vec3 p = target->transform().position();
+  if (!finite(p) || !std::isfinite(weight)) return tell(side);
+  a.set_ik_hint_position_weight(h, weight);
+  a.set_ik_hint_position(h, p);
+}
+
+void IKControlHand::tell(const char* what) {
+  if (told_) return;
+  told_ = true;
+  game().log().log("IKControlHand on '" + object().path() + "': the " + what +
+                   " has a weight but no target (unset, destroyed or not a number): that goal keeps its "
+                   "last weight and place");
+}
+
+SG_COMPONENT(IKControlHand);
+
 }  // namespace sg

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/runtime/game.hpp"
@@ -107,6 +108,102 @@ TEST(Shoot3, SpawnsTheSoundAtItsPoint) {
   EXPECT_NEAR(bang->transform().position().x, 5, 1e-5f);
   ASSERT_EQ(game.log().lines().size(), 1u);
   EXPECT_NE(game.log().lines()[0].find("Shoot3 on 'Gun': no sound"), std::string::npos);
+}
+
+/// A character with an animator and hand aiming at two grips and two elbow points.
+struct Holder {
+  Game game;
+  SceneObject& body = game.create_object("Gunner");
+  Animator& animator = body.add<Animator>();
+  SceneObject& right = game.create_object("RightGrip");
+  SceneObject& left = game.create_object("LeftGrip");
+  SceneObject& right_elbow = game.create_object("RightElbow");
+  SceneObject& left_elbow = game.create_object("LeftElbow");
+  IKControlHand& ik = body.add<IKControlHand>();
+  Holder() {
+    right.transform().set_pose({0.3f, 1, 0.5f}, Quat::euler(0, 20, 0));
+    left.transform().set_pose({-0.2f, 1.1f, 0.9f}, Quat::euler(10, 0, 0));
+    right_elbow.transform().set_position({0.5f, 0.8f, 0});
+    left_elbow.transform().set_position({-0.5f, 0.8f, 0});
+    ik.rightHandObj = &right;
+    ik.leftHandObj = &left;
+    ik.rightElbowObj = &right_elbow;
+    ik.leftElbowObj = &left_elbow;
+  }
+};
+
+TEST(IKControlHand, PinsTheHandsAndElbowsByTheirWeightsDuringTheIkPass) {
+  struct Case {
+    float position, rotation;
+    bool touched;
+  };
+  for (const Case& c :
+       {Case{1, 1, true}, Case{0.005f, 0, false}, Case{0.005f, 0.5f, true}, Case{0, 0.2f, true}}) {
+    Holder h;
+    ASSERT_EQ(h.ik.animator.get(), &h.animator);
+    h.ik.ikRightHandPositionAmount = c.position;
+    h.ik.ikRightHandRotationAmount = c.rotation;
+    h.ik.ikRightElbowPositionAmount = 0.75f;
+    h.game.step(kFrame);
+    ASSERT_GE(h.animator.ik_passes(), 1);
+    const Animator::Goal& g = h.animator.goal(IkGoal::RightHand);
+    if (c.touched) {
+      EXPECT_FLOAT_EQ(g.position_weight, c.position);
+      EXPECT_FLOAT_EQ(g.rotation_weight, c.rotation);
+      EXPECT_EQ(g.position, h.right.transform().position());
+      EXPECT_EQ(g.rotation, h.right.transform().rotation());
+    } else {
+      EXPECT_EQ(g.position_weight, 0);
+      EXPECT_EQ(g.position, Vec3{});
+    }
+    EXPECT_EQ(h.animator.goal(IkGoal::LeftHand).position, h.left.transform().position());
+    EXPECT_FLOAT_EQ(h.animator.hint(IkHint::RightElbow).weight, 0.75f);
+    EXPECT_EQ(h.animator.hint(IkHint::LeftElbow).position, h.left_elbow.transform().position());
+    EXPECT_TRUE(h.game.log().lines().empty());
+  }
+}
+
+TEST(IKControlHand, AGoalThatLosesItsTargetKeepsItsLastWeightAndPlace) {
+  Holder h;
+  h.game.step(kFrame);
+  Vec3 was = h.left_elbow.transform().position();
+  h.ik.leftElbowObj = nullptr;  // cleared at run time
+  h.game.destroy(h.right);      // and the right grip destroyed
+  h.game.step(kFrame);
+  h.left_elbow.transform().set_position({9, 9, 9});
+  h.game.step(kFrame);
+  EXPECT_EQ(h.animator.hint(IkHint::LeftElbow).position, was);
+  EXPECT_FLOAT_EQ(h.animator.hint(IkHint::LeftElbow).weight, 1);
+  EXPECT_FLOAT_EQ(h.animator.goal(IkGoal::RightHand).position_weight, 1);
+  // A target whose pose is not a number is refused as well.
+  h.left.transform().set_position({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+  h.game.step(kFrame);
+  EXPECT_TRUE(std::isfinite(h.animator.goal(IkGoal::LeftHand).position.x));
+  ASSERT_EQ(h.game.log().lines().size(), 1u);  // said once
+  EXPECT_NE(h.game.log().lines()[0].find("'Gunner'"), std::string::npos);
+}
+
+TEST(IKControlHand, TheTurnersGunnerHoldsTheBlaster) {
+  Game::Options o;
+  o.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+  Game g(o);
+  ASSERT_TRUE(g.load_scene("Turners"));
+  for (int i = 0; i < 3; ++i) g.step(kFrame);
+  const Animator* a = g.find("Gunner")->get<Animator>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->goal(IkGoal::RightHand).position, g.find("Blaster/RightGrip")->transform().position());
+  EXPECT_EQ(a->goal(IkGoal::LeftHand).rotation, g.find("Blaster/LeftGrip")->transform().rotation());
+  EXPECT_FLOAT_EQ(a->hint(IkHint::LeftElbow).weight, 0.6f);
+}
+
+TEST(IKControlHand, WithoutAnAnimatorItDoesNothing) {
+  Game g;
+  SceneObject& o = g.create_object("Statue");
+  auto& ik = o.add<IKControlHand>();
+  o.add<Animator>();  // added after: not the component's
+  g.step(kFrame);
+  EXPECT_EQ(ik.animator.get(), nullptr);
+  EXPECT_EQ(o.get<Animator>()->goal(IkGoal::RightHand).position_weight, 0);
 }
 
 }  // namespace
