@@ -1,7 +1,8 @@
 // 1,000 bullets in flight: the frame's bullet work against the cost of their 1,000 ray casts alone.
 // The bullet work is the frame with bullets less the same frame without them. All run over the
 // same field of static boxes with the same rays (each bullet's position, forward axis and frame
-// length); the bullets never hit, so every frame is a full flight step.
+// length); the bullets never hit, so every frame is a full flight step. The same bullets casting
+// nothing show the part of their work that is not the rays.
 #include <benchmark/benchmark.h>
 
 #include "core/bullet.hpp"
@@ -23,7 +24,7 @@ struct Field {
   std::vector<BulletScript1*> bullets;
   std::vector<Vec3> starts;
 
-  explicit Field(bool with_bullets = true) {
+  explicit Field(bool with_bullets = true, bool rays = true) {
     Random& rnd = game.random();
     Template box;
     box.root.with<BoxCollider>([](BoxCollider& b) { b.size = {2, 2, 2}; });
@@ -31,8 +32,8 @@ struct Field {
     for (int i = 0; i < kBoxes; ++i)
       game.spawn(box, {rnd.range(0.0f, kField), rnd.range(1.05f, 4.0f), rnd.range(0.0f, kField)}, {});
     Template t;
-    t.root.with<BulletScript1>([](BulletScript1& b) {
-      b.layerMask.bits = kAllLayers;
+    t.root.with<BulletScript1>([rays](BulletScript1& b) {
+      b.layerMask.bits = rays ? kAllLayers : 0;
       b.speed = kSpeed;
       b.maxLifeTime = 1e9f;
     });
@@ -49,8 +50,8 @@ struct Field {
   }
 };
 
-void BM_BulletFrame(benchmark::State& state) {
-  Field f;
+// Steps the field's frames, the bullets sent back to their starts every kFramesPerReset frames.
+void fly(benchmark::State& state, Field& f) {
   int n = 0;
   for (auto _ : state) {
     f.game.step(kFrame);
@@ -60,6 +61,11 @@ void BM_BulletFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+}
+
+void BM_BulletFrame(benchmark::State& state) {
+  Field f;
+  fly(state, f);
   for (auto* b : f.bullets)
     if (b->hit) state.SkipWithError("a bullet hit something; the field is not clear");
   state.SetItemsProcessed(state.iterations() * kBullets);
@@ -97,6 +103,13 @@ void BM_RayCastsAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBullets);
 }
 
+// The same bullets with an empty layer mask: they fly and cast nothing. Less the frame without
+// bullets, it is the bullets' own work, the part the frame pays beyond the rays.
+void BM_BulletFrameNoRays(benchmark::State& state) {
+  Field f(true, false);
+  fly(state, f);
+}
+BENCHMARK(BM_BulletFrameNoRays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameWithoutBullets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RayCastsAlone)->Unit(benchmark::kMicrosecond);

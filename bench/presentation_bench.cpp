@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 #include "app/desktop.hpp"
 #include "platform/presentation/animation.hpp"
@@ -76,6 +77,57 @@ void BM_FrameWithPresentation(benchmark::State& state) {
   if (items != kInView) state.SkipWithError("the renderers out of view were not culled");
 }
 BENCHMARK(BM_FrameWithPresentation);
+
+// Renderers that stand still keep their world bounds and matrix from frame to frame. Three cases of
+// 1,000 still renderers (no animation, no labels): as they are; with each one set to its own place
+// every frame, so every bounds and matrix is computed again; and the same moves with no
+// presentation, the moves' own cost. The gain of the kept bounds is the second less the first and
+// the third.
+std::vector<SceneObject*> still_renderers(Game& g, bool presentation) {
+  if (presentation) install_presentation(g);
+  SceneObject& cam = g.create_object("cam");
+  cam.set_tag("MainCamera");
+  if (presentation) cam.add<Camera>();
+  MeshRef cube = assets_of(g).ref<Mesh>("builtin:cube");
+  std::vector<SceneObject*> all;
+  for (int i = 0; i < kRenderers; ++i) {
+    SceneObject& o = g.create_object("r");
+    // Children of a root, as scenery usually is, so a move goes through the hierarchy.
+    SceneObject& parent = g.create_object("p");
+    o.transform().set_parent(&parent.transform());
+    parent.transform().set_position({static_cast<float>(i % 40 - 20) * 1.5f,
+                                     static_cast<float>(i / 40 % 25 - 12),
+                                     30.0f + static_cast<float>(i % 7)});
+    parent.transform().set_euler_angles({0, static_cast<float>(i % 90), 0});
+    if (presentation) o.add<MeshRenderer>().mesh = cube;
+    all.push_back(&o);
+  }
+  return all;
+}
+
+void BM_FrameStillRenderers(benchmark::State& state) {
+  Game g;
+  still_renderers(g, true);
+  for (auto _ : state) g.step(kFrame);
+  state.counters["items"] = static_cast<double>(presentation_of(g).items().size());
+}
+BENCHMARK(BM_FrameStillRenderers);
+
+// Each frame, every renderer is set to its own place (a move as far as its transform knows).
+void step_moving_all(benchmark::State& state, bool presentation) {
+  Game g;
+  auto all = still_renderers(g, presentation);
+  for (auto _ : state) {
+    for (SceneObject* o : all) o->transform().set_local_position(o->transform().local_position());
+    g.step(kFrame);
+  }
+}
+
+void BM_FrameStillRenderersMoved(benchmark::State& state) { step_moving_all(state, true); }
+BENCHMARK(BM_FrameStillRenderersMoved);
+
+void BM_MovesOnly(benchmark::State& state) { step_moving_all(state, false); }
+BENCHMARK(BM_MovesOnly);
 
 void BM_DesktopFrame(benchmark::State& state) {
   if (!desktop_available()) {

@@ -1,5 +1,6 @@
 // A steady frame of the game's Range scene, as the headless runner steps it, with the heap
-// allocations it makes counted by a replaced global operator new: a steady frame allocates nothing.
+// allocations it makes counted by a replaced global operator new: a steady frame allocates nothing,
+// and the benchmark reports an error (which fails scripts/bench.sh) when one does.
 // The baseline is the frame of a game with the same services and no scene.
 #include <benchmark/benchmark.h>
 
@@ -23,12 +24,17 @@ std::unique_ptr<Game> range() {
   return g;
 }
 
+// Steps the game and counts what its frames allocate; any allocation fails the benchmark.
 void count_allocations(benchmark::State& state, Game& g) {
   size_t before = counting_new::allocations.load(), bytes = counting_new::bytes.load();
   for (auto _ : state) g.step(kFrame);
+  // Both read before the counters are set: setting one allocates.
+  size_t allocations = counting_new::allocations.load() - before;
+  bytes = counting_new::bytes.load() - bytes;
   double frames = static_cast<double>(state.iterations());
-  state.counters["allocs"] = static_cast<double>(counting_new::allocations.load() - before) / frames;
-  state.counters["bytes"] = static_cast<double>(counting_new::bytes.load() - bytes) / frames;
+  state.counters["allocs"] = static_cast<double>(allocations) / frames;
+  state.counters["bytes"] = static_cast<double>(bytes) / frames;
+  if (allocations > 0) state.SkipWithError("a steady frame allocated");
 }
 
 void BM_RangeFrame(benchmark::State& state) {

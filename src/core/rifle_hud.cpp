@@ -70,26 +70,40 @@ void RifleHud::on_frame() {
 }
 
 std::string RifleHud::ammo_text() const {
+  char buf[kAmmoTextRoom];
+  return std::string(ammo_text(buf));
+}
+
+std::string_view RifleHud::ammo_text(char (&buf)[kAmmoTextRoom]) const {
   const Gun_2* g = Rifle.get();
-  if (!g) return "";
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "Chamber %d   Magazine %d/%d   Reserve %s", g->AmmoIn, g->Clip, g->ClipSize,
-                g->InfinityAmmo ? "unlimited" : std::to_string(g->AmmoPack).c_str());
-  std::string s = buf;
-  if (g->gunState == kGunBolting) s += "   (bolt)";
+  if (!g) return {};
+  char reserve[16];
+  if (g->InfinityAmmo)
+    std::snprintf(reserve, sizeof reserve, "unlimited");
+  else
+    std::snprintf(reserve, sizeof reserve, "%d", g->AmmoPack);
   bool empty = g->AmmoIn <= 0 && g->Clip <= 0 && g->AmmoPack <= 0 && !g->InfinityAmmo;
-  if (empty)
-    s += "   (empty)";
-  else if (g->gunState == kGunReloadAsked || g->gunState == kGunReloading)
-    s += "   (reloading)";
-  return s;
+  const char* bolt = g->gunState == kGunBolting ? "   (bolt)" : "";
+  const char* note = empty                                                            ? "   (empty)"
+                     : g->gunState == kGunReloadAsked || g->gunState == kGunReloading ? "   (reloading)"
+                                                                                      : "";
+  int n = std::snprintf(buf, sizeof buf, "Chamber %d   Magazine %d/%d   Reserve %s%s%s", g->AmmoIn, g->Clip,
+                        g->ClipSize, reserve, bolt, note);
+  return {buf, std::min(static_cast<size_t>(std::max(n, 0)), sizeof buf - 1)};
 }
 
 std::string RifleHud::hit_text() const {
-  if (hit_what_.empty() || game().time().time - hit_time_ > HitTextTime) return "";
+  std::string line;
+  hit_text(line);
+  return line;
+}
+
+void RifleHud::hit_text(std::string& out) const {
+  out.clear();
+  if (hit_what_.empty() || game().time().time - hit_time_ > HitTextTime) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "  %.1f m", double(hit_distance_));
-  return "HIT " + hit_what_ + buf;
+  out.append("HIT ").append(hit_what_).append(buf);
 }
 
 bool RifleHud::marker_shown() const { return game().time().time - hit_time_ <= HitMarkerTime; }
@@ -105,14 +119,15 @@ void RifleHud::on_gui() {
 
   GuiStyle style;
   style.font_size = std::max(1, static_cast<int>(std::lround(float(FontSize) * u)));
-  auto shadowed = [&](Rect r, const std::string& text, Color c) {
+  auto shadowed = [&](Rect r, std::string_view text, Color c) {
     style.text_color = Color{0, 0, 0, 0.85f * c.a};
     gui.label(Rect{r.x + kShadow * u, r.y + kShadow * u, r.width, r.height}, text, style);
     style.text_color = c;
     gui.label(r, text, style);
   };
   float line_h = float(style.font_size) * 1.5f;
-  shadowed(Rect{kAmmoLeft * u, kAmmoTop * u, kLineWidth * u, line_h}, ammo_text(), Color::white());
+  char ammo[kAmmoTextRoom];
+  shadowed(Rect{kAmmoLeft * u, kAmmoTop * u, kLineWidth * u, line_h}, ammo_text(ammo), Color::white());
 
   // Under the scope the rifle (and its flash) is hidden: the flash lights the whole view instead.
   if (flash_until_ >= 0 && Rifle->Zooming) {
@@ -131,17 +146,18 @@ void RifleHud::on_gui() {
       for (int sy : {-1, 1})
         for (int k = 0; k < kMarkerDots; ++k) {
           float r = (kMarkerInner + float(k) * kMarkerDot) * u;
-          gui.draw_texture(Rect{w * 0.5f + float(sx) * r - dot * 0.5f, h * 0.5f + float(sy) * r - dot * 0.5f,
-                                dot, dot},
-                           white_);
+          gui.draw_texture(
+              Rect{w * 0.5f + float(sx) * r - dot * 0.5f, h * 0.5f + float(sy) * r - dot * 0.5f, dot, dot},
+              white_);
         }
     gui.color = keep_color;
   }
-  if (std::string line = hit_text(); !line.empty()) {
+  hit_text(hit_line_);
+  if (const std::string& line = hit_line_; !line.empty()) {
     style.alignment = TextAnchor::UpperCenter;
     Color c = hit_target_ ? kTargetRed : Color::white();
-    shadowed(Rect{w * 0.5f - kLineWidth * u * 0.5f, h * 0.5f + kHitLineBelow * u, kLineWidth * u, line_h}, line,
-             c);
+    shadowed(Rect{w * 0.5f - kLineWidth * u * 0.5f, h * 0.5f + kHitLineBelow * u, kLineWidth * u, line_h},
+             line, c);
   }
   gui.depth = keep_depth;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/gun_2.hpp"
 #include "platform/base/handle.hpp"
@@ -17,15 +18,15 @@ struct RaycastHit;
 class RifleHud : public Component {
  public:
   SG_FIELDS_BEGIN(RifleHud);
-  SG_FIELD(Handle<Gun_2>, Rifle);                ///< the rifle shown and heard
-  SG_FIELD(Handle<SceneObject>, MuzzleFlash);    ///< shown for `FlashTime` after each shot
-  SG_FIELD(float, FlashTime) = 0.06f;            ///< seconds of game time the flash shows
-  SG_FIELD(float, ShotKick) = 1.2f;              ///< degrees the view kicks up on a shot (through the rig)
-  SG_FIELD(float, HitMarkerTime) = 0.4f;         ///< seconds the hit marker shows
-  SG_FIELD(float, HitTextTime) = 2.5f;           ///< seconds the line naming the last hit shows
+  SG_FIELD(Handle<Gun_2>, Rifle);               ///< the rifle shown and heard
+  SG_FIELD(Handle<SceneObject>, MuzzleFlash);   ///< shown for `FlashTime` after each shot
+  SG_FIELD(float, FlashTime) = 0.06f;           ///< seconds of game time the flash shows
+  SG_FIELD(float, ShotKick) = 1.2f;             ///< degrees the view kicks up on a shot (through the rig)
+  SG_FIELD(float, HitMarkerTime) = 0.4f;        ///< seconds the hit marker shows
+  SG_FIELD(float, HitTextTime) = 2.5f;          ///< seconds the line naming the last hit shows
   SG_FIELD(std::string, TargetTag) = "HitBox";  ///< hits on objects with this tag get the red marker
-  SG_FIELD(int, FontSize) = 22;                  ///< pixels on a 720-pixel-high screen
-  SG_FIELD(bool, Visible) = true;                ///< draw the HUD (the flash and the kick stay)
+  SG_FIELD(int, FontSize) = 22;                 ///< pixels on a 720-pixel-high screen
+  SG_FIELD(bool, Visible) = true;               ///< draw the HUD (the flash and the kick stay)
   SG_FIELDS_END();
 
   void on_created();
@@ -35,8 +36,14 @@ class RifleHud : public Component {
 
   /// The ammunition line, as the HUD shows it ("Chamber 1   Magazine 4/5   Reserve 20").
   std::string ammo_text() const;
+  /// Room for the ammunition line: three whole numbers and the longest notes.
+  static constexpr size_t kAmmoTextRoom = 160;
+  /// The ammunition line written into `buf` (no allocation: the HUD draws it every frame).
+  std::string_view ammo_text(char (&buf)[kAmmoTextRoom]) const;
   /// The line naming the last hit ("" when none shows), e.g. "HIT Board1  40.0 m".
   std::string hit_text() const;
+  /// The same into `out`, keeping its room.
+  void hit_text(std::string& out) const;
   /// Whether the hit marker shows this frame.
   bool marker_shown() const;
 
@@ -51,6 +58,7 @@ class RifleHud : public Component {
   std::string hit_what_;     // the last hit object's name
   float hit_distance_ = 0;   // metres from the rifle's view
   bool hit_target_ = false;  // the last hit had the target tag
+  std::string hit_line_;     // room for the hit line the GUI pass draws
 };
 
 }  // namespace sg

@@ -3,18 +3,23 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sg {
 
 /// An interned string. Equal texts give equal names; comparing two names is one integer compare.
-/// The table is process-wide and append-only (it caches texts, it holds no game state).
+/// The table is process-wide and append-only (it caches texts, it holds no game state). Looking a
+/// text up takes a hash and no lock; only adding a new text locks.
 class Name {
  public:
   constexpr Name() = default;
-  /// Interns `text` (thread-safe).
+  /// Interns `text` (thread-safe). A text already interned is found without a lock.
   explicit Name(std::string_view text);
+  /// The name of `text` if it was ever interned, without adding it (no lock, no allocation): what
+  /// was never interned names no tag, message or key anyone has.
+  static std::optional<Name> known(std::string_view text);
   /// The text this name was made from.
   const std::string& str() const;
   constexpr uint32_t id() const { return id_; }

@@ -44,9 +44,10 @@ struct Gyroscope {
 class Input {
  public:
   // Queries.
-  bool key(std::string_view k) const { return contains(held_keys_, Name(k)); }
-  bool key_down(std::string_view k) const { return contains(down_keys_, Name(k)); }
-  bool key_up(std::string_view k) const { return contains(up_keys_, Name(k)); }
+  // A key name never interned is no key held, so the queries only look names up.
+  bool key(std::string_view k) const { return contains(held_keys_, k); }
+  bool key_down(std::string_view k) const { return contains(down_keys_, k); }
+  bool key_up(std::string_view k) const { return contains(up_keys_, k); }
   bool any_key() const { return !held_keys_.empty() || buttons_held_ != 0 || !touches_.empty(); }
   bool any_key_down() const { return !down_keys_.empty() || buttons_down_ != 0 || touch_began_; }
 
@@ -96,6 +97,10 @@ class Input {
     for (Name x : v)
       if (x == n) return true;
     return false;
+  }
+  static bool contains(const std::vector<Name>& v, std::string_view key) {
+    std::optional<Name> n = Name::known(key);
+    return n && contains(v, *n);
   }
   Touch* find_touch(int finger);
 

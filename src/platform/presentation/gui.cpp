@@ -102,8 +102,14 @@ Value FieldCodec<GuiStyle>::encode(const GuiStyle& s) {
 // ----- Rich text
 
 std::string strip_rich_text(std::string_view text) {
-  static constexpr std::array<std::string_view, 5> kTags{"b", "i", "color", "size", "material"};
   std::string out;
+  strip_rich_text(text, out);
+  return out;
+}
+
+void strip_rich_text(std::string_view text, std::string& out) {
+  static constexpr std::array<std::string_view, 5> kTags{"b", "i", "color", "size", "material"};
+  out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     if (text[i] == '<') {
@@ -120,7 +126,6 @@ std::string strip_rich_text(std::string_view text) {
     }
     out += text[i++];
   }
-  return out;
 }
 
 // ----- The GUI pass
@@ -151,6 +156,10 @@ void Gui::input_received() {
 }
 
 void Gui::draw_scene() {
+  // Last frame's texts go back with their room, the first label's on top: a steady pass draws the
+  // same labels in the same order, so each takes the room it had and allocates nothing.
+  for (auto d = list_.rbegin(); d != list_.rend(); ++d)
+    if (d->text.capacity() > std::string().capacity()) spare_texts_.push_back(std::move(d->text));
   list_.clear();
   areas_.clear();
 }
@@ -187,7 +196,14 @@ void Gui::label(Rect rect, std::string_view text, const GuiStyle& style) {
   GuiDraw d;
   d.kind = GuiDraw::Kind::Label;
   d.rect = rect;
-  d.text = style.rich_text ? strip_rich_text(text) : std::string(text);
+  if (!spare_texts_.empty()) {
+    d.text = std::move(spare_texts_.back());
+    spare_texts_.pop_back();
+  }
+  if (style.rich_text)
+    strip_rich_text(text, d.text);
+  else
+    d.text.assign(text);
   d.style = style;
   d.texture = style.background.get();
   d.tint = color;

@@ -145,6 +145,8 @@ class Gui : public System {
   Game& game_;
   GuiSkin skin_;
   std::vector<GuiDraw> list_;
+  // Texts of last frame's entries, kept with their room so a steady GUI pass allocates nothing.
+  std::vector<std::string> spare_texts_;
   std::vector<Area> areas_;
   Vec2 press_point_{-1, -1};    // GUI point where the pointer went down (or -1)
   Vec2 release_point_{-1, -1};  // GUI point where it went up this frame (or -1)
@@ -156,5 +158,7 @@ Gui& gui_of(Game& game);
 
 /// Text with rich-text tags removed ("<b>5</b>" -> "5"); unknown tags are kept as text.
 std::string strip_rich_text(std::string_view text);
+/// The same into `out` (replacing what it held, keeping its room).
+void strip_rich_text(std::string_view text, std::string& out);
 
 }  // namespace sg

@@ -79,16 +79,27 @@ Material& MeshRenderer::shared_material() {
 
 uint64_t MeshRenderer::seen_check_frame() const { return presentation_of(game()).drawn_frame(); }
 
-void MeshRenderer::world_bounds(Vec3& center, float& radius) const {
+void MeshRenderer::update_placement() const {
   const Transform& t = transform();
+  const uint32_t version = t.pose_version();
+  if (placed_ && version == placed_version_ && mesh.get() == placed_mesh_) return;
   Vec3 s = t.lossy_scale();
   float k = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
   if (mesh) {
-    center = t.transform_point(mesh->bounds_center());
-    radius = mesh->bounds_radius() * k;
+    world_center_ = t.transform_point(mesh->bounds_center());
+    world_radius_ = mesh->bounds_radius() * k;
   } else {
-    center = t.position(), radius = 0;
+    world_center_ = t.position(), world_radius_ = 0;
   }
+  world_ = t.world_matrix();
+  placed_mesh_ = mesh.get();
+  placed_version_ = version;
+  placed_ = true;
+}
+
+void MeshRenderer::world_bounds(Vec3& center, float& radius) const {
+  update_placement();
+  center = world_center_, radius = world_radius_;
 }
 
 void SpriteRenderer::on_enabled() { presentation_of(game()).add(this); }
@@ -166,14 +177,12 @@ void Presentation::draw_scene() {
     const ViewVolume view = cam->view_volume();
     for (MeshRenderer* r : meshes_) {
       if (!r->mesh || !r->active_and_enabled() || !((mask >> r->object().layer()) & 1u)) continue;
-      Vec3 c;
-      float radius;
-      r->world_bounds(c, radius);
-      if (!view.sees(c, radius)) continue;
+      r->update_placement();
+      if (!view.sees(r->world_center_, r->world_radius_)) continue;
       r->visible_frame_ = drawn_frame_;
       const Material& m = r->own_ ? *r->own_ : (r->shared ? *r->shared : Material{});
-      items_.push_back({DrawItem::Kind::Mesh, cam, r, r->mesh.get(), m.texture.get(), m.color, m.unlit,
-                        r->transform().world_matrix()});
+      items_.push_back(
+          {DrawItem::Kind::Mesh, cam, r, r->mesh.get(), m.texture.get(), m.color, m.unlit, r->world_});
     }
     for (SpriteRenderer* s : sprites_) {
       if (!s->sprite || !s->active_and_enabled() || !((mask >> s->object().layer()) & 1u)) continue;

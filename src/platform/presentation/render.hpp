@@ -51,14 +51,24 @@ class MeshRenderer : public Component {
   Material& shared_material();
   /// Whether some camera saw this renderer in the last drawn frame.
   bool is_visible() const { return visible_frame_ != 0 && visible_frame_ == seen_check_frame(); }
-  /// World-space bounding sphere.
+  /// World-space bounding sphere (kept from the last call while the object and the mesh stay put).
   void world_bounds(Vec3& center, float& radius) const;
 
  private:
   friend class Presentation;
   uint64_t seen_check_frame() const;
+  /// Brings the kept bounds and world matrix up to date with the transform and the mesh.
+  void update_placement() const;
   MaterialRef own_;
   uint64_t visible_frame_ = 0;
+  // What the draw record needs of the world pose, kept while it stands still: most renderers of a
+  // scene never move, and these were computed for each of them every frame.
+  mutable const Mesh* placed_mesh_ = nullptr;
+  mutable uint32_t placed_version_ = 0;
+  mutable bool placed_ = false;
+  mutable float world_radius_ = 0;
+  mutable Vec3 world_center_;
+  mutable Mat4 world_;
 };
 
 /// Draws a sprite (a texture at `pixels_per_unit`) facing the object's forward axis.

@@ -133,6 +133,7 @@ class Game {
   std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
   /// How many active objects carry `tag` (no allocation; the level managers count every frame).
   size_t count_with_tag(std::string_view tag) const;
+  size_t count_with_tag(Name tag) const;
   /// Whether any active object carries `tag` (no allocation; stops at the first).
   bool any_with_tag(Name tag) const;
   /// The first active, enabled component of class `T` in the scene, or null.

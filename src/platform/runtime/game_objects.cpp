@@ -355,7 +355,9 @@ SceneObject* Game::find(std::string_view name_or_path) const {
 }
 
 SceneObject* Game::find_with_tag(std::string_view tag) const {
-  auto it = tagged_.find(Name(tag));
+  std::optional<Name> known = Name::known(tag);
+  if (!known) return nullptr;
+  auto it = tagged_.find(*known);
   if (it == tagged_.end()) return nullptr;
   for (SceneObject* o : it->second)
     if (o->active_in_hierarchy()) return o;
@@ -364,7 +366,9 @@ SceneObject* Game::find_with_tag(std::string_view tag) const {
 
 std::vector<SceneObject*> Game::find_all_with_tag(std::string_view tag) const {
   std::vector<SceneObject*> out;
-  auto it = tagged_.find(Name(tag));
+  std::optional<Name> known = Name::known(tag);
+  if (!known) return out;
+  auto it = tagged_.find(*known);
   if (it == tagged_.end()) return out;
   for (SceneObject* o : it->second)
     if (o->active_in_hierarchy()) out.push_back(o);
@@ -372,7 +376,12 @@ std::vector<SceneObject*> Game::find_all_with_tag(std::string_view tag) const {
 }
 
 size_t Game::count_with_tag(std::string_view tag) const {
-  auto it = tagged_.find(Name(tag));
+  std::optional<Name> known = Name::known(tag);
+  return known ? count_with_tag(*known) : 0;
+}
+
+size_t Game::count_with_tag(Name tag) const {
+  auto it = tagged_.find(tag);
   if (it == tagged_.end()) return 0;
   size_t n = 0;
   for (SceneObject* o : it->second) n += o->active_in_hierarchy() ? 1 : 0;

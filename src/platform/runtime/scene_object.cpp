@@ -28,6 +28,7 @@ void Transform::update_world() const {
     world_scale_ = local_scale_;
   }
   dirty_ = false;
+  ++pose_version_;
 }
 
 bool Transform::child_moves_physics() const {
@@ -47,6 +48,7 @@ void Transform::set_local_position(Vec3 p) {
     // A root's world position is its local one: kept up to date here, so the next read has
     // nothing to compute (a bullet moves and reads its position every frame).
     world_pos_ = p;
+    ++pose_version_;
     for (Transform* c : children_) c->mark_dirty();
   } else {
     dirty_ = false;
@@ -322,6 +324,12 @@ void SceneObject::send_message(Name message, const MessageArg& arg, bool upwards
     Transform* p = o->transform_.parent();
     o = p ? &p->object() : nullptr;
   }
+}
+
+void SceneObject::send_message(std::string_view message, const MessageArg& arg, bool upwards) {
+  if (std::optional<Name> known = Name::known(message)) return send_message(*known, arg, upwards);
+  // No component handles it; a run that records the messages still sees it sent.
+  if (game_->message_sent) send_message(Name(message), arg, upwards);
 }
 
 namespace detail {

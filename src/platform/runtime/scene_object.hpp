@@ -60,6 +60,7 @@ class Transform {
     // A root with nothing below it and nothing physics mirrors (a bullet in flight) just moves.
     if (!parent_ && !dirty_ && children_.empty() && physics_users_ == 0) {
       local_pos_ = world_pos_ = p;
+      ++pose_version_;
       return;
     }
     move_to(p);
@@ -108,6 +109,13 @@ class Transform {
   void set_sibling_index(size_t i);
   bool is_child_of(const Transform& other) const;
 
+  /// Changes whenever the world pose may have changed (a move of this transform or of one above
+  /// it): what is derived from the world pose (a renderer's bounds) is kept until this changes.
+  uint32_t pose_version() const {
+    if (dirty_) update_world();
+    return pose_version_;
+  }
+
   /// Physics counts the components whose pose it mirrors here (colliders, rigid bodies): only moves
   /// of such transforms, or of their ancestors, are news to it.
   void add_physics_user(int delta) { physics_users_ += delta; }
@@ -133,6 +141,7 @@ class Transform {
   mutable Quat world_rot_;
   mutable Vec3 world_scale_ = Vec3::one();
   mutable bool dirty_ = false;
+  mutable uint32_t pose_version_ = 0;  // grows as the world pose is recomputed or set
   int physics_users_ = 0;
 };
 
@@ -154,7 +163,11 @@ class SceneObject : public detail::Tracked {
   Name tag() const { return tag_; }
   const std::string& tag_text() const { return tag_.str(); }
   void set_tag(std::string_view tag);
-  bool compare_tag(std::string_view tag) const { return tag_ == Name(tag); }
+  /// By text: a text never interned is no object's tag, so nothing is added to the name table.
+  bool compare_tag(std::string_view tag) const {
+    std::optional<Name> n = Name::known(tag);
+    return n && tag_ == *n;
+  }
   bool compare_tag(Name tag) const { return tag_ == tag; }
 
   /// Layer 0..31 (physics masks and cameras use it).
@@ -221,9 +234,8 @@ class SceneObject : public detail::Tracked {
   /// Calls the action called `message` on every component of this object that has one (and of its
   /// ancestors with `upwards`). Nothing happens when none does, or when the object is inactive.
   void send_message(Name message, const MessageArg& arg = {}, bool upwards = false);
-  void send_message(std::string_view message, const MessageArg& arg = {}, bool upwards = false) {
-    send_message(Name(message), arg, upwards);
-  }
+  /// By text: looked up without adding it to the name table (a text never interned names no action).
+  void send_message(std::string_view message, const MessageArg& arg = {}, bool upwards = false);
 
  private:
   friend class Game;

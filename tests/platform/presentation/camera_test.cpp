@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "platform/presentation/render.hpp"
 #include "support/configure.hpp"
 
@@ -117,6 +122,93 @@ TEST(Renderers, OwnMaterialLeavesTheSharedOneAlone) {
   EXPECT_EQ(items[0].color, (Color{0, 1, 0, 1}));
   EXPECT_EQ(items[1].color, (Color{1, 0, 0, 1}));
   EXPECT_EQ(rs[1]->shared_material().color, (Color{1, 0, 0, 1}));
+}
+
+// Renderers keep their world bounds and matrix while they stand still: every kind of move, of the
+// renderer or above it, and a new mesh, must reach the next draw record.
+TEST(Renderers, KeptBoundsFollowEveryMove) {
+  Game g;
+  g.create_object("cam").add<Camera>();
+  SceneObject& parent = g.create_object("parent");
+  SceneObject& child = g.create_object("child");
+  child.transform().set_parent(&parent.transform());
+  SceneObject& loose = g.create_object("loose");  // a root with nothing below: moves take a shortcut
+  MeshRenderer& in_tree = child.add<MeshRenderer>();
+  MeshRenderer& root = loose.add<MeshRenderer>();
+  for (MeshRenderer* r : {&in_tree, &root})
+    testing::configure(*r, {{"mesh", testing::asset("builtin:cube")}});
+  parent.transform().set_position({0, 0, 10});
+  loose.transform().set_position({2, 0, 10});
+
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    bool child_seen, loose_seen;
+  };
+  const std::vector<Case> cases{
+      {"still", [] {}, true, true},
+      {"parent behind the camera",
+       [&] {
+         parent.transform().set_position({0, 0, -10});
+       },
+       false, true},
+      {"parent back",
+       [&] {
+         parent.transform().set_local_position({0, 0, 10});
+       },
+       true, true},
+      {"child's own offset",
+       [&] {
+         child.transform().set_local_position({1, 2, 0});
+       },
+       true, true},
+      {"parent turned",
+       [&] {
+         parent.transform().rotate({0, 90, 0});
+       },
+       true, true},
+      {"parent scaled",
+       [&] {
+         parent.transform().set_local_scale({3, 3, 3});
+       },
+       true, true},
+      {"loose root moved behind",
+       [&] {
+         loose.transform().set_position({2, 0, -10});
+       },
+       true, false},
+      {"loose root back",
+       [&] {
+         loose.transform().set_position({2, 0, 10});
+       },
+       true, true},
+      {"new mesh", [&] { in_tree.mesh = assets_of(g).ref<Mesh>("builtin:sphere"); }, true, true},
+      // Out of the tree with its local pose, it stands by the camera, in its near plane.
+      {"child taken out of the tree", [&] { child.transform().set_parent(nullptr, false); }, false, true},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    g.step(1 / 60.0f);
+    for (MeshRenderer* r : {&in_tree, &root}) {
+      const Transform& t = r->transform();
+      Vec3 center;
+      float radius;
+      r->world_bounds(center, radius);
+      Vec3 s = t.lossy_scale();
+      expect_near(center, t.transform_point(r->mesh->bounds_center()), 1e-4f);
+      EXPECT_NEAR(radius,
+                  r->mesh->bounds_radius() * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}),
+                  1e-4f)
+          << c.what;
+      const Mat4 world = t.world_matrix();
+      for (const DrawItem& d : presentation_of(g).items())
+        if (d.renderer == r) {
+          EXPECT_TRUE(std::equal(d.world.m, d.world.m + 16, world.m)) << c.what;
+        }
+    }
+    EXPECT_EQ(in_tree.is_visible(), c.child_seen) << c.what;
+    EXPECT_EQ(root.is_visible(), c.loose_seen) << c.what;
+  }
 }
 
 }  // namespace
