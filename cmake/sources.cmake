@@ -5,8 +5,13 @@
 file(GLOB_RECURSE SG_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*.cpp)
 add_library(sg_platform OBJECT ${SG_PLATFORM_SOURCES})
 target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(sg_platform PUBLIC SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json
-                                         fmt::fmt PkgConfig::BULLET TinyGLTF::TinyGLTF CURL::libcurl)
+# The glTF reader is compiled in (platform/presentation/gltf.cpp) without the image codec its
+# packaged library links, so only its header is used.
+set(SG_PLATFORM_LIBRARIES SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json fmt::fmt
+                          PkgConfig::BULLET CURL::libcurl)
+target_link_libraries(sg_platform PUBLIC ${SG_PLATFORM_LIBRARIES})
+target_compile_definitions(sg_platform PRIVATE TINYGLTF_NO_STB_IMAGE TINYGLTF_NO_STB_IMAGE_WRITE
+                                               TINYGLTF_NO_EXTERNAL_IMAGE)
 
 # The game's components, one folder per subsystem; they register themselves too.
 set(SG_SUBSYSTEMS core aiming actioncam targets enemies scoring flow economy services toolkit sidescenes)
@@ -21,16 +26,32 @@ target_link_libraries(sg_game PUBLIC sg_platform)
 # The command line and the front ends.
 file(GLOB_RECURSE SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+# The window front end (window, GL, sound output, image codecs) is a module of its own that the
+# program opens only when a window is wanted, so a headless run maps none of those libraries. Its
+# files are named here; a new file that uses them belongs in this list.
+set(SG_DESKTOP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/desktop.cpp ${CMAKE_SOURCE_DIR}/src/app/gl_renderer.cpp
+                       ${CMAKE_SOURCE_DIR}/src/app/gl_driver.cpp)
+list(REMOVE_ITEM SG_APP_SOURCES ${SG_DESKTOP_SOURCES})
+add_library(sg_desktop MODULE ${SG_DESKTOP_SOURCES})
+set_target_properties(sg_desktop PROPERTIES PREFIX "" OUTPUT_NAME sniper-desktop
+                                            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(sg_desktop PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# The engine's code is the program's (it exports it, below): the module takes only the headers'
+# libraries, which the program has loaded already, and its own.
+target_link_libraries(sg_desktop PRIVATE ${SG_PLATFORM_LIBRARIES} SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
+
 add_library(sg_app STATIC ${SG_APP_SOURCES})
-target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11)
+target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11 ${CMAKE_DL_LIBS})
 # The objects of both libraries go straight into every program that links sg_app: inside the
 # archive the linker would drop them, since nothing refers to them by symbol (they register
 # themselves).
 target_sources(sg_app INTERFACE $<TARGET_OBJECTS:sg_platform> $<TARGET_OBJECTS:sg_game>)
-add_dependencies(sg_app sg_game)
-# The desktop front end: window, GL, images, fonts and sound. Only sg_app sees them, so the engine
-# layer stays free of any windowing library.
-target_link_libraries(sg_app PRIVATE SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
+add_dependencies(sg_app sg_game sg_desktop)
+# Every program with the front end exports its symbols, so the window module binds to the engine
+# in the program rather than to a copy of its own; the loader looks for the module next to the
+# program, then where the build put it.
+target_link_options(sg_app INTERFACE -rdynamic)
+target_compile_definitions(sg_app PRIVATE SG_DESKTOP_MODULE="$<TARGET_FILE:sg_desktop>")
 # The local time endpoint of `serve-clock`.
 target_link_libraries(sg_app PRIVATE PkgConfig::HTTPLIB)
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)

@@ -1,10 +1,10 @@
 // The desktop front end: an SDL2 window with an OpenGL 3.3 core context, the mouse as a finger,
 // keys as keys, a gyroscope from mouse movement (gyro mode) or a game controller's sensor, sound
-// mixed out through SDL audio, pause and mute on focus loss, and screenshots.
-#include "app/desktop.hpp"
-
+// mixed out through SDL audio, pause and mute on focus loss, and screenshots. Built as the front end
+// module (desktop_module.hpp), which the program opens only when it wants a window.
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <stb_image.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop_module.hpp"
 #include "app/gl_driver.hpp"
 #include "app/gl_renderer.hpp"
 #include "platform/presentation/audio.hpp"
@@ -347,21 +348,24 @@ int Desktop::run() {
   return rc;
 }
 
-}  // namespace
-
-bool desktop_available() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && std::string(driver) == "offscreen") return true;
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-  };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-int run_desktop(Game& game, const DesktopOptions& options) {
+int run(Game& game, const DesktopOptions& options) {
   Desktop d(game, options);
   return d.run();
 }
 
+bool read_png(const char* file, int& width, int& height, std::vector<unsigned char>& rgb) {
+  int channels = 0;
+  unsigned char* px = stbi_load(file, &width, &height, &channels, 3);
+  if (!px) return false;
+  rgb.assign(px, px + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  stbi_image_free(px);
+  return true;
+}
+
+constexpr DesktopEntry kEntry{kDesktopEntryVersion, &run, &read_png};
+
+}  // namespace
+
 }  // namespace sg
+
+extern "C" const sg::DesktopEntry* sg_desktop_entry() { return &sg::kEntry; }

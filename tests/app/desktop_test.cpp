@@ -3,7 +3,6 @@
 #include "app/desktop.hpp"
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,9 +89,7 @@ struct Shot {
   int w = 0, h = 0;
   std::vector<unsigned char> px;
   explicit Shot(const std::filesystem::path& file) {
-    int n = 0;
-    unsigned char* p = stbi_load(file.string().c_str(), &w, &h, &n, 3);
-    if (p) px.assign(p, p + static_cast<size_t>(w) * h * 3), stbi_image_free(p);
+    if (!read_png_rgb(file, w, h, px)) w = h = 0, px.clear();
     std::filesystem::remove(file);
   }
   Pixel at(int x, int y) const {
@@ -185,7 +182,9 @@ TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
   auto text = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
   EXPECT_GT(hit.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 200) << "the spark of the impact";
   // The marker's arms, away from the scope's own red centre dot.
-  auto arms = [&](Pixel p, int x, int y) { return std::abs(x - cx) > 10 && std::abs(y - cy) > 10 && red(p, x, y); };
+  auto arms = [&](Pixel p, int x, int y) {
+    return std::abs(x - cx) > 10 && std::abs(y - cy) > 10 && red(p, x, y);
+  };
   EXPECT_GT(hit.count(cx - 40, cy - 40, cx + 40, cy + 40, arms), 40) << "the hit marker";
   EXPECT_GT(hit.count(cx - 300, cy + 80, cx + 300, cy + 160, red), 50) << "the red line naming the hit";
   EXPECT_GT(hit.count(10, 5, 500, 50, text), 150) << "the ammunition line";
@@ -213,9 +212,9 @@ TEST(Desktop, TheWindowedPlayPrintsTheShotReport) {
                     "--store", ":memory:"},
                    out, err);
   ASSERT_EQ(rc, 0) << err.str();
-  for (const char* e : {"shot 1 toward (0.000, 0.000, 1.000)", "ready -> cooling (state 1; chamber 0, magazine 5",
-                        "hit Board1 at (0.00, 1.60, 39.96)", "played \"Range\" in a window: 100 frames",
-                        "1 shots, 1 hits"})
+  for (const char* e :
+       {"shot 1 toward (0.000, 0.000, 1.000)", "ready -> cooling (state 1; chamber 0, magazine 5",
+        "hit Board1 at (0.00, 1.60, 39.96)", "played \"Range\" in a window: 100 frames", "1 shots, 1 hits"})
     EXPECT_NE(out.str().find(e), std::string::npos) << e << " in:\n" << out.str();
 }
 

@@ -1,4 +1,10 @@
 // glTF meshes: the triangles of every primitive of the file's first mesh, merged into one.
+//
+// The reader's implementation is compiled here, without its image codec (the build defines
+// TINYGLTF_NO_STB_IMAGE for the engine): meshes are all the engine reads of a file (here and for
+// mesh colliders), so the pictures a file carries are skipped, and a headless run maps no image
+// library.
+#define TINYGLTF_IMPLEMENTATION
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -47,6 +53,10 @@ bool read_index(const tinygltf::Model& m, const tinygltf::Accessor& a, size_t i,
 
 std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::string& error) {
   tinygltf::TinyGLTF loader;
+  // Pictures inside the file are left as they are (their bytes are not even decoded).
+  loader.SetImageLoader([](tinygltf::Image*, int, std::string*, std::string*, int, int, const unsigned char*,
+                           int, void*) { return true; },
+                        nullptr);
   tinygltf::Model model;
   std::string err, warn;
   bool binary = file.extension() == ".glb";
