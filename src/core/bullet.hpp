@@ -13,6 +13,7 @@
 #include "platform/base/listeners.hpp"
 #include "platform/base/name.hpp"
 #include "platform/data/scene_data.hpp"
+#include "platform/physics/bullet_events.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/runtime/component.hpp"
@@ -29,11 +30,6 @@ enum class BulletEffects {
 struct BulletRow {
   bool named_message;     ///< sends its configured `damageMethodName`; otherwise always "Damage"
   BulletEffects effects;  ///< also decides which effect fields the class has
-};
-
-/// Who wants to hear of bullet hits (the headless report does): game-wide, empty by default.
-struct BulletEvents {
-  Listeners<const Component&, const RaycastHit&> hit;  ///< the bullet, where it hit
 };
 
 template <const BulletRow& R>

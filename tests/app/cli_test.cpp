@@ -257,21 +257,38 @@ TEST(Cli, PlayHeadlessPrintsTheLogAndASummary) {
 }
 
 TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
-  Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
+  Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "20", "--store", ":memory:"});
   ASSERT_EQ(r.code, 0) << r.err;
   // The marksman fires four aimed shots: a board, a bottle, a crate after a reload, then a far board.
-  for (const char* e :
-       {"marksman: ", "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
-        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)", "hit Board1 at (0.00, 1.60, 39.96)",
-        "cooling -> ready (state 0", "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
-        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)", "hit Bottle3 at",
-        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
-        "reload requested -> reloading (state 4",
-        "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)", "hit Crate3 at", "hit Board2 at",
-        "4 shots, 4 hits"})
+  // The action camera stages them (the bottle at 15 m is point-blank: picked, and no hook after Shoot),
+  // and the board that hides, the crate that swallows and the board that raises a flag react.
+  for (const char* e : {"marksman: ",
+                        "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
+                        "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)",
+                        "hit Board1 at (0.00, 1.60, 39.96)",
+                        "cooling -> ready (state 0",
+                        "ready -> bolting (state 2; chamber 0, magazine 4, reserve 20)",
+                        "bolting -> ready (state 0; chamber 1, magazine 4, reserve 20)",
+                        "hit Bottle3 at",
+                        "ready -> reload requested (state 3; chamber 0, magazine 0, reserve 20)",
+                        "reload requested -> reloading (state 4",
+                        "reloading -> ready (state 0; chamber 0, magazine 5, reserve 15)",
+                        "hit Crate3 at",
+                        "hit Board2 at",
+                        "4 shots, 4 hits",
+                        "preset AP_BulletFollowPreset_10 picked",
+                        ".FirstDetected\n",
+                        ".TargetHited\n",
+                        "action camera: start",
+                        "action camera: end",
+                        "time scale 0.0",
+                        "time scale 1.00",
+                        "reaction Hit_Dc on Board1",
+                        "reaction Hit_Normal1 on Crate3",
+                        "reaction Hit_DsabObj on Board2"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
   Result again =
-      cli({"play", "--game", kGame.string(), "--headless", "--seconds", "14", "--store", ":memory:"});
+      cli({"play", "--game", kGame.string(), "--headless", "--seconds", "20", "--store", ":memory:"});
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
 }
 
@@ -294,9 +311,10 @@ TEST(Cli, TheRangeAimsByEachAimerAlongAGyroscopeTimeline) {
 }
 
 TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
-  // The shipped tour on the range: the fire control pressed by name, a shot in quarter time, the
-  // rifle switched off and on again by path while its object is inactive, and an aim offset given as
-  // text that sends the last shot wide.
+  // The shipped tour on the range, with the action camera's staging switched off by its setting: the
+  // fire control pressed by name, a shot in quarter time (past the first board, hidden since its
+  // hit), the rifle switched off and on again by path while its object is inactive, and an aim
+  // offset given as text that sends the last shot to the board at 70 m.
   std::string tour = (kGame / "input" / "controls_tour.json").string();
   Result r = cli({"run", "--game", kGame.string(), "--frames", "360", "--input", tour, "--show-input"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -304,17 +322,21 @@ TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
            "[frame 20, 0.333 s] input: press \"fire\"\n"
            "[frame 20, 0.333 s] rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000), view "
            "yaw 0.00 pitch 0.00\n",
-           "[frame 22, 0.367 s] hit Board1 at (0.00, 1.60, 39.96), 39.96 m from the rifle\n",
+           "[frame 1, 0.017 s] input: call ActionCamera.SetShowActions on \"ActionCamera\" with the number "
+           "0\n",
+           "[frame 23, 0.383 s] hit Board1 at (0.00, 1.60, 39.96), 39.96 m from the rifle\n",
+           "[frame 23, 0.383 s, real 0.383 s] reaction Hit_Dc on Board1\n",
            "[frame 160, 2.667 s] input: time scale 0.25\n",
            "[frame 170, 2.708 s] rifle Player/View/GunView/Rifle: shot 2 toward",
-           // The same 40 m take nine frames instead of two.
-           "[frame 179, 2.746 s] hit Board1 at (0.00, 1.60, 39.96)",
+           // 85 m take 27 frames instead of seven.
+           "[frame 197, 2.821 s] hit BackWall at (0.00, 1.60, 85.50)",
            "[frame 210, 3.000 s] input: call Gun_2.SetActive on \"Player/View/GunView/Rifle\" with the "
            "number 0\n",
            "[frame 220, 3.167 s] input: call Gun_2.SetActive on \"Player/View/GunView/Rifle\" with the "
            "number 1\n",
            "[frame 330, 5.000 s] rifle Player/View/GunView/Rifle: shot 3 toward",
-           "hit BackWall at (6.88, 1.60, 85.50)",
+           "hit Board3 at (7.00, 1.60, 69.96)",
+           "reaction DisableComponent_OnHit on Board3",
        })
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
   EXPECT_EQ(r.out.find("\ninput:"), std::string::npos) << "every event found its target:\n" << r.out;
@@ -356,7 +378,7 @@ TEST(Cli, DumpRecordsMessagesSoundsAnimationAndPicturesOfChosenFrames) {
   EXPECT_TRUE(
       has("messages", {{"frame", "20"}, {"message", "\"Shoot\""}, {"target", rifle}, {"arg", "null"}}));
   EXPECT_TRUE(
-      has("messages", {{"frame", "22"}, {"message", "\"Damage\""}, {"target", "\"Board1\""}, {"arg", "16"}}));
+      has("messages", {{"frame", "23"}, {"message", "\"Damage\""}, {"target", "\"Board1\""}, {"arg", "16"}}));
   EXPECT_TRUE(has("sounds", {{"frame", "20"},
                              {"clip", "\"builtin:shot\""},
                              {"source", rifle},

@@ -14,6 +14,8 @@
 #include "app/cli.hpp"
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
+#include "platform/kits/bullettime/action_camera.hpp"
+#include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -200,6 +202,66 @@ TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
   };
   EXPECT_GT(later.count(cx - 60, cy - 60, cx + 60, cy + 60, mark), 150) << "the mark on the board";
   EXPECT_LT(later.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 20) << "the spark is over";
+}
+
+// The long range in a window: before the shot the rifle's view shows the gun in the lower right;
+// once the shot at the 100 m board is staged, the action camera rides beside the bullet in slow
+// motion and draws the view without the gun.
+TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
+  if (!in_a_display("AStagedShotOnTheLongRangeIsSeenFromTheActionCamera")) return;
+  Game::Options opt;
+  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+  Game g(opt);
+  install_presentation(g);
+  ASSERT_TRUE(g.open_scene("LongRange"));
+  ActionCamera* cam = g.find_component<ActionCamera>();
+  ASSERT_NE(cam, nullptr);
+  cam->fixedPreset = 4;  // AP_BulletFollowPreset_10: takes the view at launch and follows the bullet
+  std::string error;
+  auto timeline = InputTimeline::load(opt.game_dir / "input" / "longrange.json", error);  // fires at 1 s
+  ASSERT_TRUE(timeline) << error;
+  timeline->attach(g);
+
+  DesktopOptions o;
+  o.width = 1280, o.height = 720;
+  o.hidden = true;
+  o.fixed_step = true;
+  o.frames = 40;  // before the shot
+  o.screenshot = shot_file("rifle").string();
+  int rc = run_desktop(g, o);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  ASSERT_FALSE(cam->tookOver);
+  Shot rifle(o.screenshot);
+  ASSERT_EQ(rifle.w, 1280);
+  // The gun's dark metal, low on the right where the gun camera draws it.
+  auto gunmetal = [](Pixel p, int, int) { return p.r < 70 && p.g < 70 && p.b < 80; };
+  const int x0 = 700, y0 = 420, x1 = 1280, y1 = 720;
+  EXPECT_GT(rifle.count(x0, y0, x1, y1, gunmetal), 2000) << "the rifle in the rifle's view";
+  auto red = [](Pixel p, int, int) { return p.r > 180 && p.g < 90 && p.b < 90; };
+  const int cx = rifle.w / 2, cy = rifle.h / 2;
+  EXPECT_GT(rifle.count(cx - 40, cy - 40, cx + 40, cy + 40, red), 50) << "the rifle's crosshair";
+
+  o.frames = 600;  // a bound: the shot leaves at 1 s
+  int in_action = 0;
+  o.after_step = [&] {
+    if (cam->tookOver) ++in_action;
+    return in_action < 20;
+  };
+  o.screenshot = shot_file("action").string();
+  ASSERT_EQ(run_desktop(g, o), 0);
+  ASSERT_TRUE(cam->tookOver) << "the shot was staged";
+  EXPECT_EQ(main_camera(g), cam->view());
+  EXPECT_LT(g.time().time_scale, 0.5f) << "in slow motion";
+  Shot action(o.screenshot);
+  ASSERT_EQ(action.w, 1280);
+  EXPECT_LT(action.count(x0, y0, x1, y1, gunmetal), 200) << "no gun in the action camera's view";
+  EXPECT_LT(action.count(cx - 40, cy - 40, cx + 40, cy + 40, red), 10) << "nor the rifle's crosshair";
+  // The range is drawn from the new place: its ground and its sky fill the picture.
+  auto ground = [](Pixel p, int, int) { return p.g > p.b + 10 && p.g > 60; };
+  auto sky = [](Pixel p, int, int) { return p.b > p.r + 20; };
+  EXPECT_GT(action.count(0, 0, action.w, action.h, ground), 20000);
+  EXPECT_GT(action.count(0, 0, action.w, action.h, sky), 20000);
 }
 
 // The windowed play prints what the headless play prints: each shot, hit and rifle state, then

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
@@ -27,6 +28,8 @@ struct Range {
   Range() {
     install_presentation(game);
     EXPECT_TRUE(game.open_scene("Range"));
+    // The HUD on its own: shots seen from the rifle, not staged by the action camera.
+    if (auto* cam = game.find_component<ActionCamera>()) cam->SetShowActions(0);
     hud = game.find_component<RifleHud>();
     gun = game.find_component<Gun_2>();
     flash = hud ? hud->MuzzleFlash.get() : nullptr;

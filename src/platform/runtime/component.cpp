@@ -29,8 +29,7 @@ void Component::stop_routine(RoutineId id) {
     }
 }
 
-void Component::stop_all_routines() {
-  if (routines_.empty()) return;
+void Component::stop_routines() {
   std::vector<RoutineId> ids = routines_;  // stopping edits the list
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) game().routines().stop(*it);
 }

@@ -52,7 +52,9 @@ class Component : public detail::Tracked {
   /// Stops one routine of this component.
   void stop_routine(RoutineId id);
   /// Stops every routine of this component.
-  void stop_all_routines();
+  void stop_all_routines() {
+    if (!routines_.empty()) stop_routines();  // most components have none: deactivation asks every one
+  }
 
   /// Shorthands for the own object.
   template <class T>
@@ -67,6 +69,7 @@ class Component : public detail::Tracked {
   friend class Game;
   friend class SceneObject;
   friend class RoutineScheduler;
+  void stop_routines();
 
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;

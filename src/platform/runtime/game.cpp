@@ -31,6 +31,9 @@ Game::~Game() {
   systems_.clear();
   for (auto& o : objects_)
     for (auto& c : o->components_) c->stop_all_routines();
+  // Objects go in no particular order here: cut the hierarchy first, so a collider that leaves
+  // physics as its object goes does not reach up into a parent that went before it.
+  for (auto& o : objects_) o->transform_.parent_ = nullptr;
   objects_.clear();
 }
 
@@ -84,6 +87,56 @@ void Game::component_live(Component& c, bool live) {
     c.frame_slot_ = c.physics_slot_ = c.gui_slot_ = -1;
     if (m.disabled) m.disabled(c);
   }
+}
+
+// ----- Activation: the walk that makes a subtree live or not, beside the lists it feeds (one unit,
+// so the compiler can fold the per-component steps into it: the object pool activates whole copies).
+
+void SceneObject::refresh_active(bool parent_active, bool renewing) {
+  bool now = parent_active && active_self_;
+  renewing = renewing || renew_pending_;
+  if (!in_scene_) {
+    active_in_hierarchy_ = now;
+    return;
+  }
+  if (now == active_in_hierarchy_) {  // the children's inputs did not change either
+    // A renewed subtree that stays inactive here is renewed when it is next activated.
+    if (renewing && !now) renew_pending_ = true;
+    return;
+  }
+  active_in_hierarchy_ = now;
+  if (now) {
+    if (renewing) {
+      renew_pending_ = false;
+      for (auto& c : components_) c->created_ = c->started_ = c->start_pending_ = false;
+    }
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!c->created_) game_->component_created(*c);
+      if (!active_in_hierarchy_) {  // "created" deactivated us again
+        if (renewing) mark_renewed_children();
+        return;
+      }
+      if (c->enabled_ && !c->live_enabled_) game_->component_live(*c, true);
+    }
+  } else {
+    for (auto& c : components_) {
+      if (c->live_enabled_) game_->component_live(*c, false);
+      c->stop_all_routines();
+    }
+  }
+  // By index, without a copy of the list: a moment below may re-parent children, and then the walk
+  // starts over. A child already walked returns at once (its state matches its parent's).
+  const TransformList& kids = transform_.children();
+  for (size_t i = 0; i < kids.size(); ++i) {
+    const uint32_t version = transform_.children_version_;
+    kids[i]->object().refresh_active(active_in_hierarchy_, renewing);
+    if (transform_.children_version_ != version) i = static_cast<size_t>(-1);
+  }
+}
+
+void SceneObject::mark_renewed_children() {
+  for (Transform* ch : transform_.children()) ch->object().renew_pending_ = true;
 }
 
 void Game::run_list(std::vector<MomentEntry>& list) {

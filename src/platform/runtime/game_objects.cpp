@@ -233,10 +233,9 @@ void Game::destroy(Component& c) {
 
 void Game::renew(SceneObject& o) {
   if (o.active_in_hierarchy_) return;
-  for (auto& c : o.components_) {
-    c->created_ = c->started_ = c->start_pending_ = false;
-  }
-  for (Transform* ch : o.transform_.children()) renew(ch->object());
+  // Done by the activation walk itself (one walk, not two): each object it reaches makes its
+  // components new, and one it leaves inactive keeps the mark for its own activation.
+  o.renew_pending_ = true;
 }
 
 void Game::keep_across_loads(SceneObject& o) {
@@ -276,6 +275,8 @@ void Game::destroy_now(SceneObject& o) {
   if (Transform* p = o.transform().parent()) {
     auto& sib = p->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &o.transform()), sib.end());
+    ++p->children_version_;
+    o.transform().carry_physics_count(p, -1);
     o.transform().parent_ = nullptr;
   } else {
     std::erase(roots_, &o);

@@ -31,10 +31,9 @@ void Transform::update_world() const {
   ++pose_version_;
 }
 
-bool Transform::child_moves_physics() const {
-  for (const Transform* c : children_)
-    if (c->moves_physics()) return true;
-  return false;
+void Transform::carry_physics_count(Transform* from, int sign) {
+  if (subtree_physics_users_ == 0) return;
+  for (Transform* t = from; t; t = t->parent_) t->subtree_physics_users_ += sign * subtree_physics_users_;
 }
 
 void Transform::note_moved() {
@@ -167,12 +166,16 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    ++parent_->children_version_;
+    carry_physics_count(parent_, -1);
   } else {
     owner_->game().set_root(*owner_, false);
   }
   parent_ = parent;
   if (parent_) {
     parent_->children_.push_back(this);
+    ++parent_->children_version_;
+    carry_physics_count(parent_, +1);
   } else {
     owner_->game().set_root(*owner_, true);
   }
@@ -224,6 +227,7 @@ void Transform::set_sibling_index(size_t i) {
   auto& s = parent_->children_;
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
   s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(i, s.size())), this);
+  ++parent_->children_version_;
 }
 
 // ----- SceneObject
@@ -259,31 +263,7 @@ void SceneObject::set_active(bool active) {
   refresh_active(p ? p->object().active_in_hierarchy() : true);
 }
 
-void SceneObject::refresh_active(bool parent_active) {
-  bool now = parent_active && active_self_;
-  if (!in_scene_) {
-    active_in_hierarchy_ = now;
-    return;
-  }
-  if (now == active_in_hierarchy_) return;  // the children's inputs did not change either
-  active_in_hierarchy_ = now;
-  if (now) {
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i].get();
-      if (!c->created_) game_->component_created(*c);
-      if (!active_in_hierarchy_) return;  // "created" deactivated us again
-      if (c->enabled_ && !c->live_enabled_) game_->component_live(*c, true);
-    }
-  } else {
-    for (auto& c : components_) {
-      if (c->live_enabled_) game_->component_live(*c, false);
-      c->stop_all_routines();
-    }
-  }
-  // Copy: a moment above may re-parent children.
-  TransformList kids = transform_.children();
-  for (Transform* ch : kids) ch->object().refresh_active(active_in_hierarchy_);
-}
+// refresh_active, the activation walk, is in game.cpp beside the moment lists it feeds.
 
 void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
   Component& ref = *c;

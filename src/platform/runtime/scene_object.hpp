@@ -118,22 +118,28 @@ class Transform {
 
   /// Physics counts the components whose pose it mirrors here (colliders, rigid bodies): only moves
   /// of such transforms, or of their ancestors, are news to it.
-  void add_physics_user(int delta) { physics_users_ += delta; }
-  /// Whether this transform or one below it carries something physics mirrors.
-  bool moves_physics() const { return physics_users_ > 0 || (!children_.empty() && child_moves_physics()); }
+  void add_physics_user(int delta) {
+    physics_users_ += delta;
+    for (Transform* t = this; t; t = t->parent_) t->subtree_physics_users_ += delta;
+  }
+  /// Whether this transform or one below it carries something physics mirrors (kept as a count of
+  /// the subtree, so asking costs nothing however many children the object has).
+  bool moves_physics() const { return subtree_physics_users_ > 0; }
 
  private:
   friend class SceneObject;
   friend class Game;
   void mark_dirty();
   void move_to(Vec3 world_position);
-  bool child_moves_physics() const;
   void update_world() const;
   void note_moved();
+  /// Moves this subtree's physics count off (-1) or onto (+1) the ancestors from `from` upward.
+  void carry_physics_count(Transform* from, int sign);
 
   SceneObject* owner_;
   Transform* parent_ = nullptr;
   TransformList children_;
+  uint32_t children_version_ = 0;  // counts changes to children_ (activation walks check it)
   Vec3 local_pos_;
   Quat local_rot_;
   Vec3 local_scale_ = Vec3::one();
@@ -143,6 +149,7 @@ class Transform {
   mutable bool dirty_ = false;
   mutable uint32_t pose_version_ = 0;  // grows as the world pose is recomputed or set
   int physics_users_ = 0;
+  int subtree_physics_users_ = 0;  // physics_users_ of this transform and all below it
 };
 
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.
@@ -242,20 +249,24 @@ class SceneObject : public detail::Tracked {
   friend class Transform;
   friend class Component;
   void attach(std::unique_ptr<Component> c, const ClassInfo& info);
-  void refresh_active(bool parent_active);
+  void refresh_active(bool parent_active, bool renewing = false);
+  void mark_renewed_children();
 
+  // What an activation walk reads comes first, next to the transform's hierarchy, so a walk over a
+  // pooled copy touches few cache lines per object.
   Game* game_;
-  Transform transform_;
-  std::string name_;
   ComponentList components_;
-  Name tag_;
-  uint8_t layer_ = 0;
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
+  bool in_scene_ = false;       // built and live (false while a spawn is being assembled)
+  bool renew_pending_ = false;  // its next activation makes its components new (Game::renew)
   bool destroy_pending_ = false;
-  bool kept_ = false;         // survives scene loads
-  bool in_scene_ = false;     // built and live (false while a spawn is being assembled)
+  bool kept_ = false;  // survives scene loads
+  uint8_t layer_ = 0;
   uint32_t store_index_ = 0;  // place in the game's object list
+  Transform transform_;
+  Name tag_;
+  std::string name_;
 };
 
 namespace detail {

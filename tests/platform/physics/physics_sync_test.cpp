@@ -33,6 +33,8 @@ TEST(PhysicsSync, OnlyMovesOfMirroredTransformsAreNews) {
   // Re-parented under the bullet, the wall makes the bullet's moves count; removed, it stops them.
   wall.transform().set_parent(&bullet.transform());
   v = g.transform_version();
+  stand.transform().set_position({0, 0, 0});  // the old parent carries nothing now
+  EXPECT_EQ(g.transform_version(), v);
   bullet.transform().set_position({0, 0, 0});
   EXPECT_GT(g.transform_version(), v);
   g.destroy(*wall.get<BoxCollider>());

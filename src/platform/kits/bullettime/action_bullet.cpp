@@ -5,6 +5,7 @@
 #include "platform/kits/bullettime/action_preset.hpp"
 #include "platform/kits/bullettime/bullet_hitter.hpp"
 #include "platform/kits/pool/object_pool.hpp"
+#include "platform/physics/bullet_events.hpp"
 
 namespace sg {
 
@@ -17,7 +18,9 @@ constexpr float kFlowLinger = 0.5f;
 constexpr float kSameImpact = 1e-3f;
 
 /// The hit reaction on the object that owns the hit collider (never one of its parents), or null.
-BulletHitter* reaction_of(const RaycastHit& h) { return h.collider ? h.collider->object().get<BulletHitter>() : nullptr; }
+BulletHitter* reaction_of(const RaycastHit& h) {
+  return h.collider ? h.collider->object().get<BulletHitter>() : nullptr;
+}
 }  // namespace
 
 void ActionBullet::on_created() {
@@ -120,8 +123,10 @@ void ActionBullet::on_physics_step() {
   } else if (nearest) {
     if (!impact_all(physics_->raycast_all(from, dir, stretch, layerMask.bits), stretch, false)) return;
   }
-  if (useGravity) me.set_pose(from + dir * stretch, Quat::look_rotation(dir));
-  else me.set_position(from + dir * stretch);  // straight flight keeps the launch rotation
+  if (useGravity)
+    me.set_pose(from + dir * stretch, Quat::look_rotation(dir));
+  else
+    me.set_position(from + dir * stretch);  // straight flight keeps the launch rotation
   if (SceneObject* f = flow_.get()) f->transform().set_position(me.position());
 }
 
@@ -143,6 +148,7 @@ bool ActionBullet::impact_all(const std::vector<RaycastHit>& hits, float within,
 }
 
 void ActionBullet::impact(const RaycastHit& h, bool first_ray, bool& produced) {
+  if (auto& heard = game().shared<BulletEvents>().hit) heard(*this, h);
   const Vec3 dir = direction();
   if (RigidBody* body = h.rigidbody) body->add_force_at_position(dir * hitForce, h.point, ForceMode::Force);
 
@@ -154,7 +160,8 @@ void ActionBullet::impact(const RaycastHit& h, bool first_ray, bool& produced) {
     pool.release(*fx, effectLifetime);
   }
   if (r && r->flowEffect && !flow_)
-    if (SceneObject* f = pool.acquire(r->flowEffect, transform().position(), transform().rotation())) flow_ = f;
+    if (SceneObject* f = pool.acquire(r->flowEffect, transform().position(), transform().rotation()))
+      flow_ = f;
 
   if (r) {
     if (ActionPreset* p = preset.get(); p && !first_ray) p->TargetHited(*this, *r, h.point);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/kits/bullettime/action_preset.hpp"
+#include "platform/kits/touch/touch_input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
@@ -12,9 +13,22 @@
 namespace sg {
 
 namespace {
-/// The live action cameras of a game, in the order they became live.
-struct ActionCameras {
+/// The live action cameras of a game, in the order they became live. It hears the frame's input
+/// before any component does, so a skip takes the press before the fire control can see it.
+struct ActionCameras : System {
   std::vector<ActionCamera*> live;
+  Game* game = nullptr;  // set once the list is heard
+
+  void input_received() override {
+    bool claimed = false;
+    // By index: a skip gives the view back, which may switch cameras on and off.
+    for (size_t i = live.size(); i-- > 0;)
+      if (i < live.size() && live[i]->skip_wanted()) {
+        live[i]->Skip();
+        claimed = true;
+      }
+    if (claimed) touch_input_of(*game).claim_press();
+  }
 };
 /// Part of the way to its target the time scale moves each frame.
 constexpr float kTimeEasing = 0.5f;
@@ -44,12 +58,20 @@ void ActionCamera::on_created() {
   camera_ = Handle<Camera>(get<Camera>());
   listener_ = Handle<AudioListener>(get<AudioListener>());
   if (!camera_)
-    game().log().log("ActionCamera on '" + object().path() + "': no Camera on its object; actions do not take the view");
+    game().log().log("ActionCamera on '" + object().path() +
+                     "': no Camera on its object; actions do not take the view");
   startFov = fovTarget = camera_ ? camera_->field_of_view : 60;
   goalPosition = transform().position();
 }
 
-void ActionCamera::on_enabled() { game().shared<ActionCameras>().live.push_back(this); }
+void ActionCamera::on_enabled() {
+  auto& cams = game().shared<ActionCameras>();
+  if (!cams.game) {
+    cams.game = &game();
+    game().add_system(&cams);
+  }
+  cams.live.push_back(this);
+}
 
 void ActionCamera::on_disabled() {
   std::erase(game().shared<ActionCameras>().live, this);
@@ -72,7 +94,8 @@ void ActionCamera::on_first_frame() {
   if (presets.empty()) game().log().log(where + "the preset list (presets) is empty; shots are not staged");
   for (size_t i = 0; i < presets.size(); ++i)
     if (!presets[i])
-      game().log().log(where + "presets item " + std::to_string(i) + " is no ActionPreset; it is never picked");
+      game().log().log(where + "presets item " + std::to_string(i) +
+                       " is no ActionPreset; it is never picked");
   if (fixedPreset >= static_cast<int>(presets.size()))
     game().log().log(where + "fixedPreset " + std::to_string(fixedPreset) + " is outside the preset list (" +
                      std::to_string(presets.size()) + " presets); presets are picked at random");
@@ -178,13 +201,15 @@ void ActionCamera::set_time_scale(float s) {
   // game time physics has still to catch up on was gathered at the old scale: it shrinks or grows
   // with the new one, or a sudden slow-down would spend the rest of the frame at full speed in many
   // small steps (a bullet would reach, in that frame, the target whose detection slowed time).
-  if (t.time_scale > 0) t.physics_time = t.time - (t.time - t.physics_time) * (std::max(s, 0.0f) / t.time_scale);
+  if (t.time_scale > 0)
+    t.physics_time = t.time - (t.time - t.physics_time) * (std::max(s, 0.0f) / t.time_scale);
   t.time_scale = s;
   t.physics_step = baseStep * std::max(s, 0.0f);
   if (auto& hook = game().shared<BulletTimeEvents>().time_scale) hook(s);
 }
 
-bool ActionCamera::skip_pressed() const {
+bool ActionCamera::skip_wanted() const {
+  if (!tapSkips || !tookOver) return false;
   const Input& in = game().input();
   if (in.pointer_button_down(0) || in.key_down("Space")) return true;
   for (const Touch& t : in.touches())
@@ -195,10 +220,6 @@ bool ActionCamera::skip_pressed() const {
 // ----- Every frame: time and the action's end
 
 void ActionCamera::on_frame() {
-  if (tapSkips && tookOver && skip_pressed()) {
-    Skip();
-    return;
-  }
   const double now = game().time().real_time;
   if (slowOpen || !sharesTime) {
     float s = game().time().time_scale;
@@ -233,7 +254,8 @@ void ActionCamera::on_physics_step() {
   if (wallCollision && tookOver) next = clear_of_walls(lookAtPoint, next);
   if (next != pos) me.set_position(next);
   if (Camera* c = camera_.get())
-    c->field_of_view += (fovTarget - c->field_of_view) * std::min(1.0f, kFovEasing * game().time().time_scale);
+    c->field_of_view +=
+        (fovTarget - c->field_of_view) * std::min(1.0f, kFovEasing * game().time().time_scale);
   if ((lookAtPoint - me.position()).sqr_length() > 1e-8f) me.look_at(lookAtPoint);
   if (SceneObject* o = lookAtObject.get()) lookAtPoint = o->transform().position();
   if (follow)

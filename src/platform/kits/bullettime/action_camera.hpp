@@ -3,13 +3,13 @@
 // time scale and ends actions whose time is up, every physics step it moves, zooms and turns.
 //
 // The camera's object carries a Camera (and usually an AudioListener); both stay off until an action
-// takes the view. A tap, the fire control or Space during an action that took the view skips it.
+// takes the view. A tap, the fire control or Space during an action that took the view skips it,
+// and does nothing else: the rifle does not also fire.
 #pragma once
 
 #include <vector>
 
 #include "platform/base/listeners.hpp"
-
 #include "platform/kits/bullettime/kind_ref.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/runtime/component.hpp"
@@ -38,22 +38,22 @@ class ActionCamera : public Component {
  public:
   SG_FIELDS_BEGIN(ActionCamera);
   SG_FIELD(std::vector<KindRef<ActionPreset>>, presets);  ///< the presets a bullet may pick
-  SG_FIELD(int, fixedPreset) = -1;        ///< index into `presets` every bullet takes; -1 picks at random
-  SG_FIELD(float, followDistance) = 15;   ///< units behind the look-at point
-  SG_FIELD(float, damping) = 1;           ///< part of the way to the goal moved each physics step (1: all)
-  SG_FIELD(bool, wallCollision) = true;   ///< during actions, keeps the camera in front of walls
-  SG_FIELD(LayerMask, collisionMask);     ///< what counts as a wall
+  SG_FIELD(int, fixedPreset) = -1;       ///< index into `presets` every bullet takes; -1 picks at random
+  SG_FIELD(float, followDistance) = 15;  ///< units behind the look-at point
+  SG_FIELD(float, damping) = 1;          ///< part of the way to the goal moved each physics step (1: all)
+  SG_FIELD(bool, wallCollision) = true;  ///< during actions, keeps the camera in front of walls
+  SG_FIELD(LayerMask, collisionMask);    ///< what counts as a wall
   SG_FIELD(KindRef<Component>, gyroControl);  ///< the aiming component switched off during actions
-  SG_FIELD(bool, sharesTime) = false;     ///< another system owns the time scale outside slow motion
-  SG_FIELD(bool, showActions) = true;     ///< false: no bullet is staged, shots are seen from the rifle
-  SG_FIELD(bool, tapSkips) = true;        ///< a tap or the fire control during an action skips it
+  SG_FIELD(bool, sharesTime) = false;         ///< another system owns the time scale outside slow motion
+  SG_FIELD(bool, showActions) = true;         ///< false: no bullet is staged, shots are seen from the rifle
+  SG_FIELD(bool, tapSkips) = true;            ///< a tap or the fire control during an action skips it
   // State the presets read and write.
   SG_STATE(Handle<SceneObject>, lookAtObject);  ///< kept looked at; none keeps the last look-at point
   SG_STATE(Handle<SceneObject>, followObject);  ///< a second reference; presets only clear it
   SG_STATE(bool, follow) = false;               ///< goal kept at a fixed place from the look-at point
   SG_STATE(bool, inAction) = false;
-  SG_STATE(bool, detected) = false;   ///< a target was detected for the current action
-  SG_STATE(bool, hitTarget) = false;  ///< the current action reached its hit
+  SG_STATE(bool, detected) = false;           ///< a target was detected for the current action
+  SG_STATE(bool, hitTarget) = false;          ///< the current action reached its hit
   SG_STATE(Handle<SceneObject>, lookAtRoot);  ///< root object of the detected reaction
   SG_STATE(Vec3, hitPosition);
   SG_STATE(float, fovTarget) = 60;
@@ -68,7 +68,7 @@ class ActionCamera : public Component {
   SG_STATE(float, slowDuration) = 0;
   SG_STATE(double, actionStart) = 0;  ///< real time of the last start action, s
   SG_STATE(float, actionDuration) = 0;
-  SG_STATE(bool, tookOver) = false;  ///< the camera has the view (others are remembered)
+  SG_STATE(bool, tookOver) = false;   ///< the camera has the view (others are remembered)
   SG_STATE(float, baseStep) = 0.02f;  ///< physics step length when the camera started, s
   SG_FIELDS_END();
 
@@ -103,13 +103,16 @@ class ActionCamera : public Component {
   void SetShowActions(int on) { showActions = on != 0; }
 
   Camera* view() const;
+  /// Whether this frame's input skips the running action (a tap, the left button or Space while the
+  /// camera has the view and `tapSkips` is on). The skip is taken as the input arrives, before any
+  /// component's moments, and the press is claimed (TouchInput): it does not also fire the rifle.
+  bool skip_wanted() const;
 
  private:
   void take_over();
   void give_back();
   void set_time_scale(float s);
   Vec3 clear_of_walls(Vec3 from, Vec3 to) const;
-  bool skip_pressed() const;
 
   Handle<Camera> camera_;
   Handle<AudioListener> listener_;

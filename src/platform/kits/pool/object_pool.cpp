@@ -95,7 +95,7 @@ void ObjectPool::release(SceneObject& o, float delay) {
   }
   if (c->free) return;
   if (delay <= 0) {
-    release_now(o);
+    release_now(o, *c);
     return;
   }
   waiting_.push_back({game_.time().time + delay, Handle<SceneObject>(&o), c->releases});
@@ -110,14 +110,12 @@ void ObjectPool::release(SceneObject& o, float delay) {
   pc->set_enabled(true);
 }
 
-void ObjectPool::release_now(SceneObject& o) {
-  Copy* c = copy_of(o);
-  if (!c || c->free) return;
-  c->free = true;
-  ++c->releases;
+void ObjectPool::release_now(SceneObject& o, Copy& c) {
+  c.free = true;
+  ++c.releases;
   if (o.transform().parent()) o.transform().set_parent(nullptr);
   o.set_active(false);
-  free_[c->from].push_back(&o);
+  free_[c.from].push_back(&o);
 }
 
 void ObjectPool::release_due() {
@@ -133,7 +131,7 @@ void ObjectPool::release_due() {
     SceneObject* o = w.object.get();
     if (!o) continue;
     Copy* c = copy_of(*o);
-    if (c && c->releases == w.releases) release_now(*o);
+    if (c && !c->free && c->releases == w.releases) release_now(*o, *c);
   }
 }
 

@@ -57,14 +57,14 @@ class ObjectPool {
     const Template* from;
     std::vector<Pose> children;  // the template's local poses of the subtree below the root
     bool free = false;
-    uint32_t releases = 0;       // counts releases, so a late delayed release of an earlier use is void
+    uint32_t releases = 0;  // counts releases, so a late delayed release of an earlier use is void
   };
   struct Waiting {
     double due;
     Handle<SceneObject> object;
     uint32_t releases;
   };
-  void release_now(SceneObject& o);
+  void release_now(SceneObject& o, Copy& c);
   void release_due();
   Copy* copy_of(const SceneObject& o);
 

@@ -77,6 +77,7 @@ bool TouchInput::button(int b) {
 }
 bool TouchInput::button_down(int b) {
   refresh();
+  if (b == 0 && press_claimed()) return false;
   return b >= 0 && b < kButtons && ((buttons_ >> b) & 1u) && !((prev_buttons_ >> b) & 1u);
 }
 bool TouchInput::button_up(int b) {
@@ -95,9 +96,13 @@ bool TouchInput::control_held(std::string_view name) {
 }
 bool TouchInput::control_down(std::string_view name) {
   refresh();
+  if (press_claimed()) return false;
   int i = index_of(name);
   return i >= 0 && held_[static_cast<size_t>(i)] && !was_held_[static_cast<size_t>(i)];
 }
+
+void TouchInput::claim_press() { claimed_at_ = game_.time().real_time; }
+bool TouchInput::press_claimed() const { return claimed_at_ == game_.time().real_time; }
 
 TouchInput& touch_input_of(Game& game) {
   if (TouchInput* t = game.service<TouchInput>()) return *t;

@@ -54,6 +54,13 @@ class TouchInput {
   bool control_held(std::string_view name);
   bool control_down(std::string_view name);
 
+  /// Takes this frame's press (a tap, the left button going down, Space) for something that used it
+  /// up before the controls were read (the action camera's skip): until the frame ends, no control
+  /// reads as pressed and pointer button 0 as gone down, so one press does one thing.
+  void claim_press();
+  /// Whether this frame's press was taken.
+  bool press_claimed() const;
+
  private:
   static constexpr int kButtons = 3;
   struct Finger {
@@ -67,6 +74,7 @@ class TouchInput {
   Game& game_;
   std::vector<TouchControl> controls_;
   double real_time_ = -1;              // start of the frame the answers below belong to
+  double claimed_at_ = -1;             // the frame whose press was taken
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
   bool pointer_on_control_ = false;  // the held pointer press started on a control

@@ -63,6 +63,30 @@ TEST(ObjectPool, ReusesReleasedCopiesAsNew) {
   EXPECT_EQ(pool.stats().made, 2u);
 }
 
+TEST(ObjectPool, APartSwitchedOffDuringUseIsNewWhenItIsNextSwitchedOn) {
+  Game game;
+  ObjectPool& pool = pool_of(game);
+  auto t = std::make_shared<Template>();
+  t->name = t->root.name = "Figure";
+  t->root.child("Arm").with<MomentProbe>([](MomentProbe&) {});
+  SceneObject* a = pool.acquire(t, {}, {});
+  game.step(kFrame);
+  SceneObject& arm = a->transform().child(0).object();
+  arm.set_active(false);  // shot off during its use
+  pool.release(*a);
+
+  SceneObject* b = pool.acquire(t, {}, {});
+  ASSERT_EQ(b, a);
+  game.step(kFrame);
+  const MomentTally& m = game.shared<MomentTally>();
+  EXPECT_EQ(m.created, 1) << "the arm stays off, and runs nothing";
+  arm.set_active(true);
+  game.step(kFrame);
+  EXPECT_EQ(m.created, 2);  // as a fresh arm would
+  EXPECT_EQ(m.enabled, 2);
+  EXPECT_EQ(m.first, 2);
+}
+
 TEST(ObjectPool, DelayedReleaseCountsGameTime) {
   Game game;
   ObjectPool& pool = pool_of(game);
