@@ -88,7 +88,7 @@ void HitReaction<R>::react() {
     else if (materiall.empty())
       missing("materiall (no material in the list)");
     else
-      rend->shared = materiall.front();
+      rend->material = materiall.front();
     switch_objects();
   } else if constexpr (R.reaction == Reaction::SwitchObjects || R.reaction == Reaction::DisableObject) {
     switch_objects();

@@ -96,7 +96,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   SceneObject& hud_object = g.create_object("Hud");
   hud_object.set_active(false);  // its states are made when it is created
   Animator& hud = hud_object.add<Animator>();
-  hud.state_names = {"tt"};
+  hud.states = {"tt"};
   hud_object.add<aC1_>();
   hud_object.set_active(true);
   g.step(kFrame);

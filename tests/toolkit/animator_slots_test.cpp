@@ -15,7 +15,7 @@ Animator& hud_animator(Game& g, const char* name) {
   SceneObject& o = g.create_object(name);
   o.set_active(false);
   auto& a = o.add<Animator>();
-  a.state_names = {"stbtp", "AddCash"};
+  a.states = {"stbtp", "AddCash"};
   o.set_active(true);
   return a;
 }

@@ -191,10 +191,12 @@ class ClassBuilder {
   }
 
   /// A state field: the class's own state, shown in the state dump under `name`, never configured.
+  /// A trailing underscore (the mark of a private member) is not part of the name shown.
   template <class F, class C>
-  requires std::is_base_of_v<C, T> ClassBuilder& state(const char* name, F C::*member) {
+  requires std::is_base_of_v<C, T> ClassBuilder& state(std::string_view name, F C::*member) {
+    if (name.size() > 1 && name.back() == '_') name.remove_suffix(1);
     FieldInfo f;
-    f.name = name;
+    f.name = std::string(name);
     f.type_name = FieldCodec<F>::type_name();
     f.encode = [member](const Component& c) {
       return FieldCodec<F>::encode(static_cast<const T&>(c).*member);
@@ -259,8 +261,8 @@ struct FieldDeclarations {
       using Owner = typename T::sg_field_block::owner;
       using Base = typename T::sg_field_block::base;
       if constexpr (!std::is_void_v<Base>) add<Base>(b);
-      lines<Owner, Owner::sg_fields_first>(b, std::make_integer_sequence<int, Owner::sg_fields_end -
-                                                                              Owner::sg_fields_first>());
+      lines<Owner, Owner::sg_fields_first>(
+          b, std::make_integer_sequence<int, Owner::sg_fields_end - Owner::sg_fields_first>());
     }
   }
 
@@ -277,9 +279,9 @@ struct FieldDeclarations {
 }  // namespace detail
 
 /// Opens the block of declared fields of `Class` (optionally naming a base whose fields come first).
-#define SG_FIELDS_BEGIN(...)                                              \
-  friend struct ::sg::detail::FieldDeclarations;                          \
-  using sg_field_block = ::sg::detail::FieldBlock<__VA_ARGS__>;           \
+#define SG_FIELDS_BEGIN(...)                                             \
+  friend struct ::sg::detail::FieldDeclarations;                         \
+  using sg_field_block = ::sg::detail::FieldBlock<__VA_ARGS__>;          \
   using sg_self = typename ::sg::detail::FieldBlock<__VA_ARGS__>::owner; \
   static constexpr int sg_fields_first = __LINE__
 
@@ -291,23 +293,25 @@ struct FieldDeclarations {
 
 /// A configured field only where `cond` holds (a family's row may leave a field out); the member is
 /// there in every case.
-#define SG_FIELD_IF(cond, Type, Name)                                      \
-  template <class SgBuilder>                                               \
+#define SG_FIELD_IF(cond, Type, Name)                                       \
+  template <class SgBuilder>                                                \
   static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
-    if constexpr (cond) b.field(#Name, &sg_self::Name);                   \
-  }                                                                        \
+    if constexpr (cond) b.field(#Name, &sg_self::Name);                     \
+  }                                                                         \
   Type Name
 
-/// A state field: the class's own state, shown by name in the state dump, never configured.
+/// A state field: the class's own state, shown by name in the state dump, never configured. It may
+/// stand in a private part of the block; a private member's trailing underscore is left out of the
+/// name shown (`SG_STATE(int, clicks_)` is "clicks").
 #define SG_STATE(Type, Name) SG_STATE_IF(true, Type, Name)
 
 /// A state field only where `cond` holds (a family's row may have no such state); the member is
 /// there in every case.
-#define SG_STATE_IF(cond, Type, Name)                                      \
-  template <class SgBuilder>                                               \
+#define SG_STATE_IF(cond, Type, Name)                                       \
+  template <class SgBuilder>                                                \
   static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
-    if constexpr (cond) b.state(#Name, &sg_self::Name);                   \
-  }                                                                        \
+    if constexpr (cond) b.state(#Name, &sg_self::Name);                     \
+  }                                                                         \
   Type Name
 
 namespace detail {

@@ -4,16 +4,19 @@
 // it.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -336,6 +339,35 @@ struct FieldCodec<std::vector<E>> {
     Value l = Value::list();
     for (auto& x : xs) l.items.push_back(FieldCodec<E>::encode(x));
     return l;
+  }
+};
+
+/// An unsigned whole number (counters, frame numbers, flags). Only encoded: it shows state.
+template <class U>
+requires(std::is_unsigned_v<U> && !std::is_same_v<U, bool>) struct FieldCodec<U> {
+  static std::string type_name() { return "unsigned"; }
+  static Value encode(U u) { return Value::of(static_cast<double>(u), true); }
+};
+
+/// A fixed number of values, as a list. Only encoded (it shows state, such as per-limb goals).
+template <class E, size_t N>
+struct FieldCodec<std::array<E, N>> {
+  static std::string type_name() { return std::to_string(N) + " of " + FieldCodec<E>::type_name(); }
+  static Value encode(const std::array<E, N>& xs) {
+    Value l = Value::list();
+    for (auto& x : xs) l.items.push_back(FieldCodec<E>::encode(x));
+    return l;
+  }
+};
+
+/// Values by name, as a map in name order. Only encoded (it shows state, such as parameters).
+template <class E, class Less>
+struct FieldCodec<std::map<std::string, E, Less>> {
+  static std::string type_name() { return "map of " + FieldCodec<E>::type_name(); }
+  static Value encode(const std::map<std::string, E, Less>& xs) {
+    Value m = Value::map();
+    for (auto& [k, x] : xs) m.members.emplace_back(k, FieldCodec<E>::encode(x));
+    return m;
   }
 };
 

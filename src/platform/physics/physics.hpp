@@ -94,6 +94,10 @@ class Collider : public Component {
   friend class Physics;
   friend class RigidBody;
   friend class CharacterController;
+  // Its own state; the configured `center` and `is_trigger` are lent to each kind by describe_collider.
+  SG_FIELDS_BEGIN(Collider);
+  SG_STATE(bool, registered_) = false;  ///< in the physics world
+  SG_FIELDS_END();
   Kind kind_;
   RigidBody* body_ = nullptr;            // owner body, or null for a static/kinematic collider
   BulletPtr<btCollisionShape> shape_;    // built with the world scale baked in
@@ -103,8 +107,7 @@ class Collider : public Component {
   Quat synced_rot_;
   int slot_ = -1;         // place in the world's collider list
   int child_index_ = -1;  // place in the owner body's compound shape
-  bool registered_ = false;
-  uint64_t serial_ = 0;  // order of first registration: contact pairs are kept and reported in it
+  uint64_t serial_ = 0;   // order of first registration: contact pairs are kept and reported in it
 
  protected:
   bool controller_ = false;  // a CharacterController (a capsule that stands upright)
@@ -113,7 +116,7 @@ class Collider : public Component {
 /// A box of `size` (local units) around `center`.
 class BoxCollider : public Collider {
  public:
-  SG_FIELDS_BEGIN(BoxCollider);
+  SG_FIELDS_BEGIN(BoxCollider, Collider);
   SG_FIELD(Vec3, size) = Vec3::one();
   SG_FIELDS_END();
   BoxCollider() : Collider(Kind::Box) {}
@@ -124,7 +127,7 @@ class BoxCollider : public Collider {
 /// A sphere of `radius` around `center` (scaled by the largest axis of the object's scale).
 class SphereCollider : public Collider {
  public:
-  SG_FIELDS_BEGIN(SphereCollider);
+  SG_FIELDS_BEGIN(SphereCollider, Collider);
   SG_FIELD(float, radius) = 0.5f;
   SG_FIELDS_END();
   SphereCollider() : Collider(Kind::Sphere) {}
@@ -136,7 +139,7 @@ class SphereCollider : public Collider {
 /// (0 = X, 1 = Y, 2 = Z).
 class CapsuleCollider : public Collider {
  public:
-  SG_FIELDS_BEGIN(CapsuleCollider);
+  SG_FIELDS_BEGIN(CapsuleCollider, Collider);
   SG_FIELD(float, radius) = 0.5f;
   SG_FIELD(float, height) = 2.0f;
   SG_FIELD(int, direction) = 1;
@@ -171,9 +174,14 @@ struct FieldCodec<MeshAsset> {
 /// ("walls/house.glb") or a built-in shape ("builtin:cube", "builtin:plane", "builtin:quad").
 class MeshCollider : public Collider {
  public:
-  SG_FIELDS_BEGIN(MeshCollider);
+  SG_FIELDS_BEGIN(MeshCollider, Collider);
   SG_FIELD(MeshAsset, mesh);
+
+ private:
+  SG_STATE(MeshAsset, loaded_);  ///< the mesh its triangles came from ("" while none loaded)
   SG_FIELDS_END();
+
+ public:
   MeshCollider() : Collider(Kind::Mesh) {}
   void on_created();
   static void describe(ClassBuilder<MeshCollider>& c);
@@ -191,7 +199,6 @@ class MeshCollider : public Collider {
   void load();
   std::shared_ptr<const Triangles> triangles_;
   std::shared_ptr<void> bullet_mesh_;  // the shared, unscaled Bullet mesh tree
-  MeshAsset loaded_;                   // the mesh `triangles_` came from
 };
 
 /// How a force is applied: over the step (mass-dependent or not) or at once.
@@ -206,8 +213,14 @@ class RigidBody : public Component {
   SG_FIELD(bool, use_gravity) = true;
   SG_FIELD(float, drag) = 0;              ///< linear drag, 1/s
   SG_FIELD(float, angular_drag) = 0.05f;  ///< angular drag, 1/s
+
+ private:
+  SG_STATE(bool, registered_) = false;  ///< in the physics world
+  SG_STATE(Vec3, pending_velocity_);    ///< set before the body joined the world
+  SG_STATE(Vec3, pending_angular_);
   SG_FIELDS_END();
 
+ public:
   ~RigidBody() override;
   Vec3 velocity() const;
   void set_velocity(Vec3 v);
@@ -243,9 +256,7 @@ class RigidBody : public Component {
   std::vector<Collider*> colliders_;
   Vec3 written_pos_;  // pose the body last wrote to its transform
   Quat written_rot_;
-  Vec3 pending_velocity_, pending_angular_;  // set before the body joined the world
   bool shape_dirty_ = true;
-  bool registered_ = false;
   // The settings Bullet was last given (changes made by game code are applied at the next step).
   float applied_mass_ = -1, applied_drag_ = -1, applied_angular_drag_ = -1;
   bool applied_kinematic_ = false, applied_gravity_ = true;
@@ -263,14 +274,20 @@ enum CollisionFlags : uint32_t {
 /// `step_offset`, stands on slopes up to `slope_limit` degrees and never passes through colliders.
 class CharacterController : public Collider {
  public:
-  SG_FIELDS_BEGIN(CharacterController);
+  SG_FIELDS_BEGIN(CharacterController, Collider);
   SG_FIELD(float, radius) = 0.5f;
   SG_FIELD(float, height) = 2.0f;        ///< total height, caps included
   SG_FIELD(float, step_offset) = 0.3f;   ///< highest step climbed without jumping, units
   SG_FIELD(float, slope_limit) = 45.0f;  ///< steepest walkable slope, degrees
   SG_FIELD(float, skin_width) = 0.02f;   ///< gap kept between the capsule and what it touches, units
+
+ private:
+  SG_STATE(bool, grounded_) = false;           ///< the last move ended standing on something
+  SG_STATE(uint32_t, flags_) = kCollidedNone;  ///< CollisionFlags of the last move
+  SG_STATE(Vec3, velocity_);                   ///< of the last move, units/s
   SG_FIELDS_END();
 
+ public:
   CharacterController() : Collider(Kind::Capsule) { controller_ = true; }
   /// Moves by `displacement` (world units) with collision; returns CollisionFlags of what was touched.
   uint32_t move(Vec3 displacement);
@@ -287,11 +304,6 @@ class CharacterController : public Collider {
 
   void on_created();
   static void describe(ClassBuilder<CharacterController>& c);
-
- private:
-  bool grounded_ = false;
-  uint32_t flags_ = kCollidedNone;
-  Vec3 velocity_;
 };
 
 /// One contact point of a collision.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/render.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 
@@ -225,18 +225,30 @@ void ClipPlayer::advance(float dt, bool sample) {
   }
 }
 
+Value FieldCodec<ClipState>::encode(const ClipState& s) {
+  return Value::map({{"name", Value::of(s.name)},
+                     {"time", Value::of(s.time)},
+                     {"speed", Value::of(s.speed)},
+                     {"weight", Value::of(s.weight)},
+                     {"enabled", Value::of(s.enabled)}});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Animator
 
-void Animator::describe(ClassBuilder<Animator>& c) {
-  c.field("controller", &Animator::controller)
-      .field("speed", &Animator::speed)
-      .field("ik_pass", &Animator::ik_pass)
-      .field("states", &Animator::state_names);
+Value FieldCodec<Animator::Goal>::encode(const Animator::Goal& g) {
+  return Value::map({{"position", FieldCodec<Vec3>::encode(g.position)},
+                     {"rotation", FieldCodec<Quat>::encode(g.rotation)},
+                     {"position_weight", Value::of(g.position_weight)},
+                     {"rotation_weight", Value::of(g.rotation_weight)}});
+}
+
+Value FieldCodec<Animator::Hint>::encode(const Animator::Hint& h) {
+  return Value::map({{"position", FieldCodec<Vec3>::encode(h.position)}, {"weight", Value::of(h.weight)}});
 }
 
 void Animator::on_created() {
-  for (const auto& n : state_names) own_states_.push_back(AnimSet::State{n, 1, false, "", ""});
+  for (const auto& n : states) own_states_.push_back(AnimSet::State{n, 1, false, "", ""});
 }
 
 void Animator::on_disabled() { animation_of(game()).remove(this); }

@@ -31,6 +31,13 @@ struct ClipState {
   float normalized_time() const { return length() > 0 ? time / length() : 0; }
 };
 
+/// A clip's playback shown as state: {"name", "time", "speed", "weight", "enabled"}.
+template <>
+struct FieldCodec<ClipState> {
+  static std::string type_name() { return "clip state"; }
+  static Value encode(const ClipState& s);
+};
+
 /// Plays named clips on its object and its children (curves address children by path).
 class ClipPlayer : public Component {
  public:
@@ -39,7 +46,14 @@ class ClipPlayer : public Component {
   SG_FIELD(std::string, default_clip);  ///< played when enabled, if set and `play_automatically`
   SG_FIELD(bool, play_automatically) = true;
   SG_FIELD(bool, animate_off_screen) = false;  ///< false: no sampling while no renderer below it is seen
+
+ private:
+  SG_STATE(std::vector<ClipState>, states_);
+  SG_STATE(std::vector<std::string>, queue_);  ///< clips waiting for the current ones to finish
+  SG_STATE(std::string, current_);             ///< the clip last started with play or cross_fade
   SG_FIELDS_END();
+
+ public:
   void on_created();
   void on_enabled();
   void on_disabled();
@@ -79,10 +93,7 @@ class ClipPlayer : public Component {
   const ClipState* find(std::string_view name) const { return const_cast<ClipPlayer*>(this)->find(name); }
   void tell(std::string_view clip, std::string_view change) const;  // to the animation model's listener
   void load_states();
-  std::vector<ClipState> states_;
   std::vector<AnimClip> own_clips_;
-  std::vector<std::string> queue_;
-  std::string current_;
   std::map<std::string, Handle<SceneObject>, std::less<>> bound_;  // curve path -> object (cached)
 };
 
@@ -110,12 +121,30 @@ class Animator : public Component {
     Vec3 position;
     float weight = 0;
   };
-  AnimSetRef controller;  ///< {"asset": "anim/hud.json"}: its "states" and "default"
-  float speed = 1;
-  bool ik_pass = true;                   ///< run the inverse-kinematics pass each frame
-  std::vector<std::string> state_names;  ///< extra states of length 1 s (quick set-ups in scene data)
+  /// Parameters by name.
+  template <class V>
+  using Params = std::map<std::string, V, std::less<>>;
+  using Goals = std::array<Goal, 4>;  ///< by IkGoal
+  using Hints = std::array<Hint, 4>;  ///< by IkHint
+  SG_FIELDS_BEGIN(Animator);
+  SG_FIELD(AnimSetRef, controller);  ///< {"asset": "anim/hud.json"}: its "states" and "default"
+  SG_FIELD(float, speed) = 1;
+  SG_FIELD(bool, ik_pass) = true;              ///< run the inverse-kinematics pass each frame
+  SG_FIELD(std::vector<std::string>, states);  ///< extra states of length 1 s (quick set-ups in scene data)
 
-  static void describe(ClassBuilder<Animator>& c);
+ private:
+  SG_STATE(std::string, current_);
+  SG_STATE(float, state_time_) = 0;  ///< seconds into the current state
+  SG_STATE(Params<int>, ints_);
+  SG_STATE(Params<float>, floats_);
+  SG_STATE(Params<bool>, bools_);
+  SG_STATE(Params<bool>, triggers_);
+  SG_STATE(Goals, goals_){};
+  SG_STATE(Hints, hints_){};
+  SG_STATE(int, ik_passes_) = 0;
+  SG_FIELDS_END();
+
+ public:
   void on_created();
   void on_enabled();
   void on_disabled();
@@ -163,14 +192,19 @@ class Animator : public Component {
   void enter(std::string_view name, float normalized_time);
 
   std::vector<AnimSet::State> own_states_;
-  std::string current_;
-  float state_time_ = 0;  // seconds into the current state
-  std::map<std::string, int, std::less<>> ints_;
-  std::map<std::string, float, std::less<>> floats_;
-  std::map<std::string, bool, std::less<>> bools_, triggers_;
-  std::array<Goal, 4> goals_{};
-  std::array<Hint, 4> hints_{};
-  int ik_passes_ = 0;
+};
+
+/// An inverse-kinematics goal shown as state: {"position", "rotation", "position_weight", "rotation_weight"}.
+template <>
+struct FieldCodec<Animator::Goal> {
+  static std::string type_name() { return "IK goal"; }
+  static Value encode(const Animator::Goal& g);
+};
+/// An inverse-kinematics hint shown as state: {"position", "weight"}.
+template <>
+struct FieldCodec<Animator::Hint> {
+  static std::string type_name() { return "IK hint"; }
+  static Value encode(const Animator::Hint& h);
 };
 
 /// Advances every clip player and animator of the game (the presentation runs it each frame).

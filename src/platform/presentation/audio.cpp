@@ -48,7 +48,6 @@ float AudioSource::time() const {
   return v ? static_cast<float>(v->cursor) : 0.0f;
 }
 
-void AudioListener::describe(ClassBuilder<AudioListener>&) {}
 void AudioListener::on_enabled() { audio_of(game()).add(this); }
 void AudioListener::on_disabled() { audio_of(game()).remove(this); }
 
@@ -81,8 +80,8 @@ int AudioSystem::start(const AudioSource* src, const AudioClipRef& clip, float p
   v.position = position;
   voices_.push_back(v);
   if (on_play)
-    on_play({clip.name, src ? src->object().path() : std::string(), game_.time().time, game_.time().frame_count + 1,
-             pitch, volume, one_shot || !src, position});
+    on_play({clip.name, src ? src->object().path() : std::string(), game_.time().time,
+             game_.time().frame_count + 1, pitch, volume, one_shot || !src, position});
   return v.id;
 }
 

@@ -40,7 +40,13 @@ class AudioSource : public Component {
   SG_FIELD(bool, play_on_enable) = false;
   SG_FIELD(bool, mute) = false;
   SG_FIELD(float, spatial_blend) = 0;  ///< 0 = flat, 1 = fully positioned (quieter with distance)
+
+ private:
+  friend class AudioSystem;
+  SG_STATE(int, voice_) = -1;  ///< the voice `play` started, if any
   SG_FIELDS_END();
+
+ public:
   void on_enabled();
   void on_disabled();
   void on_destroyed();
@@ -55,16 +61,11 @@ class AudioSource : public Component {
   bool is_playing() const;
   /// Seconds into the clip started with `play`.
   float time() const;
-
- private:
-  friend class AudioSystem;
-  int voice_ = -1;  // the voice `play` started, if any
 };
 
 /// Hears the scene; only one enabled listener counts (the first).
 class AudioListener : public Component {
  public:
-  static void describe(ClassBuilder<AudioListener>& c);
   void on_enabled();
   void on_disabled();
 };

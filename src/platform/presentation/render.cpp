@@ -59,22 +59,17 @@ Value FieldCodec<MaterialRef>::encode(const MaterialRef& m) {
 
 // ----- Renderers
 
-void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
-  c.field("mesh", &MeshRenderer::mesh)
-      .field("material", &MeshRenderer::shared)
-      .field("cast_shadows", &MeshRenderer::cast_shadows);
-}
 void MeshRenderer::on_enabled() { presentation_of(game()).add(this); }
 void MeshRenderer::on_disabled() { presentation_of(game()).remove(this); }
 
-Material& MeshRenderer::material() {
-  if (!own_) own_ = std::make_shared<Material>(shared ? *shared : Material{});
+Material& MeshRenderer::own_material() {
+  if (!own_) own_ = std::make_shared<Material>(material ? *material : Material{});
   return *own_;
 }
 
 Material& MeshRenderer::shared_material() {
-  if (!shared) shared = std::make_shared<Material>();
-  return *shared;
+  if (!material) material = std::make_shared<Material>();
+  return *material;
 }
 
 uint64_t MeshRenderer::seen_check_frame() const { return presentation_of(game()).drawn_frame(); }
@@ -180,7 +175,7 @@ void Presentation::draw_scene() {
       r->update_placement();
       if (!view.sees(r->world_center_, r->world_radius_)) continue;
       r->visible_frame_ = drawn_frame_;
-      const Material& m = r->own_ ? *r->own_ : (r->shared ? *r->shared : Material{});
+      const Material& m = r->own_ ? *r->own_ : (r->material ? *r->material : Material{});
       items_.push_back(
           {DrawItem::Kind::Mesh, cam, r, r->mesh.get(), m.texture.get(), m.color, m.unlit, r->world_});
     }

@@ -33,20 +33,27 @@ struct FieldCodec<MaterialRef> {
   static Value encode(const MaterialRef& m);
 };
 
-/// Draws a mesh with a material. `material()` gives the renderer its own copy on first use (so
+/// Draws a mesh with a material. `own_material()` gives the renderer its own copy on first use (so
 /// changing it leaves the other users of the shared material alone); `shared_material()` does not.
 class MeshRenderer : public Component {
  public:
-  MeshRef mesh;        ///< "builtin:cube", "builtin:sphere", ..., or a glTF file
-  MaterialRef shared;  ///< the material as configured (may be shared)
-  bool cast_shadows = true;
+  SG_FIELDS_BEGIN(MeshRenderer);
+  SG_FIELD(MeshRef, mesh);          ///< "builtin:cube", "builtin:sphere", ..., or a glTF file
+  SG_FIELD(MaterialRef, material);  ///< the material as configured (may be shared)
+  SG_FIELD(bool, cast_shadows) = true;
 
-  static void describe(ClassBuilder<MeshRenderer>& c);
+ private:
+  friend class Presentation;
+  SG_STATE(MaterialRef, own_);             ///< its own copy of the material, once asked for
+  SG_STATE(uint64_t, visible_frame_) = 0;  ///< the last drawn frame in which a camera saw it
+  SG_FIELDS_END();
+
+ public:
   void on_enabled();
   void on_disabled();
 
-  /// This renderer's own material (copied from the shared one the first time).
-  Material& material();
+  /// This renderer's own material (copied from the configured one the first time).
+  Material& own_material();
   /// The configured material (shared with other renderers); a default one when none is set.
   Material& shared_material();
   /// Whether some camera saw this renderer in the last drawn frame.
@@ -55,12 +62,9 @@ class MeshRenderer : public Component {
   void world_bounds(Vec3& center, float& radius) const;
 
  private:
-  friend class Presentation;
   uint64_t seen_check_frame() const;
   /// Brings the kept bounds and world matrix up to date with the transform and the mesh.
   void update_placement() const;
-  MaterialRef own_;
-  uint64_t visible_frame_ = 0;
   // What the draw record needs of the world pose, kept while it stands still: most renderers of a
   // scene never move, and these were computed for each of them every frame.
   mutable const Mesh* placed_mesh_ = nullptr;
@@ -81,17 +85,19 @@ class SpriteRenderer : public Component {
   SG_FIELD(bool, flip_x) = false;
   SG_FIELD(bool, flip_y) = false;
   SG_FIELD(int, sorting_order) = 0;
+
+ private:
+  friend class Presentation;
+  SG_STATE(uint64_t, visible_frame_) = 0;  ///< the last drawn frame in which a camera saw it
   SG_FIELDS_END();
+
+ public:
   void on_enabled();
   void on_disabled();
   /// Size in world units of the sprite's picture (0 when none).
   Vec2 world_size() const;
   /// Whether some camera saw this sprite in the last drawn frame.
   bool is_visible() const;
-
- private:
-  friend class Presentation;
-  uint64_t visible_frame_ = 0;
 };
 
 /// A light. The desktop uses the first directional light and up to 8 point/spot lights.

@@ -10,9 +10,9 @@
 
 #include "platform/presentation/assets.hpp"
 #include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/game.hpp"
-#include "platform/presentation/gui.hpp"
 
 namespace sg {
 
@@ -105,8 +105,13 @@ class Button : public UiElement {
   SG_FIELD(Color, color) = Color::white();
   SG_FIELD(Color, disabled_color){0.78f, 0.78f, 0.78f, 0.5f};
   SG_FIELD(std::string, text);  ///< caption drawn centred (a child Label works too)
+
+ private:
+  SG_STATE(int, clicks_) = 0;
+  SG_STATE(bool, pressed_) = false;  ///< the pointer went down on it and has not come up
   SG_FIELDS_END();
 
+ public:
   static void describe(ClassBuilder<Button>& c);
   void draw(std::vector<UiDraw>& out) const override;
   /// Clicks so far.
@@ -118,10 +123,6 @@ class Button : public UiElement {
   void pointer_down(Vec2) override { pressed_ = true; }
   void pointer_up(Vec2, bool inside) override;
   bool pressed() const { return pressed_; }
-
- private:
-  int clicks_ = 0;
-  bool pressed_ = false;
 };
 
 /// A value between `min_value` and `max_value`, set by dragging along its width.

@@ -57,9 +57,9 @@ TEST_F(AssetDir, FieldsResolveOnceAndRecordTheirUse) {
   ASSERT_EQ(ctx.asset_refs.size(), 2u);
   EXPECT_EQ(ctx.asset_refs[0].kind, "mesh");
   EXPECT_EQ(ctx.asset_refs[1].name, "tex/a.png");
-  ASSERT_TRUE(r.shared && r.shared->texture);
-  EXPECT_EQ(r.shared->texture->width, 3);
-  EXPECT_EQ(r.shared->texture->height, 2);
+  ASSERT_TRUE(r.material && r.material->texture);
+  EXPECT_EQ(r.material->texture->width, 3);
+  EXPECT_EQ(r.material->texture->height, 2);
   EXPECT_EQ(r.mesh.get(), assets_of(g).mesh("builtin:cylinder").get());  // cached
 
   // A missing file: the field is empty, one log line however often it is asked for.

@@ -114,8 +114,8 @@ TEST(Renderers, OwnMaterialLeavesTheSharedOneAlone) {
     rs.push_back(&o.add<MeshRenderer>());
     testing::configure(*rs.back(), {{"mesh", testing::asset("builtin:sphere")}, {"material", mat}});
   }
-  EXPECT_EQ(rs[0]->shared, rs[1]->shared);  // one named material
-  rs[0]->material().color = Color{0, 1, 0, 1};
+  EXPECT_EQ(rs[0]->material, rs[1]->material);  // one named material
+  rs[0]->own_material().color = Color{0, 1, 0, 1};
   g.step(1 / 60.0f);
   const auto& items = presentation_of(g).items();
   ASSERT_EQ(items.size(), 2u);

@@ -49,6 +49,27 @@ void run_sql(const fs::path& p, const char* sql, bool keep_wal = false) {
   sqlite3_close(db);
 }
 
+/// Leaves `p` with a hot rollback journal, as a writer killed in the middle of a transaction does:
+/// `sql` runs in a transaction on a copy of the file, with a cache small enough that changed pages
+/// reach the file before the end, and the copy and its journal are taken while it is still open.
+void leave_hot_journal(const fs::path& p, const std::string& sql) {
+  const std::string work = p.string() + ".work";
+  fs::copy_file(p, work, fs::copy_options::overwrite_existing);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(work.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  const std::string begin = "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN; " + sql;
+  ASSERT_EQ(sqlite3_exec(db, begin.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  fs::copy_file(work, p, fs::copy_options::overwrite_existing);
+  fs::copy_file(work + "-journal", p.string() + "-journal", fs::copy_options::overwrite_existing);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  fs::remove(work);
+  // A journal is hot once its header is written; before that SQLite would ignore it.
+  const std::string magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  ASSERT_EQ(read_file(p.string() + "-journal").substr(0, 8), magic);
+}
+
 /// Checks that `key` reads back as `v` bit for bit in its own type and as the default in the others.
 void expect_holds(const PersistentStore& s, std::string_view key, const Value& v) {
   SCOPED_TRACE("key \"" + std::string(key) + "\"");
@@ -244,6 +265,42 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
          { PersistentStore(p.string()).set_int("SavedCash", 1); }
          run_sql(p, "PRAGMA user_version = 99");
        }},
+      // A hot journal must not be rolled back into the file before it is judged.
+      {"another program's database with a hot rollback journal",
+       [](const fs::path& p) {
+         run_sql(p,
+                 "CREATE TABLE players(name TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                 "  INSERT INTO players SELECT printf('%0100d', i) FROM n;");
+         leave_hot_journal(p, "UPDATE players SET name = upper(name) || 'x';");
+       }},
+      {"store with a corrupt page and a hot rollback journal",
+       [](const fs::path& p) {
+         {
+           PersistentStore s(p.string());
+           for (int i = 0; i < 200; ++i) s.set_string("key" + std::to_string(i), std::string(100, 'v'));
+         }
+         // The last pages hold a table the interrupted transaction never touched; the rollback
+         // cannot mend them.
+         run_sql(p,
+                 "CREATE TABLE pad(x);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)"
+                 "  INSERT INTO pad SELECT printf('%0500d', i) FROM n;");
+         leave_hot_journal(p, "UPDATE entries SET value = replace(value, 'v', 'w');");
+         std::string bytes = read_file(p);
+         ASSERT_GT(bytes.size(), 8u * 4096);
+         std::fill(bytes.end() - 4096, bytes.end(), '\xab');
+         write_file(p, bytes);
+       }},
+      {"store written by a newer version, with a hot rollback journal",
+       [](const fs::path& p) {
+         {
+           PersistentStore s(p.string());
+           for (int i = 0; i < 200; ++i) s.set_string("key" + std::to_string(i), std::string(100, 'v'));
+         }
+         run_sql(p, "PRAGMA user_version = 99");
+         leave_hot_journal(p, "UPDATE entries SET value = replace(value, 'v', 'w');");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,15 +309,19 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
     const fs::path p = sub / "store.sqlite";
     c.make(p);
     const std::string original = read_file(p);
-    const std::optional<std::string> original_wal =
-        fs::exists(p.string() + "-wal") ? std::optional(read_file(p.string() + "-wal")) : std::nullopt;
+    auto companion = [&](const char* suffix) {
+      return fs::exists(p.string() + suffix) ? std::optional(read_file(p.string() + suffix)) : std::nullopt;
+    };
+    const std::optional<std::string> original_wal = companion("-wal"),
+                                     original_journal = companion("-journal");
 
     {
       PersistentStore store(p.string());
       fs::path aside;
       for (const auto& f : fs::directory_iterator(sub)) {
         std::string name = f.path().filename().string();
-        if (name.starts_with("store.sqlite.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+        if (name.starts_with("store.sqlite.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            !name.ends_with("-journal"))
           aside = f.path();
       }
       ASSERT_FALSE(aside.empty());
@@ -275,6 +336,11 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
       } else {
         EXPECT_FALSE(fs::exists(aside.string() + "-wal")) << "it was written to before being moved aside";
       }
+      if (original_journal) {
+        EXPECT_TRUE(fs::exists(aside.string() + "-journal") &&
+                    read_file(aside.string() + "-journal") == *original_journal)
+            << "its journal was rolled back, changed or left behind";
+      }
 
       EXPECT_TRUE(store.is_persistent());
       EXPECT_THAT(store.entries(), ::testing::IsEmpty());
@@ -284,6 +350,24 @@ TEST_F(StoreTest, DamagedOrForeignFileIsMovedAsideIntactAndReplaced) {
     EXPECT_THAT(reopened.notices(), ::testing::IsEmpty());
     expect_holds(reopened, "SavedCash", int32_t{42});
   }
+}
+
+TEST_F(StoreTest, SoundStoreWithAHotJournalIsRolledBackToItsLastCommit) {
+  const fs::path p = file();
+  {
+    PersistentStore s(p.string());
+    for (int i = 0; i < 200; ++i) s.set_string("key" + std::to_string(i), std::string(100, 'v'));
+  }
+  leave_hot_journal(
+      p, "UPDATE entries SET value = replace(value, 'v', 'w'); DELETE FROM entries WHERE key < 'key5';");
+  PersistentStore store(p.string());
+  EXPECT_THAT(store.notices(), ::testing::IsEmpty());
+  EXPECT_TRUE(store.is_persistent());
+  EXPECT_EQ(store.entries().size(), 200u);
+  expect_holds(store, "key7", std::string(100, 'v'));
+  EXPECT_FALSE(fs::exists(p.string() + "-journal"));
+  for (const auto& f : fs::directory_iterator(dir_))
+    EXPECT_FALSE(f.path().filename().string().starts_with("store.sqlite.damaged-")) << f.path();
 }
 
 TEST_F(StoreTest, UnusableLocationFallsBackToMemory) {

@@ -5,9 +5,9 @@
 // which way it moves, so the gun can sway with it.
 #pragma once
 
+#include "platform/base/handle.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/component.hpp"
-#include "platform/base/handle.hpp"
 
 namespace sg {
 
@@ -21,11 +21,21 @@ class FirstPersonRig : public Component {
   SG_FIELD(float, PitchLimit) = 80;      ///< furthest the view tilts up or down, degrees
   SG_FIELD(float, KickRecovery) = 8;     ///< how fast a view kick settles, 1/s
   SG_FIELD(float, MoveSpeed) = 0;        ///< walking speed, units/s (0: the player stands)
-  SG_FIELD(float, SensitivityX) = 1;  ///< horizontal look-sensitivity multiplier
-  SG_FIELD(float, SensitivityY) = 1;  ///< vertical look-sensitivity multiplier
-  SG_FIELD(bool, TouchLook) = true;   ///< drags turn the view (off: another aimer turns it)
+  SG_FIELD(float, SensitivityX) = 1;     ///< horizontal look-sensitivity multiplier
+  SG_FIELD(float, SensitivityY) = 1;     ///< vertical look-sensitivity multiplier
+  SG_FIELD(bool, TouchLook) = true;      ///< drags turn the view (off: another aimer turns it)
+
+ private:
+  SG_STATE(float, pitch_) = 0;      ///< degrees, up positive
+  SG_STATE(float, yaw_) = 0;        ///< degrees
+  SG_STATE(float, kick_) = 0;       ///< extra upward look, degrees; settles back to 0
+  SG_STATE(bool, looking_) = true;  ///< TouchLook as of the last frame
+  SG_STATE(Vec2, turned_);          ///< this frame's turn: pitch in x, yaw in y, degrees
+  SG_STATE(Vec3, moving_);          ///< this frame's movement direction in the rig's own frame
+  SG_STATE(Quat, view_rest_);       ///< the view camera's local rotation at the start, kept under the look
   SG_FIELDS_END();
 
+ public:
   // Set by the held gun every frame.
   void on_first_frame();
   void on_frame();
@@ -49,11 +59,6 @@ class FirstPersonRig : public Component {
   void apply_pose();
   /// Takes yaw and pitch from the pose another aimer left the rig in.
   void take_pose();
-  float pitch_ = 0, yaw_ = 0, kick_ = 0;
-  bool looking_ = true;  // TouchLook as of the last frame
-  Vec2 turned_;
-  Vec3 moving_;
-  Quat view_rest_;  // the view camera's local rotation at the start, kept under the look
 };
 
 }  // namespace sg
