@@ -41,12 +41,7 @@ Physics::Physics(Game& game) : game_(game), w_(std::make_unique<World>()) {
 // The components take their Bullet objects out of the world as they go (see Collider::~Collider).
 Physics::~Physics() = default;
 
-Physics& physics_of(Game& game) {
-  if (Physics* p = game.service<Physics>()) return *p;
-  Physics& p = game.set_service(std::make_shared<Physics>(game));
-  game.add_system(&p);
-  return p;
-}
+Physics& physics_of(Game& game) { return game.system_service<Physics>(); }
 
 void Physics::set_gravity(Vec3 g) {
   gravity_ = g;

@@ -56,12 +56,7 @@ void AudioListener::on_disabled() { audio_of(game()).remove(this); }
 AudioSystem::AudioSystem(Game& game) : game_(game) {}
 AudioSystem::~AudioSystem() = default;
 
-AudioSystem& audio_of(Game& game) {
-  if (auto* a = game.service<AudioSystem>()) return *a;
-  auto& a = game.set_service(std::make_shared<AudioSystem>(game));
-  game.add_system(&a);
-  return a;
-}
+AudioSystem& audio_of(Game& game) { return game.system_service<AudioSystem>(); }
 
 void AudioSystem::add(AudioListener* l) {
   if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);

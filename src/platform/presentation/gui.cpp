@@ -133,12 +133,7 @@ void strip_rich_text(std::string_view text, std::string& out) {
 Gui::Gui(Game& game) : game_(game) {}
 Gui::~Gui() = default;
 
-Gui& gui_of(Game& game) {
-  if (auto* g = game.service<Gui>()) return *g;
-  auto& g = game.set_service(std::make_shared<Gui>(game));
-  game.add_system(&g);
-  return g;
-}
+Gui& gui_of(Game& game) { return game.system_service<Gui>(); }
 
 Vec2 Gui::pointer() const {
   PrimaryPointer p = primary_pointer(game_.input());

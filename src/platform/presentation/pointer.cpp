@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/presentation/camera.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/presentation/camera.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
 
@@ -11,12 +11,7 @@ namespace sg {
 
 PointerEvents::PointerEvents(Game& game) : game_(game), picker_(&PointerEvents::pick_default) {}
 
-PointerEvents& pointer_events_of(Game& game) {
-  if (auto* p = game.service<PointerEvents>()) return *p;
-  auto& p = game.set_service(std::make_shared<PointerEvents>(game));
-  game.add_system(&p);
-  return p;
-}
+PointerEvents& pointer_events_of(Game& game) { return game.system_service<PointerEvents>(); }
 
 SceneObject* PointerEvents::pick_default(Game& game, Vec2 screen) {
   Physics* physics = game.service<Physics>();

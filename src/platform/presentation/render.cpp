@@ -123,12 +123,7 @@ Light::Kind Light::kind() const {
 Presentation::Presentation(Game& game) : game_(game) {}
 Presentation::~Presentation() = default;
 
-Presentation& presentation_of(Game& game) {
-  if (auto* p = game.service<Presentation>()) return *p;
-  auto& p = game.set_service(std::make_shared<Presentation>(game));
-  game.add_system(&p);
-  return p;
-}
+Presentation& presentation_of(Game& game) { return game.system_service<Presentation>(); }
 
 namespace {
 template <class T>

@@ -46,10 +46,6 @@ void UiElement::on_disabled() { ui_of(game()).remove(this); }
 
 // ----- Elements
 
-void Label::describe(ClassBuilder<Label>& c) {
-  describe_ui_element(c);
-}
-
 std::string Label::shown_text() const { return rich_text ? strip_rich_text(text) : text; }
 
 namespace {
@@ -72,20 +68,12 @@ void Label::draw(std::vector<UiDraw>& out) const {
   out.push_back(std::move(d));
 }
 
-void Image::describe(ClassBuilder<Image>& c) {
-  describe_ui_element(c);
-}
-
 void Image::draw(std::vector<UiDraw>& out) const {
   UiDraw d = base_draw(*this, UiDraw::Kind::Image, color);
   d.texture = sprite.get();
   d.fill_method = fill_method;
   d.fill = clamp01(fill_amount);
   out.push_back(std::move(d));
-}
-
-void Button::describe(ClassBuilder<Button>& c) {
-  describe_ui_element(c);
 }
 
 void Button::draw(std::vector<UiDraw>& out) const {
@@ -145,10 +133,6 @@ void Button::click() {
   game().log().log("Button " + object().path() + ": no " + component + " on " + t->path());
 }
 
-void Slider::describe(ClassBuilder<Slider>& c) {
-  describe_ui_element(c);
-}
-
 void Slider::set_value(float v) {
   float lo = std::min(min_value, max_value), hi = std::max(min_value, max_value);
   v = std::clamp(v, lo, hi);
@@ -178,12 +162,7 @@ void Slider::draw(std::vector<UiDraw>& out) const {
 UiSystem::UiSystem(Game& game) : game_(game) {}
 UiSystem::~UiSystem() = default;
 
-UiSystem& ui_of(Game& game) {
-  if (auto* u = game.service<UiSystem>()) return *u;
-  auto& u = game.set_service(std::make_shared<UiSystem>(game));
-  game.add_system(&u);
-  return u;
-}
+UiSystem& ui_of(Game& game) { return game.system_service<UiSystem>(); }
 
 void UiSystem::add(UiElement* e) {
   if (std::find(elements_.begin(), elements_.end(), e) == elements_.end())

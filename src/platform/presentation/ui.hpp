@@ -23,12 +23,17 @@ struct UiDraw;
 /// coincide, `size` and `pivot` place a fixed-size rectangle at `position` pixels from the anchor.
 class UiElement : public Component {
  public:
-  Vec2 anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f};
-  Vec2 position;                ///< pixels from the anchor point to the pivot
-  Vec2 size{100, 30};           ///< pixels (used when the anchors coincide on that axis)
-  Vec2 pivot{0.5f, 0.5f};       ///< fraction of the rectangle that sits at `position`
-  Vec2 offset_min, offset_max;  ///< pixels added to the stretched rectangle's corners
-  bool raycast_target = true;   ///< takes pointer hits (else they pass through)
+  // The layout fields every UI class has; each class's own fields follow them.
+  SG_FIELDS_BEGIN(UiElement);
+  SG_FIELD(Vec2, anchor_min){0.5f, 0.5f};
+  SG_FIELD(Vec2, anchor_max){0.5f, 0.5f};
+  SG_FIELD(Vec2, position);           ///< pixels from the anchor point to the pivot
+  SG_FIELD(Vec2, size){100, 30};      ///< pixels (used when the anchors coincide on that axis)
+  SG_FIELD(Vec2, pivot){0.5f, 0.5f};  ///< fraction of the rectangle that sits at `position`
+  SG_FIELD(Vec2, offset_min);         ///< pixels added to the stretched rectangle's corners
+  SG_FIELD(Vec2, offset_max);
+  SG_FIELD(bool, raycast_target) = true;  ///< takes pointer hits (else they pass through)
+  SG_FIELDS_END();
 
   /// The element's rectangle in screen pixels from the bottom left (x, y = left, bottom).
   ViewRect screen_rect() const;
@@ -47,23 +52,10 @@ class UiElement : public Component {
   virtual void pointer_up(Vec2, bool /*inside*/) {}
 };
 
-/// Declares the layout fields of a UI class (call it from the class's describe).
-template <class T>
-void describe_ui_element(ClassBuilder<T>& c) {
-  c.field("anchor_min", static_cast<Vec2 T::*>(&UiElement::anchor_min))
-      .field("anchor_max", static_cast<Vec2 T::*>(&UiElement::anchor_max))
-      .field("position", static_cast<Vec2 T::*>(&UiElement::position))
-      .field("size", static_cast<Vec2 T::*>(&UiElement::size))
-      .field("pivot", static_cast<Vec2 T::*>(&UiElement::pivot))
-      .field("offset_min", static_cast<Vec2 T::*>(&UiElement::offset_min))
-      .field("offset_max", static_cast<Vec2 T::*>(&UiElement::offset_max))
-      .field("raycast_target", static_cast<bool T::*>(&UiElement::raycast_target));
-}
-
 /// Text. With `rich_text`, tags such as <b> and <color=#ff0000> shape it instead of showing.
 class Label : public UiElement {
  public:
-  SG_FIELDS_BEGIN(Label);
+  SG_FIELDS_BEGIN(Label, UiElement);
   SG_FIELD(std::string, text);
   SG_FIELD(bool, rich_text) = false;
   SG_FIELD(int, font_size) = 14;  ///< pixels
@@ -72,7 +64,6 @@ class Label : public UiElement {
   SG_FIELD(std::string, alignment) = "middle_center";  ///< upper_left ... lower_right
   SG_FIELDS_END();
 
-  static void describe(ClassBuilder<Label>& c);
   /// The text as shown (tags removed when rich).
   std::string shown_text() const;
   void draw(std::vector<UiDraw>& out) const override;
@@ -81,14 +72,13 @@ class Label : public UiElement {
 /// A picture (or a plain colour when no sprite is set), optionally only partly filled.
 class Image : public UiElement {
  public:
-  SG_FIELDS_BEGIN(Image);
+  SG_FIELDS_BEGIN(Image, UiElement);
   SG_FIELD(SpriteRef, sprite);
   SG_FIELD(Color, color) = Color::white();
   SG_FIELD(std::string, fill_method) = "none";  ///< "none", "horizontal", "vertical" or "radial"
   SG_FIELD(float, fill_amount) = 1;             ///< 0..1 of the fill shown
   SG_FIELDS_END();
 
-  static void describe(ClassBuilder<Image>& c);
   void draw(std::vector<UiDraw>& out) const override;
 };
 
@@ -96,7 +86,7 @@ class Image : public UiElement {
 /// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
 class Button : public UiElement {
  public:
-  SG_FIELDS_BEGIN(Button);
+  SG_FIELDS_BEGIN(Button, UiElement);
   SG_FIELD(bool, interactable) = true;    ///< false: no clicks, drawn dimmed
   SG_FIELD(Handle<SceneObject>, target);  ///< {"ref": "Path/To/Object"}
   SG_FIELD(std::string, component);       ///< class name of the component whose action is called
@@ -112,7 +102,6 @@ class Button : public UiElement {
   SG_FIELDS_END();
 
  public:
-  static void describe(ClassBuilder<Button>& c);
   void draw(std::vector<UiDraw>& out) const override;
   /// Clicks so far.
   int clicks() const { return clicks_; }
@@ -128,7 +117,7 @@ class Button : public UiElement {
 /// A value between `min_value` and `max_value`, set by dragging along its width.
 class Slider : public UiElement {
  public:
-  SG_FIELDS_BEGIN(Slider);
+  SG_FIELDS_BEGIN(Slider, UiElement);
   SG_FIELD(float, min_value) = 0;
   SG_FIELD(float, max_value) = 1;
   SG_FIELD(float, value) = 0;
@@ -137,7 +126,6 @@ class Slider : public UiElement {
   SG_FIELD(Color, color) = Color::white();
   SG_FIELDS_END();
 
-  static void describe(ClassBuilder<Slider>& c);
   void draw(std::vector<UiDraw>& out) const override;
   /// Sets the value clamped to the range (and rounded when `whole_numbers`).
   void set_value(float v);

@@ -100,6 +100,15 @@ class Game {
   }
   /// Calls `s` at the frame's fixed points (see System). Not owned.
   void add_system(System* s) { systems_.push_back(s); }
+  /// The service `T` that is also a system: made as `T(game)`, installed and added as a system the
+  /// first time it is asked for.
+  template <class T>
+  T& system_service() {
+    if (T* s = service<T>()) return *s;
+    T& s = set_service(std::make_shared<T>(*this));
+    add_system(&s);
+    return s;
+  }
   void remove_system(System* s);
 
   // ----- Objects
