@@ -217,65 +217,19 @@ struct PersistentStore::Db {
     return rows;
   }
 
-  /// What a connection that may not write makes of a file: the damage found, if any; `hot` is set
-  /// when the file has a hot rollback journal, which only a writer can roll back.
-  static std::optional<OpenError> judge(const std::string& path, int flags, bool& hot) {
-    sqlite3* handle = nullptr;
-    std::optional<OpenError> damage;
-    if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) == SQLITE_OK) {
-      sqlite3_extended_result_codes(handle, 1);
-      sqlite3_busy_timeout(handle, kBusyTimeoutMs);
-      try {
-        if (check_file(handle) == kSchemaVersion) read_rows(handle);
-      } catch (const OpenError& e) {
-        if (e.damaged) damage = e;
-        hot = sqlite3_extended_errcode(handle) == SQLITE_READONLY_ROLLBACK;
-      }
-    }
-    sqlite3_close_v2(handle);
-    return damage;
-  }
-
-  /// Judges a file with a hot rollback journal on a copy of the two, made in a folder of its own:
-  /// the rollback runs on the copy, so the file and its journal stay as they are until the file is
-  /// found sound (the writable open then rolls the journal back) or goes aside with its journal.
-  /// When no copy can be made the file is left to the writable open.
-  static std::optional<OpenError> judge_copy(const std::string& path) {
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return std::nullopt;
-    std::string folder = (tmp / "sniper-store-XXXXXX").string();
-    if (!mkdtemp(folder.data())) return std::nullopt;
-    const std::string copy = (fs::path(folder) / "store.sqlite").string();
-    std::optional<OpenError> damage;
-    if (fs::copy_file(path, copy, ec) && fs::copy_file(path + "-journal", copy + "-journal", ec)) {
-      bool hot = false;
-      damage = judge(copy, SQLITE_OPEN_READWRITE, hot);
-    }
-    fs::remove_all(folder, ec);
-    return damage;
-  }
-
-  /// Reads the file at `path` without writing to it (no recovery, no journal mode change) and throws
-  /// OpenError{damaged} when it is not a usable store, so a damaged file is moved aside byte for byte
-  /// as it was, with its companions. A file with a hot rollback journal is judged on a copy. A file
-  /// that cannot be inspected this way (missing, or out of reach) is left to the writable open, which
-  /// checks it again.
+  /// Throws OpenError{damaged} when the file at `path` is not a usable store, judged without
+  /// changing it (see find_damage), so a damaged file goes aside byte for byte as it was, with its
+  /// companions. A file that cannot be judged so is left to the writable open, which checks it again.
   static void inspect_read_only(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return;
-    // Reading a WAL file makes empty -wal and -shm files beside it; those are removed again when
-    // the file goes aside, so it goes with exactly the companions it had.
-    std::vector<std::string> made;
-    for (const char* suffix : {"-wal", "-shm"})
-      if (!fs::exists(path + suffix, ec)) made.push_back(path + suffix);
-    bool hot = false;
-    std::optional<OpenError> damage = judge(path, SQLITE_OPEN_READONLY, hot);
-    if (!damage && hot) damage = judge_copy(path);
-    if (!damage) return;
-    for (const std::string& f : made)
-      if (f.ends_with("-shm") || fs::file_size(f, ec) == 0) fs::remove(f, ec);
-    throw *damage;
+    std::optional<std::string> damage = find_damage(path, [](sqlite3* db) -> std::optional<std::string> {
+      try {
+        if (check_file(db) == kSchemaVersion) read_rows(db);
+      } catch (const OpenError& e) {
+        if (e.damaged) return e.why;
+      }
+      return std::nullopt;
+    });
+    if (damage) throw OpenError{true, *damage};
   }
 
   /// Opens and checks the database at `path` and reads every row into `out`; throws OpenError.

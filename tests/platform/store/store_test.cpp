@@ -17,12 +17,15 @@
 #include <optional>
 #include <sstream>
 
+#include "support/sqlite_files.hpp"
+
 namespace sg {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Value = PersistentStore::Value;
+using testkit::leave_hot_journal;
 
 // Defaults no case stores, so a wrong-type read is told apart from a stored value.
 constexpr int32_t kIntDefault = -424242;
@@ -47,27 +50,6 @@ void run_sql(const fs::path& p, const char* sql, bool keep_wal = false) {
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(db);
-}
-
-/// Leaves `p` with a hot rollback journal, as a writer killed in the middle of a transaction does:
-/// `sql` runs in a transaction on a copy of the file, with a cache small enough that changed pages
-/// reach the file before the end, and the copy and its journal are taken while it is still open.
-void leave_hot_journal(const fs::path& p, const std::string& sql) {
-  const std::string work = p.string() + ".work";
-  fs::copy_file(p, work, fs::copy_options::overwrite_existing);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(work.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  const std::string begin = "PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN; " + sql;
-  ASSERT_EQ(sqlite3_exec(db, begin.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-  fs::copy_file(work, p, fs::copy_options::overwrite_existing);
-  fs::copy_file(work + "-journal", p.string() + "-journal", fs::copy_options::overwrite_existing);
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  fs::remove(work);
-  // A journal is hot once its header is written; before that SQLite would ignore it.
-  const std::string magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-  ASSERT_EQ(read_file(p.string() + "-journal").substr(0, 8), magic);
 }
 
 /// Checks that `key` reads back as `v` bit for bit in its own type and as the default in the others.

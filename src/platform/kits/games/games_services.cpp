@@ -47,6 +47,41 @@ std::string percent_text(double p) {
   return buf;
 }
 
+/// Runs `sql` and puts the first column of its first row in `text` (left as it was when there is no
+/// row); the SQLite result code.
+int query_one(sqlite3* h, const char* sql, std::string& text) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
+  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const auto* t = sqlite3_column_text(s, 0);
+    text = t ? reinterpret_cast<const char*>(t) : "";
+    rc = SQLITE_OK;
+  } else if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(s);
+  return rc;
+}
+
+/// Why the file read through `h` is not an achievements file of this game (or a fresh one), or
+/// nullopt. Not `strict`, a check that fails for a reason other than the content (a lock, a read
+/// error) judges nothing.
+std::optional<std::string> damage_of(sqlite3* h, bool strict) {
+  std::string check, app, version, objects;
+  int rc = query_one(h, "PRAGMA quick_check", check);
+  bool content = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+  if (rc != SQLITE_OK && !strict && !content) return std::nullopt;
+  if (rc != SQLITE_OK || check != "ok")
+    return "integrity check failed: " + (rc != SQLITE_OK ? std::string(sqlite3_errmsg(h)) : check);
+  query_one(h, "PRAGMA application_id", app);
+  query_one(h, "PRAGMA user_version", version);
+  query_one(h, "SELECT count(*) FROM sqlite_master", objects);
+  bool fresh = app == "0" && version == "0" && objects == "0";
+  if (!fresh && (app != std::to_string(kApplicationId) || version != std::to_string(kSchemaVersion)))
+    return "it is not an achievements file of this game";
+  return std::nullopt;
+}
+
 }  // namespace
 
 /// The backend's file. Prepared statements are kept; every write is committed before it returns.
@@ -69,32 +104,10 @@ struct GamesServices::Db {
       return h ? sqlite3_errmsg(h) : "cannot open";
     sqlite3_busy_timeout(h, 500);
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    auto one = [&](const char* sql, std::string& text) {
-      sqlite3_stmt* s = nullptr;
-      int rc = sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
-      if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        const auto* t = sqlite3_column_text(s, 0);
-        text = t ? reinterpret_cast<const char*>(t) : "";
-        rc = SQLITE_OK;
-      } else if (rc == SQLITE_DONE) {
-        rc = SQLITE_OK;
-      }
-      sqlite3_finalize(s);
-      return rc;
-    };
-    std::string check, app, version, objects;
-    int rc = one("PRAGMA quick_check", check);
-    if (rc != SQLITE_OK || check != "ok") {
+    auto one = [&](const char* sql, std::string& text) { return query_one(h, sql, text); };
+    if (std::optional<std::string> damage = damage_of(h, /*strict=*/true)) {
       damaged = true;
-      return "integrity check failed: " + (rc != SQLITE_OK ? std::string(sqlite3_errmsg(h)) : check);
-    }
-    one("PRAGMA application_id", app);
-    one("PRAGMA user_version", version);
-    one("SELECT count(*) FROM sqlite_master", objects);
-    bool fresh = app == "0" && version == "0" && objects == "0";
-    if (!fresh && (app != std::to_string(kApplicationId) || version != std::to_string(kSchemaVersion))) {
-      damaged = true;
-      return "it is not an achievements file of this game";
+      return *damage;
     }
     if (path != ":memory:") {
       std::string mode;
@@ -105,15 +118,16 @@ struct GamesServices::Db {
     std::string ignored;
     one("PRAGMA synchronous = NORMAL", ignored);
     if (sqlite3_exec(h, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(h, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), nullptr, nullptr,
-                     nullptr) != SQLITE_OK ||
+        sqlite3_exec(h, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), nullptr,
+                     nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(h, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr,
                      nullptr) != SQLITE_OK ||
         sqlite3_exec(h, trim_scores_sql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
       damaged = true;
       return sqlite3_errmsg(h);
     }
-    if (sqlite3_prepare_v3(h, kUpsertAchievement, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) != SQLITE_OK ||
+    if (sqlite3_prepare_v3(h, kUpsertAchievement, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v3(h, kInsertScore, -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) != SQLITE_OK) {
       damaged = true;
       return sqlite3_errmsg(h);
@@ -141,7 +155,13 @@ GamesServices::GamesServices(Game& game, std::string path) : game_(game) {
     return why;
   };
   bool damaged = false;
-  std::string why = open(path, damaged);
+  std::string why;
+  // Judged before any writable open, which would change a damaged file (roll back its journal).
+  if (path != ":memory:") {
+    if (auto damage = find_damage(path, [](sqlite3* h) { return damage_of(h, /*strict=*/false); }))
+      why = *damage, damaged = true;
+  }
+  if (why.empty()) why = open(path, damaged);
   if (!why.empty() && damaged && path != ":memory:") {
     std::string aside_why;
     if (auto aside = move_aside(path, aside_why)) {
@@ -173,7 +193,8 @@ GamesServices::GamesServices(Game& game, std::string path) : game_(game) {
                      nullptr);
   while (s && sqlite3_step(s) == SQLITE_ROW) {
     std::string board = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    if (boards_.empty() || boards_.back().first != board) boards_.emplace_back(board, std::vector<ScoreEntry>{});
+    if (boards_.empty() || boards_.back().first != board)
+      boards_.emplace_back(board, std::vector<ScoreEntry>{});
     boards_.back().second.push_back({sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
   }
   sqlite3_finalize(s);
@@ -340,7 +361,8 @@ void GamesServices::report_progress(std::string_view id, double percent, ResultC
     if (a->steps > 0) p.steps = std::max(p.steps, static_cast<int>(std::floor(clamped / 100.0 * a->steps)));
     if (clamped >= 100) p.unlocked_at = now_utc();
     save(a->id, p);
-    note("GamesServices: " + a->id + " at " + percent_text(p.percent) + "%" + (p.unlocked() ? ", unlocked" : ""));
+    note("GamesServices: " + a->id + " at " + percent_text(p.percent) + "%" +
+         (p.unlocked() ? ", unlocked" : ""));
   }
   answer(std::move(done), true);
 }
@@ -348,8 +370,10 @@ void GamesServices::report_progress(std::string_view id, double percent, ResultC
 void GamesServices::increment(std::string_view id, int steps, ResultCallback done) {
   const AchievementInfo* a = find_achievement(id);
   if (!signed_in_ || !a || a->steps <= 0 || steps <= 0) {
-    if (!a) note("GamesServices: unknown achievement \"" + std::string(id.substr(0, 64)) + "\"");
-    else if (a->steps <= 0) note("GamesServices: " + a->id + " is not incremental");
+    if (!a)
+      note("GamesServices: unknown achievement \"" + std::string(id.substr(0, 64)) + "\"");
+    else if (a->steps <= 0)
+      note("GamesServices: " + a->id + " is not incremental");
     answer(std::move(done), false);
     return;
   }
@@ -388,7 +412,8 @@ void GamesServices::report_score(int64_t score, std::string_view board, ResultCa
       sqlite3_bind_text(s, 1, b->id.c_str(), static_cast<int>(b->id.size()), SQLITE_STATIC);
       sqlite3_bind_int64(s, 2, e.value);
       sqlite3_bind_int64(s, 3, e.date);
-      if (!db_->run(s)) note("GamesServices: could not save a score (" + std::string(sqlite3_errmsg(db_->h)) + ")");
+      if (!db_->run(s))
+        note("GamesServices: could not save a score (" + std::string(sqlite3_errmsg(db_->h)) + ")");
     }
   }
   answer(std::move(done), true);
@@ -428,7 +453,8 @@ GamesServices& games_services_of(Game& game) {
   const Manifest& m = game.manifest();
   if (!m.dir.empty()) {
     std::error_code ec;
-    if (std::filesystem::exists(m.dir / "games_services.json", ec)) s.load_catalogue(m.dir / "games_services.json");
+    if (std::filesystem::exists(m.dir / "games_services.json", ec))
+      s.load_catalogue(m.dir / "games_services.json");
   }
   if (m.setting("games_services") == "offline") s.set_reachable(false);
   return s;

@@ -1,6 +1,7 @@
 #include "platform/kits/games/games_services.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "platform/kits/games/games_screen.hpp"
 #include "platform/presentation/gui.hpp"
 #include "support/services_game.hpp"
+#include "support/sqlite_files.hpp"
 
 namespace sg {
 namespace {
@@ -75,7 +77,8 @@ TEST(GamesServices, ALeaderboardKeepsItsBestEntries) {
     auto game = folder.start();
     sign_in(*game);
     GamesServices& s = games_services_of(*game);
-    for (int64_t v : {40LL, 5LL, 120LL, 7LL, 90LL, 3LL, 60LL, 11LL, 300LL, 2LL, 75LL, 1LL, 5000000000LL}) s.report_score(v, "lb_score");
+    for (int64_t v : {40LL, 5LL, 120LL, 7LL, 90LL, 3LL, 60LL, 11LL, 300LL, 2LL, 75LL, 1LL, 5000000000LL})
+      s.report_score(v, "lb_score");
     s.report_score(1, "lb_score");  // lower than all ten kept: not kept
   }
   auto game = folder.start();
@@ -94,7 +97,9 @@ TEST(GamesServices, CallsWhileSignedOutOrUnreachableFailOnTheNextFrame) {
   auto game = folder.start();
   GamesServices& s = games_services_of(*game);
   std::vector<std::string> results;
-  auto note = [&](const char* what) { return [&results, what](bool ok) { results.push_back(std::string(what) + (ok ? " ok" : " failed")); }; };
+  auto note = [&](const char* what) {
+    return [&results, what](bool ok) { results.push_back(std::string(what) + (ok ? " ok" : " failed")); };
+  };
   s.report_progress("ach_welcome", 100, note("report"));
   s.report_score(10, "lb_score", note("score"));
   s.set_reachable(false);
@@ -126,7 +131,8 @@ TEST(GamesServices, ADamagedFileIsKeptAsideAndReported) {
   GamesServices& s = games_services_of(*game);
   EXPECT_TRUE(s.is_persistent());
   bool reported = false;
-  for (const auto& line : game->log().lines()) reported = reported || line.find("is damaged") != std::string::npos;
+  for (const auto& line : game->log().lines())
+    reported = reported || line.find("is damaged") != std::string::npos;
   EXPECT_TRUE(reported);
   int asides = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.dir)) {
@@ -139,6 +145,35 @@ TEST(GamesServices, ADamagedFileIsKeptAsideAndReported) {
   sign_in(*game);
   s.report_progress("ach_club3", 100);
   EXPECT_TRUE(s.progress("ach_club3").unlocked());
+}
+
+TEST(GamesServices, AForeignFileWithAHotJournalGoesAsideAsItWas) {
+  ServicesFolder folder;
+  const std::filesystem::path p = folder.services_file();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE players(name TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                         "  INSERT INTO players SELECT printf('%0100d', i) FROM n;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  testkit::leave_hot_journal(p, "UPDATE players SET name = upper(name) || 'x';");
+  const std::string file = testkit::file_bytes(p), journal = testkit::file_bytes(p.string() + "-journal");
+
+  auto game = folder.start();
+  EXPECT_TRUE(games_services_of(*game).is_persistent());
+  int asides = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("games_services.sqlite.damaged-", 0) != 0 || name.ends_with("-journal")) continue;
+    ++asides;
+    EXPECT_TRUE(testkit::file_bytes(entry.path()) == file) << "the file was changed before it went aside";
+    EXPECT_TRUE(testkit::file_bytes(entry.path().string() + "-journal") == journal)
+        << "its journal was rolled back or left behind";
+  }
+  EXPECT_EQ(asides, 1);
 }
 
 TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
