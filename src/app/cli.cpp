@@ -376,8 +376,10 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
     probe_opt.store_path = ":memory:";
     Game probe(probe_opt);
     install_presentation(probe);
-    for (SceneObject* root : build(probe))
+    for (SceneObject* root : build(probe)) {
       for (const std::string& e : unmet_needs(*root)) report(file.string() + ": " + e);
+      for (const std::string& e : unlisted_scenes(*root, m)) report(file.string() + ": " + e);
+    }
   };
   for (const std::string& s : scenes) {
     if (!valid_resource_name(s)) {

@@ -15,15 +15,14 @@ void destroy(Game& game, const Handle<SceneObject>& object) {
   if (SceneObject* o = object.get()) game.destroy(*o);
 }
 
-/// Fades to `scene` through the scene's fader, or loads it at once when the scene has none.
+}  // namespace
+
 void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::string& scene) {
   if (FadeTransition* f = fader.get())
     f->FadeTo(scene);
   else
     game.load_scene(scene);
 }
-
-}  // namespace
 
 // ----- Outcome managers
 

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "platform/base/handle.hpp"
+#include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
+
+/// Fades to `scene` through `fader`, or loads it at once when there is no fader.
+void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::string& scene);
 
 // ----- Outcome managers
 
@@ -88,6 +92,7 @@ class GameOver : public Component {
   void Retry();
   /// Fades to `menuSceneName`.
   void Menu();
+  void needs(Needs& n) const { n.scenes = {menuSceneName}; }
 };
 
 /// The win screen's action.
@@ -101,6 +106,7 @@ class CompleteLevel : public Component {
   static void describe(ClassBuilder<CompleteLevel>& c);
   /// Stores `levelToUnlock` under "levelReached", then loads `nextLevel`.
   void Continue();
+  void needs(Needs& n) const { n.scenes = {nextLevel}; }
 };
 
 /// Reloads the active scene.
@@ -129,6 +135,7 @@ class PauseMenu : public Component {
   void LoadMenue();
   void Restart();
   void Quit();
+  void needs(Needs& n) const { n.scenes = {menuSceneName}; }
 };
 
 /// The pause screen that also stops chosen components: Escape (the back key) or P toggles it.

@@ -194,6 +194,32 @@ TEST(Cli, CheckReportsClipsAComponentNeedsAndTheAssetLacks) {
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
 }
 
+// A scene named by a component's field, by its table of levels or by a button's argument to an
+// action that loads it must be in the build list.
+TEST(Cli, CheckReportsScenesOutsideTheBuildList) {
+  Scratch s("scenes");
+  s.write("manifest.json", R"({"scenes": ["A", "Load1"], "start": "A"})");
+  s.write("scenes/Load1.json", R"({"objects": []})");
+  s.write("scenes/A.json", R"({"objects": [
+      {"name": "Menu", "components": [{"class": "MainMenu", "fields": {"levelToLoad": "Select"}},
+                                      {"class": "LoadLevel_DP2"}, {"class": "LevelSelector"}]},
+      {"name": "Go", "components": [{"class": "Button", "fields": {"target": {"ref": "Menu"},
+          "component": "LevelSelector", "action": "Select", "argument": "L_9"}}]},
+      {"name": "Load", "components": [{"class": "Button", "fields": {"target": {"ref": "Menu"},
+          "component": "LoadLevel_DP2", "action": "Loadlevel_1"}}]}]})");
+  Result r = cli({"check", "--game", s.dir.string()});
+  EXPECT_EQ(r.code, 1);
+  for (const char* e :
+       {"A.json: object \"Menu\": MainMenu loads the scene \"Select\", which is not in the build list",
+        "A.json: object \"Menu\": LoadLevel_DP2 loads the scene \"L_1\"",
+        "A.json: object \"Menu\": LoadLevel_DP2 loads the scene \"retry\"",
+        "A.json: object \"Go\": Button has LevelSelector.Select load the scene \"L_9\", which is "
+        "not in the build list",
+        "check: 10 error(s)"})
+    EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
+  EXPECT_EQ(r.err.find("\"Load1\""), std::string::npos) << r.err;
+}
+
 TEST(Cli, TimelineReachesComponentsAndRunsAreDeterministic) {
   ProbeGame s("run");
   std::string input = (s.dir / "input" / "probe.json").string();

@@ -49,6 +49,7 @@ struct ActionInfo {
   Name name;
   std::string arg_type;  // "" for none, else "float", "int", "string", "object", "vector2" or "vector3"
   std::function<void(Component&, const MessageArg&)> invoke;
+  bool loads_scene = false;  ///< its string argument names a scene to load (check wants it in the build list)
 };
 
 /// The moments a class defines; a null entry means the class is never called for that moment.
@@ -219,6 +220,12 @@ class ClassBuilder {
            P p{};
            if (detail::convert_arg<P>(arg, p)) (static_cast<T&>(c).*fn)(p);
          }});
+    return *this;
+  }
+  /// An action whose string argument is the name of a scene it loads.
+  ClassBuilder& scene_action(const char* name, void (T::*fn)(const std::string&)) {
+    action(name, fn);
+    info_.actions.back().loads_scene = true;
     return *this;
   }
 

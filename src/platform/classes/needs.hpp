@@ -1,5 +1,5 @@
-// What a configured component needs of the object it sits on beyond its own fields: clips of the
-// clip player beside it, and, as later classes ask, other parts of the object. A class declares them
+// What a configured component needs beyond its own fields: clips of the clip player beside it, and
+// the scenes it may load (which must be in the build list). A class declares them
 // in `void needs(Needs& n) const`, read from its configured values (a clip's name may be a field);
 // `check` compares them with every scene and template it builds, and says what is missing where.
 #pragma once
@@ -12,6 +12,8 @@ namespace sg {
 struct Needs {
   /// Clips the clip player on the same object must offer.
   std::vector<std::string> clips;
+  /// Scenes it may load by name.
+  std::vector<std::string> scenes;
 };
 
 }  // namespace sg

@@ -48,6 +48,7 @@ class Input {
   bool key(std::string_view k) const { return contains(held_keys_, k); }
   bool key_down(std::string_view k) const { return contains(down_keys_, k); }
   bool key_up(std::string_view k) const { return contains(up_keys_, k); }
+  bool key_down(Name k) const { return contains(down_keys_, k); }  ///< no lookup per call
   bool any_key() const { return !held_keys_.empty() || buttons_held_ != 0 || !touches_.empty(); }
   bool any_key_down() const { return !down_keys_.empty() || buttons_down_ != 0 || touch_began_; }
 

@@ -9,7 +9,9 @@
 
 namespace sg {
 
-void FadeTransition::describe(ClassBuilder<FadeTransition>& c) { c.action("FadeTo", &FadeTransition::fade_action); }
+void FadeTransition::describe(ClassBuilder<FadeTransition>& c) {
+  c.scene_action("FadeTo", &FadeTransition::fade_action);
+}
 
 bool FadeTransition::FadeTo(std::string_view scene) {
   if (fading()) {

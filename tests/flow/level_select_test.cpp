@@ -1,0 +1,121 @@
+#include "flow/level_select.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/saved_state.hpp"
+#include "flow/flow_game.hpp"
+#include "flow/loading_scene.hpp"
+#include "platform/kits/loading/loading_screen_service.hpp"
+#include "platform/store/store.hpp"
+
+namespace sg {
+namespace {
+
+using testkit::FlowGame;
+
+/// Which of six level buttons stay usable after a selector's first frame, with `reached` stored
+/// (none: nothing stored). The fifth button is unusable in the scene already.
+template <class Selector>
+std::vector<bool> usable_after_lock(std::optional<int32_t> reached, FlowGame& f) {
+  if (reached) write_key(f.g->store(), keys::levelReached, *reached);
+  auto& selector = f.g->create_object("Select").add<Selector>();
+  std::vector<Button*> buttons;
+  for (int i = 0; i < 6; ++i) {
+    buttons.push_back(&f.g->create_object("Level" + std::to_string(i + 1)).add<Button>());
+    selector.levelButtons.push_back(*buttons.back());
+  }
+  buttons[4]->interactable = false;
+  f.steps(1);
+  std::vector<bool> out;
+  for (Button* b : buttons) out.push_back(b->interactable);
+  return out;
+}
+
+TEST(LevelSelector, LocksTheLevelsAboveTheProgressAndNeverUnlocks) {
+  using V = std::vector<bool>;
+  struct Case {
+    std::optional<int32_t> reached;
+    V usable;
+    bool says_below_one;
+  };
+  const Case cases[] = {
+      {std::nullopt, {1, 0, 0, 0, 0, 0}, false},  // a fresh store: level 1
+      {3, {1, 1, 1, 0, 0, 0}, false},
+      {4, {1, 1, 1, 1, 0, 0}, false},        // more buttons than levels reached
+      {1000000, {1, 1, 1, 1, 0, 1}, false},  // nothing is made usable
+      {0, {1, 0, 0, 0, 0, 0}, true},         // damaged progress keeps the first level open
+      {-7, {1, 0, 0, 0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reached ? std::to_string(*c.reached) : "fresh");
+    FlowGame f("lock");
+    EXPECT_EQ(usable_after_lock<LevelSelector>(c.reached, f), c.usable);
+    EXPECT_EQ(f.logged("LevelSelector on \"Select\": stored levelReached " +
+                       std::to_string(c.reached.value_or(1)) + " is below 1; the first level stays usable"),
+              c.says_below_one);
+    EXPECT_EQ(read_key(f.g->store(), keys::levelReached), c.reached.value_or(1));  // never rewritten
+  }
+  FlowGame f("lock_others");
+  EXPECT_EQ(usable_after_lock<LevelSelectorLoadScreen2>(2, f), (V{1, 1, 0, 0, 0, 0}));
+}
+
+TEST(LevelSelector, SelectFadesToTheLevel) {
+  FlowGame f("select");
+  SceneObject& o = f.g->create_object("Select");
+  auto& fader = o.add<FadeTransition>();
+  auto& selector = o.add<LevelSelector>();
+  selector.fader = fader;
+  selector.Select("L_3");
+  EXPECT_TRUE(fader.fading());
+  EXPECT_GT(f.steps_until_scene("L_3"), 10);
+}
+
+TEST(LevelLoaders, EachActionLoadsItsLevelBehindItsLoadingScene) {
+  struct Case {
+    const char* action;
+    const char* level;
+    const char* loading;
+  };
+  for (const Case& c : {Case{"Loadlevel_1", "L_1", "Load1"}, Case{"Loadlevel_3", "L_3", "Load3"},
+                        Case{"Loadlevel_4", "L_4", "LoadingS4"}, Case{"retry2", "L_2", "retry"}}) {
+    SCOPED_TRACE(c.action);
+    FlowGame f("loaders");
+    auto& dp2 = f.g->create_object("Buttons").add<LoadLevel_DP2>();
+    dp2.class_info().action(Name(c.action))->invoke(dp2, {});
+    LoadingScreenService& service = loading_screen_service_of(*f.g);
+    EXPECT_EQ(service.level(), c.level);
+    f.steps(1);
+    EXPECT_EQ(f.g->scene_name(), c.loading);
+    f.steps(30);
+    EXPECT_TRUE(service.waiting());  // held until the loading scene activates it
+    service.activate();
+    f.steps(1);
+    EXPECT_EQ(f.g->scene_name(), c.level);
+    EXPECT_EQ(read_key(f.g->store(), keys::levelReached), 1);
+  }
+}
+
+TEST(LevelLoaders, TheSecondLevelStoresItsUnlockFirstEvenWhenLower) {
+  FlowGame f("unlock");
+  write_key(f.g->store(), keys::levelReached, 5);
+  auto& dp2 = f.g->create_object("Buttons").add<LoadLevel_DP2>();
+  dp2.class_info().action(Name("Loadlevel_2"))->invoke(dp2, {});
+  EXPECT_EQ(read_key(f.g->store(), keys::levelReached), 2);
+  f.steps(1);
+  EXPECT_EQ(f.g->scene_name(), "Load2");
+}
+
+TEST(LevelLoaders, ANameOutsideTheBuildListChangesNothing) {
+  FlowGame f("unknown");
+  auto& dp = f.g->create_object("Buttons").add<LoadLevel_DP>();
+  dp.class_info().action(Name("Loadlevel_1"))->invoke(dp, {});
+  f.steps(3);
+  EXPECT_EQ(f.g->scene_name(), "Menu");
+  EXPECT_TRUE(f.logged("LoadingScreenService: scene \"R2_Level_1\" is not in the build list"));
+}
+
+}  // namespace
+}  // namespace sg
