@@ -12,6 +12,7 @@
 #include "app/clock_server.hpp"
 #include "app/damage_report.hpp"
 #include "app/desktop.hpp"
+#include "app/flow_report.hpp"
 #include "app/input_timeline.hpp"
 #include "app/os_services.hpp"
 #include "app/run_record.hpp"
@@ -238,9 +239,11 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   BulletTimeReport staging(*game, out);
   TargetReport targets(*game, out);
   DamageReport damage(*game, out);
+  FlowReport flow(*game, out);
   for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
     game->step(o.dt);
     printed = print_new_lines(*game, printed, out);
+    flow.frame_done();
     if (recorder) recorder->frame_done();
   }
   if (recorder) {
@@ -291,6 +294,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   BulletTimeReport staging(*game, out);
   TargetReport targets(*game, out);
   DamageReport damage(*game, out);
+  FlowReport flow(*game, out);
   int rc = 0;
   if (windowed) {
     DesktopOptions d;
@@ -298,6 +302,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     d.frames = static_cast<int>(frames);  // 0: until the window closes (--seconds bounds it too)
     d.after_step = [&] {
       printed = print_new_lines(*game, printed, out);
+      flow.frame_done();
       return true;
     };
     game->set_os_services(std::make_unique<DesktopOs>());
@@ -309,6 +314,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     for (uint64_t i = 0; i < frames && !game->quit_requested() && out; ++i) {
       game->step(kDefaultDt);
       printed = print_new_lines(*game, printed, out);
+      flow.frame_done();
     }
   }
   char summary[256];

@@ -60,12 +60,14 @@ template <const ManagerRow& R>
 void OutcomeManager<R>::EndGame() {
   game().template shared<ManagerFlag<R>>().GameIsOver = true;
   if constexpr (R.loses) set_active(gameOverUI, true);
+  if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, false);
 }
 
 template <const ManagerRow& R>
 void OutcomeManager<R>::WinLevel() {
   game().template shared<ManagerFlag<R>>().GameIsOver = true;
   set_active(completeLevelUI, true);
+  if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, true);
   if constexpr (R.objects) destroy(game(), objToDestroy), destroy(game(), objTo3Destroy);
 }
 

@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "platform/base/handle.hpp"
+#include "platform/base/listeners.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
+
+/// Who hears levels end (the headless report, tests): the manager's class and whether it was won.
+struct LevelOutcomeEvents {
+  Listeners<const Component&, bool> ended;
+};
 
 /// Fades to `scene` through `fader`, or loads it at once when there is no fader.
 void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::string& scene);

@@ -1,6 +1,7 @@
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -30,10 +31,11 @@ void TouchControls::on_frame() {
   }
   const Input& in = game().input();
   // A finger fires only through the fire control (a tap elsewhere starts a look drag); the mouse's
-  // left button fires anywhere off the controls.
-  // A press something took before the panel (the action camera's skip) fires nothing.
+  // left button fires anywhere off the controls and off the screen's UI (a click on a menu's
+  // button is the button's). A press something took before the panel (the action camera's skip)
+  // fires nothing.
   const bool claimed = ti.press_claimed();
-  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control();
+  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() && !ui_of(game()).pointer_over_ui();
   if (ti.control_down("fire") || click || (!claimed && in.key_down("Space"))) send(fire_name_, FireMessage);
   if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(zoom_name_, ZoomMessage);
   if (ti.control_down("reload") || in.key_down("R")) send(reload_name_, ReloadMessage);

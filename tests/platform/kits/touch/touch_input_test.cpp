@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/presentation/camera.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -75,6 +76,19 @@ TEST(TouchInput, ControlsKeysAndButtonsSendTheirMessages) {
   p.frame([](Input& in) { in.touch_move(3, {840, 600}); });
   EXPECT_EQ(p.rx->shoot, 3);
   EXPECT_EQ(touch_input_of(p.game).look_drag(), (Vec2{40, 0}));
+}
+
+TEST(TouchInput, AClickOnTheScreensUiIsTheUisNotAShot) {
+  Panel p;
+  auto& pause = p.game.create_object("PauseButton").add<Button>();
+  pause.position = {0, 0};
+  pause.size = {200, 100};  // in the middle of the screen
+  p.frame([](Input& in) { in.move_pointer({960, 540}), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0); });
+  EXPECT_EQ(pause.clicks(), 1);
+  EXPECT_EQ(p.rx->shoot, 0);
+  p.frame([](Input& in) { in.move_pointer({300, 800}), in.press_button(0); });  // off it: a shot
+  EXPECT_EQ(p.rx->shoot, 1);
 }
 
 TEST(TouchInput, PressesOnControlsBelongToThem) {

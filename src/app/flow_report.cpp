@@ -1,0 +1,74 @@
+#include "app/flow_report.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "flow/level_outcome.hpp"
+#include "flow/level_timers.hpp"
+#include "platform/runtime/game.hpp"
+
+namespace sg {
+namespace {
+
+/// A frame and the game time now.
+std::string stamp(const Game& g, uint64_t frame) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[frame %llu, %.3f s] ", static_cast<unsigned long long>(frame),
+                g.time().time);
+  return buf;
+}
+/// The frame just played.
+std::string played(const Game& g) { return stamp(g, g.time().frame_count); }
+
+std::string text_of(const PersistentStore::Value& v) {
+  if (auto* i = std::get_if<int32_t>(&v)) return std::to_string(*i);
+  if (auto* f = std::get_if<float>(&v)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(*f));
+    return buf;
+  }
+  return "\"" + std::get<std::string>(v) + "\"";
+}
+
+}  // namespace
+
+FlowReport::FlowReport(Game& game, std::ostream& out)
+    : game_(game), out_(out), scene_(game.scene_name()), store_(game.store().entries()) {
+  // The manager's frame is still being played when it ends the level.
+  outcome_id_ = game_.shared<LevelOutcomeEvents>().ended.add([this](const Component& manager, bool won) {
+    // The manager's frame is still being played when it ends the level.
+    out_ << stamp(game_, game_.time().frame_count + 1) << "outcome: " << manager.class_info().name << " on \""
+         << manager.object().path() << "\": level " << (won ? "won" : "lost") << '\n';
+  });
+}
+
+FlowReport::~FlowReport() { game_.shared<LevelOutcomeEvents>().ended.remove(outcome_id_); }
+
+void FlowReport::frame_done() {
+  if (game_.scene_name() != scene_) {
+    out_ << played(game_) << "scene: " << scene_ << " -> " << game_.scene_name() << '\n';
+    scene_ = game_.scene_name();
+  }
+  // The pause menus stop game time; nothing else sets a scale of 0.
+  const bool still = game_.time().time_scale == 0;
+  if (still != still_)
+    out_ << played(game_) << (still ? "time: stands still (paused)\n" : "time: runs again\n");
+  still_ = still;
+  const bool time_left = level_addtime(game_) >= 0;
+  if (time_left_ && !time_left) out_ << played(game_) << "countdown: time is up\n";
+  time_left_ = time_left;
+  // A scripted run stores a handful of keys: comparing them all each frame is cheap enough.
+  std::vector<PersistentStore::Entry> now = game_.store().entries();
+  for (const auto& e : now) {
+    auto was = std::find_if(store_.begin(), store_.end(), [&](const auto& o) { return o.key == e.key; });
+    if (was == store_.end() || was->value != e.value)
+      out_ << played(game_) << "store: " << e.key << " = " << text_of(e.value) << '\n';
+  }
+  for (const auto& o : store_)
+    if (std::none_of(now.begin(), now.end(), [&](const auto& e) { return e.key == o.key; }))
+      out_ << played(game_) << "store: " << o.key << " deleted\n";
+  store_ = std::move(now);
+}
+
+}  // namespace sg

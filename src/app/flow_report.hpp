@@ -1,0 +1,37 @@
+// The headless run's report of the game around the levels: each scene change, each level ended
+// (by which manager, won or lost), game time stopping and starting again (pause), the level
+// countdown running out, and every store key whose value changed, as they happen. It only listens and looks.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/store/store.hpp"
+
+namespace sg {
+
+class Game;
+
+class FlowReport {
+ public:
+  /// Starts reporting on `game` to `out` (both must outlive the report).
+  FlowReport(Game& game, std::ostream& out);
+  ~FlowReport();
+  FlowReport(const FlowReport&) = delete;
+  FlowReport& operator=(const FlowReport&) = delete;
+
+  /// Prints what the frame just played changed: call it after every step.
+  void frame_done();
+
+ private:
+  Game& game_;
+  std::ostream& out_;
+  int outcome_id_ = 0;
+  std::string scene_;
+  bool time_left_ = true;
+  bool still_ = false;
+  std::vector<PersistentStore::Entry> store_;
+};
+
+}  // namespace sg

@@ -1,0 +1,60 @@
+#include "app/flow_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+
+namespace sg {
+namespace {
+
+const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
+
+std::string walk() {
+  std::ostringstream out, err;
+  int code = run_cli({"run", "--game", kGame, "--scene", "Menu", "--input", kGame + "/input/chain.json",
+                      "--frames", "900", "--store", ":memory:"},
+                     out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  return out.str();
+}
+
+// The scripted player walks the chain: menu, level select (level 2 locked), the first level behind
+// a loading scene that waits for a tap, won; the second level unlocked and started; paused and
+// resumed; lost; retried through the retry loading scene; left for the menu from the pause screen.
+TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
+  const std::string out = walk();
+  const std::vector<std::string> expected = {
+      "[frame 7, 0.117 s] scene: Menu -> LevelSelect",
+      "[frame 32, 0.533 s] scene: LevelSelect -> Load1",  // the click at frame 20 on level 2 did nothing
+      "[frame 60, 1.000 s] scene: Load1 -> L_1",          // Escape at frame 33 came before it was ready
+      "outcome: GameManager_2 on \"Manager\": level won",
+      "store: SavedCash = 100",
+      "scene: L_1 -> LevelSelect",
+      "store: levelReached = 2",
+      "scene: LevelSelect -> Load2",
+      "scene: Load2 -> L_2",
+      "time: stands still (paused)",
+      "time: runs again",
+      "outcome: GameManager_FindTags on \"Manager\": level lost",
+      "scene: L_2 -> retry",
+      "scene: retry -> L_2",
+      "time: stands still (paused)",
+      "scene: L_2 -> Menu",
+      "time: runs again",  // the pause screen's way out restores the time
+  };
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" (in order) in:\n" << out;
+    at = found + line.size();
+  }
+  EXPECT_EQ(out, walk());  // same run, same lines
+}
+
+}  // namespace
+}  // namespace sg
