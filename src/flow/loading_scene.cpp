@@ -51,6 +51,7 @@ bool LoadingScreen::LoadScene(Game& game, std::string_view scene) {
   }
   overlay->object().set_active(true);
   overlay->loadingScene = std::string(scene);
+  overlay->from_scene_ = game.scene_name();
   overlay->loadingProcess = game.load_scene_async(scene);
   overlay->loadingProcess->allow_activation = false;  // not before the overlay covers the screen
   return true;
@@ -81,6 +82,13 @@ void LoadingScreen::on_frame() {
   if (load.failed && !failed_) {
     failed_ = true;  // fades out as if the load had ended; the running scene stays
     game().log().log("LoadingScreen: \"" + loadingScene + "\" could not be loaded; the scene stays");
+  }
+  if (!load.done && !failed_ && game().scene_name() != from_scene_) {
+    // Something else changed the scene meanwhile: the loaded one must not replace it.
+    failed_ = true;
+    load.cancelled = true;
+    game().log().log("LoadingScreen: the scene changed to \"" + game().scene_name() + "\" before \"" +
+                     loadingScene + "\" came; its load is stopped");
   }
   if (!load.done && !failed_) {
     set_alpha(alpha + step);
@@ -124,7 +132,7 @@ void PressToContinue<R>::describe(ClassBuilder<PressToContinue>& c) {
 template <const ContinueRow& R>
 void PressToContinue<R>::on_first_frame() {
   if constexpr (R.label) {
-    if (!text) text = object().get<Label>();
+    if (!text) text = object().template get<Label>();
     if (Label* l = text.get()) l->set_enabled(false);
   }
   if (!loading_screen_service_of(game()).busy())
@@ -182,7 +190,7 @@ SG_FAMILY_COMPONENT(ContinueTime, PressToContinue, ContinueTime_row);
 
 template <const ProgressBarRow& R>
 void LoadProgressBar<R>::on_first_frame() {
-  if (!slider) slider = object().get<Slider>();
+  if (!slider) slider = object().template get<Slider>();
 }
 
 template <const ProgressBarRow& R>

@@ -52,7 +52,8 @@ class LoadingScreen : public Component {
  private:
   void set_alpha(float a);
   std::shared_ptr<SceneLoad> loadingProcess;
-  bool failed_ = false;  // the load failed: fading out without a new scene
+  bool failed_ = false;     // the load failed or was stopped: fading out without a new scene
+  std::string from_scene_;  // the scene the load started over
 };
 
 /// The overlay shared by the whole running game.

@@ -159,6 +159,31 @@ TEST(LoadingOverlay, BadRequestsAndFailedLoadsLeaveTheSceneAsItWas) {
   EXPECT_FALSE(LoadingScreen::instance(*f.g)->object().active_self());
 }
 
+// The back key or a menu button may change the scene while a level loads behind it: the level
+// must not replace the scene the player went to.
+TEST(LoadingScenes, ASceneChangeDuringALoadStopsTheLoad) {
+  FlowGame f("left");
+  f.folder.write("templates/LoadingScreen.json", kOverlay);
+  ASSERT_TRUE(loading_screen_service_of(*f.g).load("L_1", false, "Load1"));
+  f.steps(1);
+  ASSERT_EQ(f.g->scene_name(), "Load1");
+  f.g->load_scene("Menu");
+  f.steps(120);
+  EXPECT_EQ(f.g->scene_name(), "Menu");
+  EXPECT_TRUE(f.logged(
+      "LoadingScreenService: the loading scene \"Load1\" was left before \"L_1\" came; its load is stopped"));
+  EXPECT_FALSE(loading_screen_service_of(*f.g).busy());
+
+  ASSERT_TRUE(LoadingScreen::LoadScene(*f.g, "L_2"));
+  f.steps(5);
+  f.g->load_scene("L_3");
+  f.steps(200);
+  EXPECT_EQ(f.g->scene_name(), "L_3");
+  EXPECT_TRUE(
+      f.logged("LoadingScreen: the scene changed to \"L_3\" before \"L_2\" came; its load is stopped"));
+  EXPECT_FALSE(LoadingScreen::instance(*f.g)->object().active_self());
+}
+
 TEST(LoadSceneTrigger, LoadsOnEnteringOrLeavingAndOnlyForItsTag) {
   struct Case {
     bool on_exit, with_tag;

@@ -31,6 +31,8 @@ bool LoadingScreenService::load(std::string_view level, bool manual_activation,
   load_->allow_activation = false;  // not before the loading scene stands
   load_->quiet = true;              // a failure is told once, below
   level_ = std::string(level);
+  loading_scene_ = std::string(loading_scene);
+  shown_ = false;
   manual_ = manual_activation;
   return true;
 }
@@ -78,6 +80,15 @@ void LoadingScreenService::input_received() {
     return;
   }
   if (load_->done) {
+    forget();
+    return;
+  }
+  // Something else changed the scene (the back key, a menu button): the level must not follow.
+  if (game_.scene_name() == loading_scene_) {
+    shown_ = true;
+  } else if (shown_) {
+    game_.log().log("LoadingScreenService: the loading scene \"" + loading_scene_ + "\" was left before \"" +
+                    level_ + "\" came; its load is stopped");
     forget();
     return;
   }

@@ -52,6 +52,8 @@ class LoadingScreenService : public System {
   Game& game_;
   std::shared_ptr<SceneLoad> load_;
   std::string level_;
+  std::string loading_scene_;
+  bool shown_ = false;  // the loading scene has stood
   bool manual_ = false;
   Listeners<> waiting_;
 };
