@@ -1,6 +1,7 @@
 #include "app/flow_report.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -8,16 +9,17 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "platform/store/store.hpp"
 
 namespace sg {
 namespace {
 
 const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
 
-std::string walk() {
+std::string walk(const std::string& store = ":memory:") {
   std::ostringstream out, err;
   int code = run_cli({"run", "--game", kGame, "--scene", "Menu", "--input", kGame + "/input/chain.json",
-                      "--frames", "900", "--store", ":memory:"},
+                      "--frames", "900", "--store", store},
                      out, err);
   EXPECT_EQ(code, 0) << err.str();
   return out.str();
@@ -54,6 +56,21 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
     at = found + line.size();
   }
   EXPECT_EQ(out, walk());  // same run, same lines
+}
+
+// What the walk won is in the store's file when the game has ended, after all its scene changes.
+TEST(FlowReport, TheWalksProgressAndCashOutliveTheGame) {
+  const auto dir = std::filesystem::temp_directory_path() / ("sg_flow_store_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "store.sqlite").string();
+  walk(file);
+  {
+    PersistentStore store(file);
+    EXPECT_EQ(store.get_int("levelReached", -1), 2);
+    EXPECT_EQ(store.get_int("SavedCash", -1), 100);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
