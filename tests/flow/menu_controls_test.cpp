@@ -90,7 +90,7 @@ TEST(LevelStartHelpers, ActivateSendsActionAndLevel2PlaysOnTheSlot) {
   SceneObject& hud = g.create_object("Hud");
   hud.set_active(false);
   Animator& animator = hud.add<Animator>();
-  animator.state_names = {"l2"};
+  animator.states = {"l2"};
   hud.set_active(true);
   hud.add<aC1_>();
   g.step(kFrame);
