@@ -122,7 +122,7 @@ class EasedTurn : public Component {
   SG_FIELDS_BEGIN(EasedTurn);
   SG_STATE(Quat, targetRotation);
   SG_FIELD(Handle<SceneObject>, target);
-  SG_FIELD(float, speed) = 0.1f;      ///< turns per second of game time
+  SG_FIELD(float, speed) = 0.1f;  ///< turns per second of game time
   SG_STATE(bool, rotating) = false;
   SG_STATE(float, rotationTime) = 0;  ///< 0 to just over 1
   SG_FIELDS_END();

@@ -13,7 +13,8 @@ namespace sg {
 
 int serve_clock(const ClockServeOptions& o, std::ostream& out, std::ostream& err) {
   using Clock = std::chrono::system_clock;
-  UnixSeconds start = std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
+  UnixSeconds start =
+      std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
   if (!o.at.empty()) {
     auto t = parse_iso_time(o.at);
     if (!t) {

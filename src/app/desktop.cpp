@@ -18,8 +18,8 @@
 #include "app/gl_renderer.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/presentation.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/kits/pool/object_pool.hpp"
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

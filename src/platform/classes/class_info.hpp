@@ -268,8 +268,8 @@ struct FieldDeclarations {
       using Owner = typename T::sg_field_block::owner;
       using Base = typename T::sg_field_block::base;
       if constexpr (!std::is_void_v<Base>) add<Base>(b);
-      lines<Owner, Owner::sg_fields_first>(b, std::make_integer_sequence<int, Owner::sg_fields_end -
-                                                                              Owner::sg_fields_first>());
+      lines<Owner, Owner::sg_fields_first>(
+          b, std::make_integer_sequence<int, Owner::sg_fields_end - Owner::sg_fields_first>());
     }
   }
 
@@ -286,9 +286,9 @@ struct FieldDeclarations {
 }  // namespace detail
 
 /// Opens the block of declared fields of `Class` (optionally naming a base whose fields come first).
-#define SG_FIELDS_BEGIN(...)                                              \
-  friend struct ::sg::detail::FieldDeclarations;                          \
-  using sg_field_block = ::sg::detail::FieldBlock<__VA_ARGS__>;           \
+#define SG_FIELDS_BEGIN(...)                                             \
+  friend struct ::sg::detail::FieldDeclarations;                         \
+  using sg_field_block = ::sg::detail::FieldBlock<__VA_ARGS__>;          \
   using sg_self = typename ::sg::detail::FieldBlock<__VA_ARGS__>::owner; \
   static constexpr int sg_fields_first = __LINE__
 
@@ -300,11 +300,11 @@ struct FieldDeclarations {
 
 /// A configured field only where `cond` holds (a family's row may leave a field out); the member is
 /// there in every case.
-#define SG_FIELD_IF(cond, Type, Name)                                      \
-  template <class SgBuilder>                                               \
+#define SG_FIELD_IF(cond, Type, Name)                                       \
+  template <class SgBuilder>                                                \
   static void sg_declare(SgBuilder& b, ::sg::detail::FieldLine<__LINE__>) { \
-    if constexpr (cond) b.field(#Name, &sg_self::Name);                   \
-  }                                                                        \
+    if constexpr (cond) b.field(#Name, &sg_self::Name);                     \
+  }                                                                         \
   Type Name
 
 /// A state field: the class's own state, shown by name in the state dump, never configured. It may

@@ -1,9 +1,9 @@
 // Resource names: what a scene, template or asset may be called, where its file lies, and reading
 // a resource file's text.
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <simdjson.h>
 
 #include "platform/base/file_read.hpp"
 #include "platform/data/scene_data.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/base/arena.hpp"
-#include "platform/base/near_names.hpp"
 #include "platform/base/name.hpp"
+#include "platform/base/near_names.hpp"
 #include "platform/base/value.hpp"
 #include "platform/data/scene_data.hpp"
 
@@ -67,7 +67,7 @@ inline std::string q(std::string_view s) {
 
 inline const std::vector<std::string> kSceneKeys = {"objects", "templates"};
 inline const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
-                                              "rotation", "scale", "components", "children"};
+                                                     "rotation", "scale", "components", "children"};
 inline const std::vector<std::string> kComponentKeys = {"class", "enabled", "fields"};
 inline const std::vector<std::string> kManifestKeys = {"scenes", "start", "settings", "layers"};
 inline const std::vector<std::string> kLayerKeys = {"names", "ignore_collisions"};
@@ -144,7 +144,6 @@ class CarefulReader {
   std::vector<std::string> class_names_;
 };
 
-
 /// A template a reference will point at once the whole file is known to be sound.
 struct PendingSlot {
   std::shared_ptr<std::shared_ptr<const Template>> slot;
@@ -183,7 +182,8 @@ bool read_template_careful(std::string_view text, const std::string& file_name, 
 // The checks of a unit's references (scene_checks.cpp), reported through `r`.
 
 /// Checks the object references of a unit against its objects.
-void check_object_refs(CarefulReader& r, const Unit& u, std::span<const ObjectDesc> roots, bool template_mode);
+void check_object_refs(CarefulReader& r, const Unit& u, std::span<const ObjectDesc> roots,
+                       bool template_mode);
 /// Checks that the assets a unit names exist inside the game's folder.
 void check_assets(CarefulReader& r, const Unit& u, const SceneReadOptions& options);
 /// Resolves a unit's template references: the file's own templates first, then the loader.

@@ -19,20 +19,20 @@ class BulletHitter;
 class ActionBullet : public Component {
  public:
   SG_FIELDS_BEGIN(ActionBullet);
-  SG_FIELD(float, muzzleSpeed) = 790;        ///< units per second of game time
-  SG_FIELD(bool, useGravity) = false;        ///< falls under the physics world's gravity
-  SG_FIELD(float, hitForce) = 3000;          ///< force on a hit rigid body over one step, N
-  SG_FIELD(TemplateRef, impactEffect);       ///< own effect on objects without a hit reaction
-  SG_FIELD(float, effectLifetime) = 2;       ///< seconds of game time before an impact effect goes back
+  SG_FIELD(float, muzzleSpeed) = 790;   ///< units per second of game time
+  SG_FIELD(bool, useGravity) = false;   ///< falls under the physics world's gravity
+  SG_FIELD(float, hitForce) = 3000;     ///< force on a hit rigid body over one step, N
+  SG_FIELD(TemplateRef, impactEffect);  ///< own effect on objects without a hit reaction
+  SG_FIELD(float, effectLifetime) = 2;  ///< seconds of game time before an impact effect goes back
   SG_FIELD(std::string, damageMessage) = "ApplyDamage";  ///< sent with `damage` to the hit object and up
   SG_FIELD(float, damage) = 10;
   SG_FIELD(std::string, hitMessage) = "DoHit";  ///< sent to the bullet's own object and up on each impact
-  SG_FIELD(int, maxImpacts) = 10;            ///< the bullet is spent after this many impacts
-  SG_FIELD(float, firstRayLength) = 20;      ///< units tested at once on the first frame
-  SG_FIELD(float, pathLength) = 2000;        ///< units scanned for targets on the first frame
-  SG_FIELD(float, detectionLength) = 40;     ///< units ahead tested every step for a target
-  SG_FIELD(float, lifeTime) = 5;             ///< seconds of game time before an unspent bullet goes back
-  SG_FIELD(LayerMask, layerMask);            ///< what the bullet's rays hit
+  SG_FIELD(int, maxImpacts) = 10;               ///< the bullet is spent after this many impacts
+  SG_FIELD(float, firstRayLength) = 20;         ///< units tested at once on the first frame
+  SG_FIELD(float, pathLength) = 2000;           ///< units scanned for targets on the first frame
+  SG_FIELD(float, detectionLength) = 40;        ///< units ahead tested every step for a target
+  SG_FIELD(float, lifeTime) = 5;                ///< seconds of game time before an unspent bullet goes back
+  SG_FIELD(LayerMask, layerMask);               ///< what the bullet's rays hit
   SG_STATE(Vec3, velocity);
   SG_STATE(int, impacts) = 0;
   SG_STATE(bool, flying) = false;
@@ -59,8 +59,8 @@ class ActionBullet : public Component {
   void spend();
 
   Physics* physics_ = nullptr;
-  Name damage_name_, hit_name_;  // interned once at creation
-  Handle<SceneObject> flow_;     // the reaction's flow effect, carried along
+  Name damage_name_, hit_name_;            // interned once at creation
+  Handle<SceneObject> flow_;               // the reaction's flow effect, carried along
   const Collider* last_struck_ = nullptr;  // compared only, never followed
 };
 

@@ -32,7 +32,8 @@ void BulletHitter::BaseOnHit(const RaycastHit& hit, ActionBullet& bullet) {
 
 void BulletHitter::PlayHitSound(Vec3 point) {
   if (hitSounds.empty()) return;
-  const AudioClipRef& clip = hitSounds[static_cast<size_t>(game().random().range(0, static_cast<int>(hitSounds.size())))];
+  const AudioClipRef& clip =
+      hitSounds[static_cast<size_t>(game().random().range(0, static_cast<int>(hitSounds.size())))];
   float pitch = std::max(game().time().time_scale, kMinHitPitch);
   audio_of(game()).start(nullptr, clip, pitch, 1, false, true, point);
 }

@@ -15,11 +15,11 @@ class ActionBullet;
 class BulletHitter : public Component {
  public:
   SG_FIELDS_BEGIN(BulletHitter);
-  SG_FIELD(TemplateRef, impactEffect);     ///< spawned by the bullet at the hit point
-  SG_FIELD(TemplateRef, flowEffect);       ///< spawned by the bullet and carried along with it
-  SG_FIELD(Handle<SceneObject>, rootObject);  ///< the whole figure; the top-most ancestor when unset
-  SG_FIELD(TemplateRef, decayEffect);      ///< left at the hit point
-  SG_FIELD(float, decayDuration) = 10;     ///< seconds of game time before the decay effect goes
+  SG_FIELD(TemplateRef, impactEffect);             ///< spawned by the bullet at the hit point
+  SG_FIELD(TemplateRef, flowEffect);               ///< spawned by the bullet and carried along with it
+  SG_FIELD(Handle<SceneObject>, rootObject);       ///< the whole figure; the top-most ancestor when unset
+  SG_FIELD(TemplateRef, decayEffect);              ///< left at the hit point
+  SG_FIELD(float, decayDuration) = 10;             ///< seconds of game time before the decay effect goes
   SG_FIELD(std::vector<AudioClipRef>, hitSounds);  ///< one is picked at random per hit
   SG_FIELDS_END();
 
