@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 #include "app/bullet_time_report.hpp"
 #include "app/clock_server.hpp"
@@ -40,7 +41,16 @@ constexpr int kClockReplayFrames = 6;  // a tenth of a second at 60 frames a sec
 /// The longest run, frames: about 46 hours of play at 60 frames a second. A longer one is a typo
 /// (`--frames -1`, `--seconds 1e300`) that would otherwise run for days.
 constexpr uint64_t kMaxFrames = 10'000'000;
-constexpr const char* kMarksman = "input/marksman.json";  // the headless round's script, in the game folder
+/// The headless round's script (in the game folder) when none is given: the menu's walks the scene
+/// chain from the menu through two levels and back; any other scene's is the marksman's.
+constexpr const char* kMarksman = "input/marksman.json";
+constexpr std::pair<const char*, const char*> kHeadlessRounds[] = {{"Menu", "input/chain.json"}};
+
+std::filesystem::path headless_round(const std::string& game_dir, const std::string& scene) {
+  for (const auto& [name, script] : kHeadlessRounds)
+    if (scene == name) return std::filesystem::path(game_dir) / script;
+  return std::filesystem::path(game_dir) / kMarksman;
+}
 
 // Run lengths and seeds are read as text and checked here, so that "-1" or "1e300" is refused with
 // the limit rather than wrapped round or run for days.
@@ -272,12 +282,13 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
   bool windowed = !o.headless && desktop_available();
   if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
-  // A scripted marksman plays the round: the given timeline (in a window too), else, headless, the
-  // game's own.
+  // A script plays the round: the given timeline (in a window too), else, headless, the scene's own.
   std::filesystem::path script = o.input;
   std::error_code ec;
-  if (script.empty() && !windowed && std::filesystem::exists(std::filesystem::path(o.game) / kMarksman, ec))
-    script = std::filesystem::path(o.game) / kMarksman;
+  if (script.empty() && !windowed) {
+    std::filesystem::path round = headless_round(o.game, game->scene_name());
+    if (std::filesystem::exists(round, ec)) script = round;
+  }
   if (!script.empty()) {
     std::string error;
     auto timeline = InputTimeline::load(script, error);
@@ -286,7 +297,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
       return kExitBadContent;
     }
     timeline->attach(*game);
-    out << "marksman: " << script.string() << '\n';
+    out << "script: " << script.string() << '\n';
   }
   size_t printed = print_new_lines(*game, 0, out);
   // The window prints what the headless round prints: the debug log and every shot, hit and state.

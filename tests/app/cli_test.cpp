@@ -177,7 +177,8 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
 TEST(Cli, CheckReportsClipsAComponentNeedsAndTheAssetLacks) {
   Scratch s("needs");
   s.write("manifest.json", R"({"scenes": ["A"], "start": "A"})");
-  s.write("assets/anim/rifle.json", R"({"clips": [{"name": "Idle", "length": 1}, {"name": "Shoot", "length": 1},
+  s.write("assets/anim/rifle.json",
+          R"({"clips": [{"name": "Idle", "length": 1}, {"name": "Shoot", "length": 1},
                                                   {"name": "Reload", "length": 1}]})");
   s.write("scenes/A.json", R"({"objects": [{"name": "Rifle", "components": [
                                  {"class": "ClipPlayer", "fields": {"clips": {"asset": "anim/rifle.json"}}},
@@ -185,12 +186,13 @@ TEST(Cli, CheckReportsClipsAComponentNeedsAndTheAssetLacks) {
   s.write("templates/R.json", R"({"name": "R", "components": [{"class": "Gun_2"}]})");
   Result r = cli({"check", "--game", s.dir.string()});
   EXPECT_EQ(r.code, 1);
-  for (const char* e : {"A.json: object \"Rifle\": Gun_2 needs the clip \"Refill\", which its ClipPlayer's "
-                        "\"anim/rifle.json\" lacks (it has Idle, Shoot, Reload)",
-                        "A.json: object \"Rifle\": Gun_2 needs the clip \"Bolt\"",
-                        "R.json: object \"R\": Gun_2 needs a ClipPlayer beside it (for the clips Idle, Shoot, "
-                        "Reload, Bolt), and there is none",
-                        "check: 3 error(s)"})
+  for (const char* e :
+       {"A.json: object \"Rifle\": Gun_2 needs the clip \"Refill\", which its ClipPlayer's "
+        "\"anim/rifle.json\" lacks (it has Idle, Shoot, Reload)",
+        "A.json: object \"Rifle\": Gun_2 needs the clip \"Bolt\"",
+        "R.json: object \"R\": Gun_2 needs a ClipPlayer beside it (for the clips Idle, Shoot, "
+        "Reload, Bolt), and there is none",
+        "check: 3 error(s)"})
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
 }
 
@@ -276,19 +278,23 @@ TEST(Cli, TimelineProblems) {
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 
-TEST(Cli, PlayHeadlessPrintsTheLogAndASummary) {
-  Result r = cli({"play", "--game", kGame.string(), "--headless", "--frames", "3", "--store", ":memory:"});
+// The game opens on the menu, and the headless round there walks the scene chain.
+TEST(Cli, PlayHeadlessOpensOnTheMenuAndWalksTheChain) {
+  Result r = cli({"play", "--game", kGame.string(), "--headless", "--frames", "900", "--store", ":memory:"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("played \"Range\" headless: 3 frames"), std::string::npos) << r.out;
+  for (const char* e : {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1",
+                        "level won", "scene: L_2 -> Menu", "played \"Menu\" headless: 900 frames"})
+    EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 
 TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
-  Result r = cli({"play", "--game", kGame.string(), "--headless", "--seconds", "20", "--store", ":memory:"});
+  Result r = cli({"play", "--game", kGame.string(), "--scene", "Range", "--headless", "--seconds", "20",
+                  "--store", ":memory:"});
   ASSERT_EQ(r.code, 0) << r.err;
   // The marksman fires four aimed shots: a board, a bottle, a crate after a reload, then a far board.
   // The action camera stages them (the bottle at 15 m is point-blank: picked, and no hook after Shoot),
   // and the board that hides, the crate that swallows and the board that raises a flag react.
-  for (const char* e : {"marksman: ",
+  for (const char* e : {"script: ",
                         "rifle Player/View/GunView/Rifle: shot 1 toward (0.000, 0.000, 1.000)",
                         "ready -> cooling (state 1; chamber 0, magazine 5, reserve 20)",
                         "hit Board1 at (0.00, 1.60, 39.96)",
@@ -313,8 +319,8 @@ TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
                         "reaction Hit_Normal1 on Crate3",
                         "reaction Hit_DsabObj on Board2"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
-  Result again =
-      cli({"play", "--game", kGame.string(), "--headless", "--seconds", "20", "--store", ":memory:"});
+  Result again = cli({"play", "--game", kGame.string(), "--scene", "Range", "--headless", "--seconds", "20",
+                      "--store", ":memory:"});
   EXPECT_EQ(r.out, again.out);  // the round is deterministic
 }
 
@@ -323,7 +329,8 @@ TEST(Cli, TheRangeAimsByEachAimerAlongAGyroscopeTimeline) {
   // turns back; the attitude mapper calibrates level, follows a turn and is calibrated again from the
   // settings screen; touch look takes over from there and a drag turns it 10 degrees.
   std::string timeline = (kGame / "input" / "range_gyro.json").string();
-  Result r = cli({"run", "--game", kGame.string(), "--seconds", "12", "--input", timeline});
+  Result r =
+      cli({"run", "--game", kGame.string(), "--scene", "Range", "--seconds", "12", "--input", timeline});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* e : {"shot 1 toward (0.208, 0.000, 0.978), view yaw 12.00 pitch 0.00\n",
                         "shot 2 toward (0.208, 0.052, 0.977), view yaw 12.00 pitch 3.00\n",
@@ -332,7 +339,8 @@ TEST(Cli, TheRangeAimsByEachAimerAlongAGyroscopeTimeline) {
                         "shot 5 toward (-0.000, -0.000, 1.000), view yaw 0.00 pitch 0.00\n",
                         "shot 6 toward (0.174, -0.000, 0.985), view yaw 10.00 pitch 0.00\n"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
-  Result again = cli({"run", "--game", kGame.string(), "--seconds", "12", "--input", timeline});
+  Result again =
+      cli({"run", "--game", kGame.string(), "--scene", "Range", "--seconds", "12", "--input", timeline});
   EXPECT_EQ(r.out, again.out);
 }
 
@@ -342,7 +350,8 @@ TEST(Cli, TheControlsTourShowsPressesTimeScaleAndActionCalls) {
   // hit), the rifle switched off and on again by path while its object is inactive, and an aim
   // offset given as text that sends the last shot to the board at 70 m.
   std::string tour = (kGame / "input" / "controls_tour.json").string();
-  Result r = cli({"run", "--game", kGame.string(), "--frames", "360", "--input", tour, "--show-input"});
+  Result r = cli({"run", "--game", kGame.string(), "--scene", "Range", "--frames", "360", "--input", tour,
+                  "--show-input"});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* e : {
            "[frame 20, 0.333 s] input: press \"fire\"\n"
@@ -372,8 +381,9 @@ TEST(Cli, DumpRecordsMessagesSoundsAnimationAndPicturesOfChosenFrames) {
   Scratch s("record");
   std::string tour = (kGame / "input" / "controls_tour.json").string();
   auto run = [&](const std::string& name, std::vector<std::string> more) {
-    std::vector<std::string> args = {"run", "--game", kGame.string(),         "--frames", "40", "--input",
-                                     tour,  "--dump", (s.dir / name).string()};
+    std::vector<std::string> args = {
+        "run", "--game", kGame.string(),         "--scene", "Range", "--frames", "40", "--input",
+        tour,  "--dump", (s.dir / name).string()};
     args.insert(args.end(), more.begin(), more.end());
     Result r = cli(args);
     EXPECT_EQ(r.code, 0) << r.err;

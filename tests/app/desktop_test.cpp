@@ -16,11 +16,11 @@
 #include "app/shot_report.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/presentation/camera.hpp"
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {
@@ -270,8 +270,8 @@ TEST(Desktop, TheWindowedPlayPrintsTheShotReport) {
   if (!in_a_display("TheWindowedPlayPrintsTheShotReport")) return;
   std::string game = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
   std::ostringstream out, err;
-  int rc = run_cli({"play", "--game", game, "--input", game + "/input/scope_shot.json", "--frames", "100",
-                    "--store", ":memory:"},
+  int rc = run_cli({"play", "--game", game, "--scene", "Range", "--input", game + "/input/scope_shot.json",
+                    "--frames", "100", "--store", ":memory:"},
                    out, err);
   ASSERT_EQ(rc, 0) << err.str();
   for (const char* e :
