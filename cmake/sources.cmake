@@ -13,8 +13,17 @@ target_link_libraries(sg_platform PUBLIC ${SG_PLATFORM_LIBRARIES})
 target_compile_definitions(sg_platform PRIVATE TINYGLTF_NO_STB_IMAGE TINYGLTF_NO_STB_IMAGE_WRITE
                                                TINYGLTF_NO_EXTERNAL_IMAGE)
 
-# The game's components, one folder per subsystem; they register themselves too.
-set(SG_SUBSYSTEMS core aiming actioncam targets enemies scoring flow economy services toolkit sidescenes)
+# The game's components, one folder per subsystem: every folder of src/ but the engine layer and
+# the command line, found here so a new subsystem is compiled without touching this file. They
+# register themselves too.
+file(GLOB SG_SRC_ENTRIES LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src
+     ${CMAKE_SOURCE_DIR}/src/*)
+set(SG_SUBSYSTEMS)
+foreach(entry ${SG_SRC_ENTRIES})
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${entry} AND NOT entry STREQUAL "platform" AND NOT entry STREQUAL "app")
+    list(APPEND SG_SUBSYSTEMS ${entry})
+  endif()
+endforeach()
 set(SG_GAME_SOURCES)
 foreach(sub ${SG_SUBSYSTEMS})
   file(GLOB_RECURSE sub_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${sub}/*.cpp)

@@ -339,14 +339,16 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   return rc;
 }
 
-/// Every .json file under `dir` as a resource name (relative path without ".json"), sorted.
+/// Every .json entry under `dir` but folders as a resource name (relative path without ".json"),
+/// sorted. A pipe or device under a scene's name is listed too, so its reading says what it is.
 std::vector<std::string> resource_names(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return names;
   for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    std::error_code kind;
+    if (it->is_directory(kind) || it->path().extension() != ".json") continue;
     std::string rel = it->path().lexically_relative(dir).replace_extension().generic_string();
     names.push_back(rel);
   }
@@ -507,16 +509,19 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   auto* list_cmd =
       app.add_subcommand("list-components", "Print every registered component class, one per line");
 
+  int code = kExitBadOption;
+  bool parsed = false;
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
+    parsed = true;
   } catch (const CLI::ParseError& e) {
-    int code = app.exit(e, out, err);
-    return code == 0 ? 0 : kExitBadOption;
+    // --help lands here too: its text is output like any report.
+    code = app.exit(e, out, err) == 0 ? 0 : kExitBadOption;
   }
-  int code = kExitBadOption;
   try {
-    if (run_cmd->parsed()) {
+    if (!parsed) {
+    } else if (run_cmd->parsed()) {
       run.store_given = store->count() > 0;
       code = run_command(run, out, err);
     } else if (play_cmd->parsed()) {

@@ -1,6 +1,7 @@
 #include "app/cli.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -151,6 +152,12 @@ TEST(Cli, AReportThatCannotBeWrittenIsAnError) {
       {"play", "--game", kGame.string(), "--headless", "--seconds", "1", "--store", ":memory:"}, out, err);
   EXPECT_NE(code, 0);
   EXPECT_NE(err.str().find("error: the output could not be written"), std::string::npos) << err.str();
+  // The help text is output too.
+  std::ostream help_out(&full);
+  std::ostringstream help_err;
+  EXPECT_NE(run_cli({"run", "--help"}, help_out, help_err), 0);
+  EXPECT_NE(help_err.str().find("error: the output could not be written"), std::string::npos)
+      << help_err.str();
 }
 
 TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
@@ -159,18 +166,23 @@ TEST(Cli, CheckPassesOnTheShippedGameAndFailsOnABrokenOne) {
   EXPECT_NE(r.out.find("no errors"), std::string::npos);
 
   Scratch s("check");
-  s.write("manifest.json", R"({"scenes": ["A", "Gone"], "start": "A"})");
+  s.write("manifest.json", R"({"scenes": ["A", "Gone", "Pipe"], "start": "A"})");
   s.write("scenes/A.json", R"({"objects": [{"name": "X", "components": [{"class": "Spiner"}]}]})");
   s.write("templates/T.json",
           R"({"name": "T", "components": [{"class": "Spinner", "fields": {"Axis": [1, 0]}}]})");
+  // A pipe and a link out of the folder stand where files should: each is named for what it is.
+  ASSERT_EQ(::mkfifo((s.dir / "scenes/Pipe.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", s.dir / "templates/Endless.json");
   r = cli({"check", "--game", s.dir.string()});
   EXPECT_EQ(r.code, 1);
   for (const char* e : {"scene \"Gone\" of the build list has no file",
                         "A.json:1:53: object \"X\": unknown component class \"Spiner\" (did you mean Spinner",
                         "T.json:1:70: template \"T\", object \"T\", component Spinner, field \"Axis\": "
                         "expected a list of 3 numbers",
-                        "check: 3 error(s)"})
+                        "Pipe.json: is not a regular file",
+                        "template \"Endless\" lies outside the game's templates folder", "check: 5 error(s)"})
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
+  EXPECT_EQ(r.err.find("\"Pipe\" of the build list has no file"), std::string::npos) << r.err;
 }
 
 // A clip a component needs and its clip player lacks passes the readers but not `check`.

@@ -1,6 +1,6 @@
 // The source tree keeps its promises: the engine's folders include only the layers before them (in
-// the order docs/architecture.md gives), every source file under src/ is compiled, and every
-// component class written there is registered.
+// the order docs/architecture.md gives), every source file under src/ and tests/ is compiled, and
+// every component class written under src/ is registered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,7 +123,7 @@ std::vector<std::string> uncompiled(const fs::path& src, const std::set<fs::path
   return out;
 }
 
-TEST(Layout, EverySourceFileUnderSrcIsCompiled) {
+TEST(Layout, EverySourceFileUnderSrcAndTestsIsCompiled) {
   fs::path commands = fs::path(SG_BINARY_DIR) / "compile_commands.json";
   std::string error;
   auto list = parse_json(read_file(commands), commands.string(), error);
@@ -131,6 +131,8 @@ TEST(Layout, EverySourceFileUnderSrcIsCompiled) {
   std::set<fs::path> compiled;
   for (const Value& c : list->items) compiled.insert(fs::weakly_canonical(c.find("file")->text));
   EXPECT_EQ(joined(uncompiled(kSource / "src", compiled)), "");
+  // A test folder that mirrors no folder of src/ has no test program.
+  EXPECT_EQ(joined(uncompiled(kSource / "tests", compiled)), "");
 
   TempTree t;
   t.write("src/core/built.cpp", "");
