@@ -8,8 +8,11 @@ target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The glTF reader is compiled in (platform/presentation/gltf.cpp) without the image codec its
 # packaged library links, so only its header is used.
 set(SG_PLATFORM_LIBRARIES SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json fmt::fmt
-                          PkgConfig::BULLET CURL::libcurl)
-target_link_libraries(sg_platform PUBLIC ${SG_PLATFORM_LIBRARIES})
+                          PkgConfig::BULLET)
+target_link_libraries(sg_platform PUBLIC ${SG_PLATFORM_LIBRARIES} ${CMAKE_DL_LIBS})
+# The network clock opens libcurl (and with it TLS and name lookup) when it first asks for the time
+# (platform/kits/clock/curl_library.cpp), so only its header is used here.
+target_include_directories(sg_platform PRIVATE ${CURL_INCLUDE_DIRS})
 target_compile_definitions(sg_platform PRIVATE TINYGLTF_NO_STB_IMAGE TINYGLTF_NO_STB_IMAGE_WRITE
                                                TINYGLTF_NO_EXTERNAL_IMAGE)
 
@@ -49,19 +52,28 @@ target_include_directories(sg_desktop PRIVATE ${CMAKE_SOURCE_DIR}/src)
 # libraries, which the program has loaded already, and its own.
 target_link_libraries(sg_desktop PRIVATE ${SG_PLATFORM_LIBRARIES} SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
 
+# The local time endpoint of `serve-clock` is a module too, so only that command maps the HTTP
+# server library and its TLS and compression libraries.
+set(SG_CLOCK_SERVER_SOURCES ${CMAKE_SOURCE_DIR}/src/app/clock_server.cpp)
+list(REMOVE_ITEM SG_APP_SOURCES ${SG_CLOCK_SERVER_SOURCES})
+add_library(sg_clock_server MODULE ${SG_CLOCK_SERVER_SOURCES})
+set_target_properties(sg_clock_server PROPERTIES PREFIX "" OUTPUT_NAME sniper-clock-server
+                                                 LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(sg_clock_server PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(sg_clock_server PRIVATE PkgConfig::HTTPLIB)
+
 add_library(sg_app STATIC ${SG_APP_SOURCES})
 target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11 ${CMAKE_DL_LIBS})
 # The objects of both libraries go straight into every program that links sg_app: inside the
 # archive the linker would drop them, since nothing refers to them by symbol (they register
 # themselves).
 target_sources(sg_app INTERFACE $<TARGET_OBJECTS:sg_platform> $<TARGET_OBJECTS:sg_game>)
-add_dependencies(sg_app sg_game sg_desktop)
-# Every program with the front end exports its symbols, so the window module binds to the engine
-# in the program rather than to a copy of its own; the loader looks for the module next to the
-# program, then where the build put it.
+add_dependencies(sg_app sg_game sg_desktop sg_clock_server)
+# Every program with the front end exports its symbols, so the modules bind to the engine in the
+# program rather than to a copy of their own; the loader looks for a module next to the program,
+# then where the build put it.
 target_link_options(sg_app INTERFACE -rdynamic)
-target_compile_definitions(sg_app PRIVATE SG_DESKTOP_MODULE="$<TARGET_FILE:sg_desktop>")
-# The local time endpoint of `serve-clock`.
-target_link_libraries(sg_app PRIVATE PkgConfig::HTTPLIB)
+target_compile_definitions(sg_app PRIVATE SG_DESKTOP_MODULE="$<TARGET_FILE:sg_desktop>"
+                                          SG_CLOCK_SERVER_MODULE="$<TARGET_FILE:sg_clock_server>")
 add_executable(sniper ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(sniper PRIVATE sg_app)

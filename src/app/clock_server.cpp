@@ -11,7 +11,9 @@
 
 namespace sg {
 
-int serve_clock(const ClockServeOptions& o, std::ostream& out, std::ostream& err) {
+namespace {
+
+int serve(const ClockServeOptions& o, std::ostream& out, std::ostream& err) {
   using Clock = std::chrono::system_clock;
   UnixSeconds start =
       std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch()).count();
@@ -55,4 +57,10 @@ int serve_clock(const ClockServeOptions& o, std::ostream& out, std::ostream& err
   return 0;
 }
 
+constexpr ClockServerEntry kEntry{kClockServerEntryVersion, &serve};
+
+}  // namespace
+
 }  // namespace sg
+
+extern "C" const sg::ClockServerEntry* sg_clock_server_entry() { return &sg::kEntry; }

@@ -1,6 +1,9 @@
 // A time endpoint for playing the daily reward on this machine: serves the current time (or a
 // chosen one, running at a chosen speed) on loopback, in both forms the network clock reads.
-#pragma once
+//
+// The server (clock_server.cpp, with its HTTP library and that library's TLS and compression) is a
+// module of its own, sniper-clock-server.so beside the program, opened only by `serve-clock`
+// (clock_server_loader.cpp), so no other command maps those libraries.
 
 #include <iosfwd>
 #include <string>
@@ -14,7 +17,20 @@ struct ClockServeOptions {
   double seconds = -1;  ///< stop after this many real seconds (< 0: run until killed)
 };
 
-/// Serves until stopped; 0, or 2 with a message when the options or the port cannot be used.
+/// Serves until stopped; 0, or 2 with a message when the options or the port cannot be used or the
+/// module cannot be opened.
 int serve_clock(const ClockServeOptions& o, std::ostream& out, std::ostream& err);
 
+/// What the module offers, returned by `sg_clock_server_entry`.
+struct ClockServerEntry {
+  int version;  ///< kClockServerEntryVersion of the module's build
+  int (*serve)(const ClockServeOptions& o, std::ostream& out, std::ostream& err);
+};
+/// Bumped when ClockServerEntry or ClockServeOptions change: a module of another build is refused.
+inline constexpr int kClockServerEntryVersion = 1;
+inline constexpr const char* kClockServerModuleFile = "sniper-clock-server.so";
+inline constexpr const char* kClockServerEntrySymbol = "sg_clock_server_entry";
+
 }  // namespace sg
+
+extern "C" const sg::ClockServerEntry* sg_clock_server_entry();

@@ -1,7 +1,5 @@
 // Opens the window front end module on first use (see desktop_module.hpp): a headless run never
 // calls here, so it maps none of the window, GL, sound or image libraries.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "app/desktop_module.hpp"
+#include "app/module_loader.hpp"
 
 namespace sg {
 
@@ -20,42 +19,27 @@ struct LoadedModule {
   std::string error;  // why it did not load
 };
 
-/// The places the module is looked for: next to the program, then where the build put it.
-std::vector<std::filesystem::path> module_candidates() {
-  std::vector<std::filesystem::path> out;
-  std::error_code ec;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) out.push_back(self.parent_path() / kDesktopModuleFile);
-#ifdef SG_DESKTOP_MODULE
-  out.emplace_back(SG_DESKTOP_MODULE);
-#endif
-  return out;
-}
-
 LoadedModule load_module() {
   LoadedModule m;
-  for (const std::filesystem::path& file : module_candidates()) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) continue;
-    // Never closed: the sound thread and the GL driver's own memory stay with it to the end.
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      m.error = why ? why : ("cannot open " + file.string());
-      return m;
-    }
-    using EntryFn = const DesktopEntry* (*)();
-    auto fn = reinterpret_cast<EntryFn>(dlsym(handle, kDesktopEntrySymbol));
-    const DesktopEntry* entry = fn ? fn() : nullptr;
-    if (!entry || entry->version != kDesktopEntryVersion) {
-      m.error = file.string() + " is not this build's window front end (entry " + kDesktopEntrySymbol +
-                (entry ? " of another version)" : " missing)");
-      return m;
-    }
-    m.entry = entry;
+#ifdef SG_DESKTOP_MODULE
+  const char* built_at = SG_DESKTOP_MODULE;
+#else
+  const char* built_at = nullptr;
+#endif
+  std::string error;
+  void* found = open_module(kDesktopModuleFile, built_at, kDesktopEntrySymbol, error);
+  if (!found) {
+    m.error = "the window front end: " + error;
     return m;
   }
-  m.error = std::string("the window front end (") + kDesktopModuleFile + ") is not next to the program";
+  using EntryFn = const DesktopEntry* (*)();
+  const DesktopEntry* entry = reinterpret_cast<EntryFn>(found)();
+  if (!entry || entry->version != kDesktopEntryVersion) {
+    m.error = std::string(kDesktopModuleFile) + " is not this build's window front end (entry " +
+              kDesktopEntrySymbol + " of another version)";
+    return m;
+  }
+  m.entry = entry;
   return m;
 }
 

@@ -1,9 +1,12 @@
 // The window front end is a module the program opens only for a window: a headless run maps none
-// of the window, GL, sound or image libraries, even where a window could open.
+// of the window, GL, sound or image libraries, even where a window could open. The program itself
+// links none of them, nor the network libraries (the clock opens libcurl when it first asks, and
+// `serve-clock` its server module).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,23 @@ TEST(DesktopLoader, HeadlessRunsMapNoFrontEndLibrary) {
   std::string mapped = joined(front_end_libraries_mapped());
   EXPECT_NE(mapped.find("sniper-desktop.so"), std::string::npos) << mapped;
   EXPECT_NE(mapped.find("libSDL2"), std::string::npos) << mapped;
+}
+
+TEST(DesktopLoader, TheProgramLinksNoWindowNetworkOrServerLibrary) {
+  // What the dynamic linker maps for the program before its first line runs.
+  std::string cmd = "LD_TRACE_LOADED_OBJECTS=1 '" SG_BINARY_DIR "/sniper' 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string listed;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) listed.append(buf, n);
+  ASSERT_EQ(pclose(pipe), 0) << listed;
+  ASSERT_NE(listed.find("libsqlite3"), std::string::npos) << listed;  // the listing is what it seems
+  std::vector<std::string> found;
+  for (const char* lib : {"libSDL2", "libGL", "libepoxy", "libX11", "libasound", "libpng", "libcurl",
+                          "libcpp-httplib", "libssl", "libcrypto", "libgnutls", "libnghttp2", "libbrotli"})
+    if (listed.find(lib) != std::string::npos) found.push_back(lib);
+  EXPECT_EQ(joined(found), "") << listed;
 }
 
 }  // namespace

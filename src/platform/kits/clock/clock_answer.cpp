@@ -1,8 +1,8 @@
 #include "platform/kits/clock/clock_answer.hpp"
 
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace sg {
@@ -164,7 +164,8 @@ std::optional<UnixSeconds> parse_iso_time(std::string_view text) {
   return *local - offset;  // local time = UTC + offset
 }
 
-std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::string_view body, std::string& why) {
+std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::string_view body,
+                                             std::string& why) {
   std::string_view b = trim(body);
   if (!b.empty() && (b.front() == '{' || b.front() == '[')) {
     nlohmann::json j = nlohmann::json::parse(b.begin(), b.end(), nullptr, false);
@@ -216,14 +217,15 @@ std::string time_of_day(UnixSeconds t) {
 }
 
 std::string http_date(UnixSeconds t) {
-  static constexpr const char* kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+  static constexpr const char* kDays[] = {"Thu", "Fri", "Sat", "Sun",
+                                          "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   int64_t days = floor_div(t, kSecondsPerDay);
   Civil c = civil_from_days(days);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%s, %02u %s %04lld %s GMT", kDays[((days % 7) + 7) % 7], c.d, kMonths[c.m - 1],
-                static_cast<long long>(c.y), time_of_day(t).c_str());
+  std::snprintf(buf, sizeof buf, "%s, %02u %s %04lld %s GMT", kDays[((days % 7) + 7) % 7], c.d,
+                kMonths[c.m - 1], static_cast<long long>(c.y), time_of_day(t).c_str());
   return buf;
 }
 

@@ -26,7 +26,8 @@ std::optional<UnixSeconds> parse_iso_time(std::string_view text);
 /// The current time an answer gives (see docs/architecture.md, "Network clock"): a JSON object
 /// body with "unixtime", "utc_datetime" or "datetime" wins; a body that is not JSON leaves the
 /// `Date` header; a body that looks like JSON but cannot be read is no answer.
-std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::string_view body, std::string& why);
+std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::string_view body,
+                                             std::string& why);
 
 /// The date number of an instant: year * 10000 + month * 100 + day, in UTC (a later day is a
 /// greater number).

@@ -1,7 +1,5 @@
 #include "platform/kits/clock/network_clock.hpp"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/kits/clock/curl_library.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -20,11 +19,6 @@ constexpr UnixSeconds kEarliestBelievable = 1577836800;
 constexpr UnixSeconds kLatestBelievable = 253402300799;
 /// How long the worker sleeps when it has nothing to do; a new request wakes it at once.
 constexpr int kIdleWaitMs = 1000;
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool http_address(std::string_view url) {
   auto starts = [&](std::string_view p) {
@@ -46,9 +40,10 @@ UnixSeconds system_now() {
 
 }  // namespace
 
-/// The worker thread and its libcurl multi handle. The game thread posts a job and later takes the
-/// result; both sit behind one mutex, and the multi handle is touched only by the worker (except
-/// for `curl_multi_wakeup`, which may be called from any thread).
+/// The worker thread and its libcurl multi handle (the library is opened before the first worker).
+/// The game thread posts a job and later takes the result; both sit behind one mutex, and the multi
+/// handle is touched only by the worker (except for `curl_multi_wakeup`, which may be called from
+/// any thread).
 struct NetworkClock::Worker {
   struct Job {
     std::string url;
@@ -66,25 +61,25 @@ struct NetworkClock::Worker {
     bool too_large = false;
   };
 
+  const CurlLibrary& c;
   CURLM* multi = nullptr;
   std::atomic<bool> stop{false};
   std::mutex m;
   std::condition_variable answered;
-  std::optional<Job> pending;   // guarded by m
-  std::optional<Result> done;   // guarded by m
+  std::optional<Job> pending;         // guarded by m
+  std::optional<Result> done;         // guarded by m
   std::atomic<bool> has_done{false};  // done is set: the game thread's check each frame takes no lock
   std::thread thread;
 
-  Worker() {
-    init_curl_once();
-    multi = curl_multi_init();
+  explicit Worker(const CurlLibrary& lib) : c(lib) {
+    multi = c.multi_init();
     thread = std::thread([this] { run(); });
   }
   ~Worker() {
     stop = true;
-    curl_multi_wakeup(multi);
+    c.multi_wakeup(multi);
     thread.join();
-    curl_multi_cleanup(multi);
+    c.multi_cleanup(multi);
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -94,7 +89,7 @@ struct NetworkClock::Worker {
       std::lock_guard lock(m);
       pending = std::move(job);
     }
-    curl_multi_wakeup(multi);
+    c.multi_wakeup(multi);
   }
   std::optional<Result> take() {
     if (!has_done.load(std::memory_order_acquire)) return std::nullopt;
@@ -134,33 +129,33 @@ struct NetworkClock::Worker {
   }
 
   CURL* start(Transfer& t) {
-    CURL* e = curl_easy_init();
+    CURL* e = c.easy_init();
     if (!e) return nullptr;
-    curl_easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.job.limits.connect_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.job.limits.total_timeout_ms);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.limits.max_body_bytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Worker::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "sniper-clock/1");
+    c.easy_setopt(e, CURLOPT_URL, t.job.url.c_str());
+    c.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.job.limits.connect_timeout_ms);
+    c.easy_setopt(e, CURLOPT_TIMEOUT_MS, t.job.limits.total_timeout_ms);
+    c.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.job.limits.max_body_bytes));
+    c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::on_body);
+    c.easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    c.easy_setopt(e, CURLOPT_HEADERFUNCTION, &Worker::on_header);
+    c.easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    c.easy_setopt(e, CURLOPT_USERAGENT, "sniper-clock/1");
     return e;
   }
 
-  static Result finish(Transfer& t, CURLcode rc) {
+  Result finish(Transfer& t, CURLcode rc) const {
     Result r;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    c.easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
       r.why = "the answer is larger than " + std::to_string(t.job.limits.max_body_bytes) + " bytes";
     } else if (rc == CURLE_OPERATION_TIMEDOUT) {
       r.why = "no answer within " + std::to_string(t.job.limits.total_timeout_ms) + " ms";
     } else if (rc != CURLE_OK) {
-      r.why = curl_easy_strerror(rc);
+      r.why = c.easy_strerror(rc);
     } else if (status < 200 || status > 299) {
       r.why = "the server answered with status " + std::to_string(status);
     } else {
@@ -182,8 +177,8 @@ struct NetworkClock::Worker {
       }
       if (t && !t->easy) {
         t->easy = start(*t);
-        if (!t->easy || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-          if (t->easy) curl_easy_cleanup(t->easy);
+        if (!t->easy || c.multi_add_handle(multi, t->easy) != CURLM_OK) {
+          if (t->easy) c.easy_cleanup(t->easy);
           std::lock_guard lock(m);
           done = Result{std::nullopt, "the request could not be made"};
           has_done.store(true, std::memory_order_release);
@@ -193,24 +188,24 @@ struct NetworkClock::Worker {
         }
       }
       int running = 0;
-      curl_multi_perform(multi, &running);
+      c.multi_perform(multi, &running);
       int queued = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      while (CURLMsg* msg = c.multi_info_read(multi, &queued)) {
         if (msg->msg != CURLMSG_DONE || !t || msg->easy_handle != t->easy) continue;
         Result r = finish(*t, msg->data.result);
-        curl_multi_remove_handle(multi, t->easy);
-        curl_easy_cleanup(t->easy);
+        c.multi_remove_handle(multi, t->easy);
+        c.easy_cleanup(t->easy);
         t.reset();
         std::lock_guard lock(m);
         done = std::move(r);
         has_done.store(true, std::memory_order_release);
         answered.notify_all();
       }
-      curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
+      c.multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
     }
     if (t && t->easy) {
-      curl_multi_remove_handle(multi, t->easy);
-      curl_easy_cleanup(t->easy);
+      c.multi_remove_handle(multi, t->easy);
+      c.easy_cleanup(t->easy);
     }
   }
 };
@@ -235,7 +230,11 @@ void NetworkClock::request() {
   in_flight_ = true;
   requested_frame_ = game_.time().frame_count;
   if (address_.empty()) return;  // poll() reports it
-  if (!worker_) worker_ = std::make_unique<Worker>();
+  if (!worker_) {
+    const CurlLibrary* lib = curl_library(unavailable_);
+    if (!lib) return;  // poll() reports it
+    worker_ = std::make_unique<Worker>(*lib);
+  }
   worker_->post({address_, limits_});
 }
 
@@ -247,11 +246,14 @@ bool NetworkClock::poll() {
     return false;
   std::optional<Worker::Result> r;
   if (address_.empty())
-    r = Worker::Result{std::nullopt, refused_.empty() ? "no address is set"
-                                                      : "\"" + refused_ + "\" is not an http or https address"};
-  else if (worker_ && limits_.replay_frames <= 0)
+    r = Worker::Result{std::nullopt, refused_.empty()
+                                         ? "no address is set"
+                                         : "\"" + refused_ + "\" is not an http or https address"};
+  else if (!worker_)
+    r = Worker::Result{std::nullopt, unavailable_};
+  else if (limits_.replay_frames <= 0)
     r = worker_->take();
-  else if (worker_ && game_.time().frame_count >= requested_frame_ + static_cast<uint64_t>(limits_.replay_frames))
+  else if (game_.time().frame_count >= requested_frame_ + static_cast<uint64_t>(limits_.replay_frames))
     r = worker_->wait_take(limits_.total_timeout_ms + 1000);
   if (!r) return false;
   in_flight_ = false;
@@ -262,8 +264,8 @@ bool NetworkClock::poll() {
     UnixSeconds device = limits_.device_now ? limits_.device_now() : system_now();
     if (t < kEarliestBelievable || t > kLatestBelievable)
       why = "the answer's time " + std::to_string(t) + " is outside the years the game believes";
-    else if (limits_.max_skew_seconds > 0 && (t - device > limits_.max_skew_seconds ||
-                                              device - t > limits_.max_skew_seconds))
+    else if (limits_.max_skew_seconds > 0 &&
+             (t - device > limits_.max_skew_seconds || device - t > limits_.max_skew_seconds))
       why = "the answer's date " + std::to_string(date_number(t)) + " is too far from the device's date " +
             std::to_string(date_number(device));
     else {
@@ -277,8 +279,8 @@ bool NetworkClock::poll() {
   }
   has_time_ = false;
   error_ = why;
-  game_.log().log("NetworkClock: no time from " + (address_.empty() ? std::string("(no address)") : address_) +
-                  ": " + why);
+  game_.log().log("NetworkClock: no time from " +
+                  (address_.empty() ? std::string("(no address)") : address_) + ": " + why);
   return true;
 }
 

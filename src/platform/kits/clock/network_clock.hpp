@@ -2,8 +2,9 @@
 // the device's clock changes nothing the game decides.
 //
 // One shared service per game (`network_clock_of`). `fetch()` is a timed routine the caller waits
-// for; the request runs on the clock's own worker thread (libcurl), never on the frame's, and its
-// answer is taken over by the game's thread when the waiting routine next looks (once a frame).
+// for; the request runs on the clock's own worker thread (libcurl, opened by the first request),
+// never on the frame's, and its answer is taken over by the game's thread when the waiting routine
+// next looks (once a frame).
 // A failed fetch (no address, no connection, a timeout, an error status, an answer too large, a
 // garbled answer, a time outside the sanity window) leaves the last good reading in place, sets
 // `error()` and writes one debug-log line; the next fetch tries again.
@@ -79,7 +80,8 @@ class NetworkClock {
   std::string address_;
   std::string refused_;  // the last address refused, for the failure line
   ClockLimits limits_;
-  std::unique_ptr<Worker> worker_;  // started with the first request
+  std::unique_ptr<Worker> worker_;  // started with the first request (which opens libcurl)
+  std::string unavailable_;         // why the network library could not be opened
   bool in_flight_ = false;
   uint64_t requested_frame_ = 0;
   bool has_time_ = false;
