@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "app/bullet_time_report.hpp"
@@ -390,6 +391,9 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
   read.layer_names = &game.manifest().layer_names;
   // What components need of their objects (the clips of the clip player beside a rifle, ...) shows
   // once a sound scene or template is built: each is built, not run, in a game of its own.
+  // An asset file that is there but cannot be read (a broken animation set, sound or mesh) shows
+  // as the probe loads it; each is reported once, however many scenes use it.
+  std::set<std::string> asset_faults;
   auto check_needs = [&](const std::filesystem::path& file, const auto& build) {
     Game::Options probe_opt = opt;
     probe_opt.store_path = ":memory:";
@@ -399,6 +403,8 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
       for (const std::string& e : unmet_needs(*root)) report(file.string() + ": " + e);
       for (const std::string& e : unlisted_scenes(*root, m)) report(file.string() + ": " + e);
     }
+    for (const std::string& line : probe.log().lines())
+      if (line.rfind("Asset ", 0) == 0 && asset_faults.insert(line).second) report(line);
   };
   for (const std::string& s : scenes) {
     if (!valid_resource_name(s)) {

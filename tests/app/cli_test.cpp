@@ -206,6 +206,20 @@ TEST(Cli, CheckReportsClipsAComponentNeedsAndTheAssetLacks) {
         "Reload, Bolt), and there is none",
         "check: 3 error(s)"})
     EXPECT_NE(r.err.find(e), std::string::npos) << e << " in:\n" << r.err;
+
+  // A clip set that is there but broken is reported for itself, with its place, once for the two
+  // scenes using it (the clips it would have given are then missing too).
+  s.write("assets/anim/rifle.json", R"({"clips": [{"name": "Idle", "lenght": 1}]})");
+  s.write("manifest.json", R"({"scenes": ["A", "B"], "start": "A"})");
+  s.write("scenes/B.json", s.read("scenes/A.json"));
+  r = cli({"check", "--game", s.dir.string()});
+  EXPECT_EQ(r.code, 1);
+  const std::string fault =
+      "Asset anim \"anim/rifle.json\" not loaded: " + (s.dir / "assets/anim/rifle.json").string() +
+      ":1:39: clip \"Idle\": unknown key \"lenght\"";
+  size_t at = r.err.find(fault);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(fault, at + 1), std::string::npos) << r.err;
 }
 
 // A scene named by a component's field, by its table of levels or by a button's argument to an
