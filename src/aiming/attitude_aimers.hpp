@@ -82,8 +82,13 @@ class AttitudeMap : public Component {
   SG_STATE_IF(kContainer, Handle<SceneObject>, cameraContainer);
   SG_STATE_IF(kContainer, Quat, rot);                    ///< right factor of the mapping
   SG_STATE_IF(R.touch_drag, float, dragYawDegrees) = 0;  ///< accumulated drag, degrees
+
+ private:
+  SG_STATE(Quat, rest_);  // the local rotation the scene gave: straight ahead for a calibration
+  SG_STATE(bool, has_rest_) = false;
   SG_FIELDS_END();
 
+ public:
   void on_created() requires(R.parents == MapperParents::CamParents);
   void on_first_frame();
   void on_frame();
@@ -91,8 +96,6 @@ class AttitudeMap : public Component {
  private:
   bool told_ = false;
   AimAssist assist_;
-  Quat rest_;  // the local rotation the scene gave: straight ahead for a calibration
-  bool has_rest_ = false;
 };
 
 /// Degrees of yaw per pixel of a one-finger drag (`Vr_Off`).

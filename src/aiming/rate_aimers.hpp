@@ -47,8 +47,13 @@ class RateAimer : public Component {
   SG_FIELD_IF(R.gain_field == GyroGainField::gSpeed, float, gSpeed) = 70;
   SG_FIELD_IF(R.gain_field == GyroGainField::gyrorotationSpeed, float, gyrorotationSpeed) = 70;
   SG_STATE_IF(R.parent_yaw, Handle<SceneObject>, camParent);  ///< made on the first frame
+
+ private:
+  SG_STATE(Quat, rest_);  // the local rotation before the first turn: straight ahead for a calibration
+  SG_STATE(bool, has_rest_) = false;
   SG_FIELDS_END();
 
+ public:
   void on_first_frame() requires(!R.on_enable);
   void on_enabled() requires(R.on_enable);
   void on_frame() requires(!R.physics_only);
@@ -65,8 +70,6 @@ class RateAimer : public Component {
   void step(float dt, int power, float gx, float gy, bool clear_roll);
   bool told_ = false;  // a bad reading is logged once
   AimAssist assist_;
-  Quat rest_;  // the local rotation before the first turn: straight ahead for a calibration
-  bool has_rest_ = false;
 };
 
 /// Reads the sensor only: switches it on and records the user acceleration on its first frame.
@@ -96,8 +99,13 @@ class OffsetAimer : public Component {
   SG_STATE(int, initialOrientationX) = 0;
   SG_STATE(int, initialOrientationY) = 0;
   SG_STATE(int, initialOrientationZ) = 0;
+
+ private:
+  SG_STATE(Quat, rest_);  // the local rotation before the first turn: straight ahead for a calibration
+  SG_STATE(bool, has_rest_) = false;
   SG_FIELDS_END();
 
+ public:
   void on_first_frame() requires(!R.on_enable) { take_offsets(); }
   void on_enabled() requires(R.on_enable) { take_offsets(); }
   void on_frame();
@@ -106,8 +114,6 @@ class OffsetAimer : public Component {
   void take_offsets();
   bool told_ = false;
   AimAssist assist_;
-  Quat rest_;
-  bool has_rest_ = false;
 };
 
 inline constexpr OffsetAimerRow Gyro_7_row{.on_enable = true, .add_rz = false};

@@ -27,8 +27,16 @@ class RifleHud : public Component {
   SG_FIELD(std::string, TargetTag) = "HitBox";  ///< hits on objects with this tag get the red marker
   SG_FIELD(int, FontSize) = 22;                 ///< pixels on a 720-pixel-high screen
   SG_FIELD(bool, Visible) = true;               ///< draw the HUD (the flash and the kick stay)
+
+ private:
+  SG_STATE(double, flash_until_) = -1;  // game time the flash goes out (< 0: not showing)
+  SG_STATE(double, hit_time_) = -1e9;   // game time of the last hit
+  SG_STATE(std::string, hit_what_);     // the last hit object's name
+  SG_STATE(float, hit_distance_) = 0;   // metres from the rifle's view
+  SG_STATE(bool, hit_target_) = false;  // the last hit had the target tag
   SG_FIELDS_END();
 
+ public:
   void on_created();
   void on_frame();
   void on_gui();
@@ -52,13 +60,8 @@ class RifleHud : public Component {
   void hit(const RaycastHit& h);
 
   int shot_listener_ = 0, hit_listener_ = 0;
-  TextureRef white_;         // the marker's dots
-  double flash_until_ = -1;  // game time the flash goes out (< 0: not showing)
-  double hit_time_ = -1e9;   // game time of the last hit
-  std::string hit_what_;     // the last hit object's name
-  float hit_distance_ = 0;   // metres from the rifle's view
-  bool hit_target_ = false;  // the last hit had the target tag
-  std::string hit_line_;     // room for the hit line the GUI pass draws
+  TextureRef white_;      // the marker's dots
+  std::string hit_line_;  // room for the hit line the GUI pass draws
 };
 
 }  // namespace sg

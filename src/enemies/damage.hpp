@@ -123,8 +123,13 @@ class Destructible : public Component {
   SG_FIELD_IF(R.pain, TextureRef, damageTexture);
   SG_FIELD_IF(R.pain, AudioClipRef, painSound);
   SG_FIELD_IF(R.pain, Handle<AudioSource>, aSource);
+
+ private:
+  SG_STATE(float, start_health_) = 0;  // a pooled body's health when first made: it comes back with it
+  SG_STATE(bool, down_) = false;       // a body has detonated in this life
   SG_FIELDS_END();
 
+ public:
   /// Seconds a mesh of the hiding kind stays hidden.
   static constexpr float kHideSeconds = 9;
   /// Pain seconds a "Damage" and a "SingleHitBoxDamage" message give the player.
@@ -144,9 +149,7 @@ class Destructible : public Component {
   /// Takes `amount` off the health; false (with a log line) when it is not a number.
   bool take(float amount, const char* message);
   Routine rMesh();
-  float start_health_ = 0;  // a pooled body's health when first made: it comes back with it
   bool made_ = false;
-  bool down_ = false;  // a body has detonated in this life
   bool told_bad_amount_ = false;
 };
 
@@ -172,12 +175,13 @@ class BreakGlas_ : public Component {
   SG_FIELD(float, radius) = 0;        ///< units
   SG_FIELD(float, power) = 0;         ///< push per unit of impact speed
   SG_FIELD(float, upwards) = 0;       ///< upward modifier of the push, units
-  SG_FIELDS_END();
-
-  void on_collision_enter(const Collision& c);
 
  private:
-  bool broken_ = false;  // several contacts can break it in one step: it breaks once
+  SG_STATE(bool, broken_) = false;  // several contacts can break it in one step: it breaks once
+  SG_FIELDS_END();
+
+ public:
+  void on_collision_enter(const Collision& c);
 };
 
 }  // namespace sg

@@ -34,8 +34,13 @@ class LoadingScreen : public Component {
   SG_FIELD(float, animationSpeed) = 1.25f;  ///< alpha change per second
   SG_STATE(std::string, loadingScene);      ///< the scene being loaded ("" when idle)
   SG_STATE(float, alpha) = 0;               ///< of the five graphics (not clamped)
+
+ private:
+  SG_STATE(bool, failed_) = false;     // the load failed or was stopped: fading out without a new scene
+  SG_STATE(std::string, from_scene_);  // the scene the load started over
   SG_FIELDS_END();
 
+ public:
   /// The template spawned for the overlay on first use (game/templates/LoadingScreen.json).
   static constexpr const char* kTemplate = "LoadingScreen";
 
@@ -52,8 +57,6 @@ class LoadingScreen : public Component {
  private:
   void set_alpha(float a);
   std::shared_ptr<SceneLoad> loadingProcess;
-  bool failed_ = false;     // the load failed or was stopped: fading out without a new scene
-  std::string from_scene_;  // the scene the load started over
 };
 
 /// The overlay shared by the whole running game.

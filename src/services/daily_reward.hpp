@@ -25,10 +25,10 @@ class DailyReward : public Component {
  public:
   // Fields, in declaration order.
   SG_FIELDS_BEGIN(DailyReward);
-  SG_FIELD(Handle<Label>, timeLabel);   ///< rich-text label on the button
+  SG_FIELD(Handle<Label>, timeLabel);  ///< rich-text label on the button
   SG_FIELD(Handle<Button>, timerButton);
-  SG_FIELD(Handle<Image>, _progress);   ///< fill: the part of the waiting period still to go
-  SG_FIELD(int, hours) = 0;             ///< the waiting period, less than a day
+  SG_FIELD(Handle<Image>, _progress);  ///< fill: the part of the waiting period still to go
+  SG_FIELD(int, hours) = 0;            ///< the waiting period, less than a day
   SG_FIELD(int, minutes) = 0;
   SG_FIELD(int, seconds) = 0;
   SG_STATE(bool, _timerComplete) = false;  ///< the period is over and the button is on
@@ -38,8 +38,13 @@ class DailyReward : public Component {
   SG_STATE(double, _remainingTime) = 0;    ///< the part of the period left at the last check, seconds
   SG_STATE(float, _value) = 1;             ///< the fill fraction
   SG_FIELD(int, RewardToEarn) = 0;         ///< named in the claim's log line only
+
+ private:
+  SG_STATE(bool, offline_) = false;  // the clock could not be reached: the button offers a retry
+  SG_STATE(double, retry_at_) = 0;   // real time of the next automatic retry while offline
   SG_FIELDS_END();
 
+ public:
   /// Texts the button shows.
   static constexpr std::string_view kClaimText = "Get 20 XP", kWaitText = "+ 20 XP",
                                     kCheckingText = "Checking the time",
@@ -77,8 +82,6 @@ class DailyReward : public Component {
   void report_button();
 
   RoutineId check_;
-  bool offline_ = false;
-  double retry_at_ = 0;  // real time of the next automatic retry while offline
   std::string shown_text_;  // what the last "shows" line said
   bool shown_usable_ = false;
 };

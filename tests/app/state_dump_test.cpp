@@ -1,8 +1,13 @@
-// The state dump shows the engine components' own state, by name, as it stands.
+// The state dump shows the components' own state, by name, as it stands.
 #include "app/state_dump.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+
+#include "app/cli.hpp"
+#include "platform/base/file_read.hpp"
 #include "platform/data/json.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/presentation/animation.hpp"
@@ -77,6 +82,26 @@ TEST(StateDump, EngineComponentsShowTheirOwnStateByName) {
   const std::string renderer = state_json(dump, "Hud", "MeshRenderer");
   EXPECT_TRUE(holds(renderer, R"("own":{"name":"Default","color":[1, 0, 0, 1]})")) << renderer;
   EXPECT_TRUE(holds(renderer, R"("visible_frame":)")) << renderer;
+}
+
+TEST(StateDump, TheGamesComponentsShowTheStateTheyKeep) {
+  // A scoped shot at the 40 m board: the HUD keeps what it names and marks.
+  const std::string file = testing::TempDir() + "sg_state_dump_hud.json";
+  std::ostringstream out, err;
+  ASSERT_EQ(run_cli({"run", "--game", SG_SOURCE_DIR "/game", "--scene", "Range", "--input",
+                     SG_SOURCE_DIR "/game/input/scope_shot.json", "--seconds", "3", "--dump", file},
+                    out, err),
+            0)
+      << err.str();
+  std::string text, error;
+  ASSERT_TRUE(read_regular_file(file, text, error)) << error;
+  std::remove(file.c_str());
+  auto dump = parse_json(text, file, error);
+  ASSERT_TRUE(dump) << error;
+  const std::string hud = state_json(*dump, "Hud", "RifleHud");
+  EXPECT_TRUE(holds(hud, R"("hit_what":"Board1")")) << hud;
+  EXPECT_TRUE(holds(hud, R"("hit_target":true)")) << hud;
+  EXPECT_TRUE(holds(hud, R"("hit_distance":39.96)")) << hud;
 }
 
 }  // namespace
