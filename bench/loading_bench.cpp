@@ -9,6 +9,9 @@
 //                  also counts other programs' turns)
 //   frames         frames from the request to the level standing (each frame starts 1/60 s after the
 //                  last, as at the display's refresh, so frames / 60 is the load's time in seconds)
+//   level_first_ms the level's own first frame, after the switch (its components' first frames)
+// BM_LeaveLevel goes the other way: the level stands, a small scene is loaded in the background, and
+// the frame in which the level goes (leave_ms) is the longest of its frames (longest_ms).
 // Figures: loading_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //   --benchmark_report_aggregates_only=true (read the _median rows).
 #include <benchmark/benchmark.h>
@@ -50,8 +53,41 @@ double thread_cpu_ms() {
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+/// What the frames of one background load took, from the request to the new scene standing.
+struct LoadFrames {
+  bool done = false;
+  int frames = 0;
+  double worst = 0, worst_before = 0, last = 0;  // wall ms; `last` is the frame of the switch
+  double worst_cpu = 0, last_cpu = 0;            // the frame thread's processor ms
+  double next = 0;                               // wall ms of the new scene's first frame
+};
+
+LoadFrames measure_load(sg::Game& g, const char* scene) {
+  LoadFrames f;
+  auto load = g.load_scene_async(scene);
+  auto frame = [&g](double& wall, double& cpu) {
+    auto t = Clock::now();
+    const double c = thread_cpu_ms();
+    g.step(kFrame);
+    wall = ms_since(t), cpu = thread_cpu_ms() - c;
+    // As in the window, the next frame starts at the next display refresh.
+    std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
+  };
+  while (!load->done && !load->failed && f.frames < kMaxFrames) {
+    frame(f.last, f.last_cpu);
+    if (!load->done) f.worst_before = std::max(f.worst_before, f.last);
+    f.worst = std::max(f.worst, f.last);
+    f.worst_cpu = std::max(f.worst_cpu, f.last_cpu);
+    ++f.frames;
+  }
+  f.done = load->done;
+  double cpu = 0;
+  if (f.done) frame(f.next, cpu);
+  return f;
+}
+
 void BM_BackgroundLoad(benchmark::State& state) {
-  double longest = 0, before = 0, last = 0, frames = 0, longest_cpu = 0, last_cpu = 0;
+  double longest = 0, before = 0, last = 0, frames = 0, longest_cpu = 0, last_cpu = 0, next = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto g = make_game();
@@ -61,30 +97,15 @@ void BM_BackgroundLoad(benchmark::State& state) {
     }
     g->step(kFrame);
     state.ResumeTiming();
-    auto load = g->load_scene_async(kLevel);
-    double worst = 0, worst_before = 0, frame_ms = 0, worst_cpu = 0, frame_cpu = 0;
-    int n = 0;
-    while (!load->done && !load->failed && n < kMaxFrames) {
-      auto t = Clock::now();
-      const double cpu = thread_cpu_ms();
-      g->step(kFrame);
-      frame_ms = ms_since(t);
-      frame_cpu = thread_cpu_ms() - cpu;
-      worst_cpu = std::max(worst_cpu, frame_cpu);
-      // As in the window, the next frame starts at the next display refresh.
-      std::this_thread::sleep_until(t + std::chrono::microseconds(16667));
-      if (!load->done) worst_before = std::max(worst_before, frame_ms);
-      worst = std::max(worst, frame_ms);
-      ++n;
-    }
-    if (!load->done) {
+    const LoadFrames f = measure_load(*g, kLevel);
+    if (!f.done) {
       state.SkipWithError("the level did not load");
       break;
     }
     benchmark::DoNotOptimize(g->object_count());
     state.PauseTiming();
-    longest += worst, before += worst_before, last += frame_ms, frames += n;
-    longest_cpu += worst_cpu, last_cpu += frame_cpu;
+    longest += f.worst, before += f.worst_before, last += f.last, frames += f.frames;
+    longest_cpu += f.worst_cpu, last_cpu += f.last_cpu, next += f.next;
     g.reset();
     state.ResumeTiming();
   }
@@ -95,8 +116,39 @@ void BM_BackgroundLoad(benchmark::State& state) {
   state.counters["frames"] = frames / runs;
   state.counters["longest_cpu_ms"] = longest_cpu / runs;
   state.counters["switch_cpu_ms"] = last_cpu / runs;
+  state.counters["level_first_ms"] = next / runs;
 }
 BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LeaveLevel(benchmark::State& state) {
+  double longest = 0, leave = 0, longest_cpu = 0, leave_cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto g = make_game();
+    if (!g->open_scene(kLevel)) {
+      state.SkipWithError("the level did not open");
+      break;
+    }
+    for (int i = 0; i < 3; ++i) g->step(kFrame);  // its first frames are behind it
+    state.ResumeTiming();
+    const LoadFrames f = measure_load(*g, "Menu");
+    if (!f.done) {
+      state.SkipWithError("the small scene did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(g->object_count());
+    state.PauseTiming();
+    longest += f.worst, leave += f.last, longest_cpu += f.worst_cpu, leave_cpu += f.last_cpu;
+    g.reset();
+    state.ResumeTiming();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["longest_ms"] = longest / runs;
+  state.counters["leave_ms"] = leave / runs;
+  state.counters["longest_cpu_ms"] = longest_cpu / runs;
+  state.counters["leave_cpu_ms"] = leave_cpu / runs;
+}
+BENCHMARK(BM_LeaveLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The baseline: the same level read and built at once, in one frame.
 void BM_LoadAtOnce(benchmark::State& state) {

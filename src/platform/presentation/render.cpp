@@ -133,9 +133,12 @@ void add_unique(std::vector<T*>& v, T* x) {
 }  // namespace
 
 // A renderer is added as it becomes live and removed as it stops, never twice in a row (the engine
-// pairs those moments), so adding needs no search: a level of thousands goes live in one frame.
-void Presentation::add(MeshRenderer* r) { meshes_.push_back(r); }
-void Presentation::remove(MeshRenderer* r) { std::erase(meshes_, r); }
+// pairs those moments), so adding needs no search and leaving none either: a level of thousands
+// goes live, or goes, in one frame.
+void Presentation::add(MeshRenderer* r) {
+  if (r->draw_slot_ == decltype(meshes_)::kNotListed) meshes_.add(r);
+}
+void Presentation::remove(MeshRenderer* r) { meshes_.remove(r); }
 void Presentation::add(SpriteRenderer* r) { add_unique(sprites_, r); }
 void Presentation::remove(SpriteRenderer* r) { std::erase(sprites_, r); }
 void Presentation::add(Light* l) { add_unique(lights_, l); }
@@ -165,8 +168,8 @@ void Presentation::draw_scene() {
     pass.first_item = items_.size();
     auto mask = static_cast<uint32_t>(cam->culling_mask);
     const ViewVolume view = cam->view_volume();
-    for (MeshRenderer* r : meshes_) {
-      if (!r->mesh || !r->active_and_enabled() || !((mask >> r->object().layer()) & 1u)) continue;
+    for (MeshRenderer* r : meshes_.with_holes()) {
+      if (!r || !r->mesh || !r->active_and_enabled() || !((mask >> r->object().layer()) & 1u)) continue;
       r->update_placement();
       if (!view.sees(r->world_center_, r->world_radius_)) continue;
       r->visible_frame_ = drawn_frame_;

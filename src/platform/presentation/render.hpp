@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/ordered_slots.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/component.hpp"
@@ -73,6 +74,7 @@ class MeshRenderer : public Component {
   mutable float world_radius_ = 0;
   mutable Vec3 world_center_;
   mutable Mat4 world_;
+  uint32_t draw_slot_ = UINT32_MAX;  // its place in the drawing model's list, while enabled
 };
 
 /// Draws a sprite (a texture at `pixels_per_unit`) facing the object's forward axis.
@@ -169,7 +171,8 @@ class Presentation : public System {
   void remove(SpriteRenderer* r);
   void add(Light* l);
   void remove(Light* l);
-  const std::vector<MeshRenderer*>& mesh_renderers() const { return meshes_; }
+  /// The enabled mesh renderers, in the order they were enabled.
+  const std::vector<MeshRenderer*>& mesh_renderers() { return meshes_.dense(); }
   const std::vector<SpriteRenderer*>& sprite_renderers() const { return sprites_; }
   /// The frame counter of the last draw record.
   uint64_t drawn_frame() const { return drawn_frame_; }
@@ -181,7 +184,8 @@ class Presentation : public System {
 
  private:
   Game& game_;
-  std::vector<MeshRenderer*> meshes_;
+  // In the order they were enabled (the draw order); a level's thousands leave in one frame.
+  OrderedSlots<MeshRenderer, &MeshRenderer::draw_slot_> meshes_;
   std::vector<SpriteRenderer*> sprites_;
   std::vector<Light*> lights_;
   std::vector<CameraPass> passes_;

@@ -13,16 +13,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/component.hpp"
 #include "platform/base/debug_log.hpp"
-#include "platform/input/input.hpp"
 #include "platform/base/random.hpp"
+#include "platform/base/time.hpp"
+#include "platform/data/scene_data.hpp"
+#include "platform/input/input.hpp"
+#include "platform/runtime/component.hpp"
 #include "platform/runtime/os_services.hpp"
 #include "platform/runtime/routine.hpp"
-#include "platform/data/scene_data.hpp"
 #include "platform/runtime/scene_object.hpp"
 #include "platform/runtime/system.hpp"
-#include "platform/base/time.hpp"
 
 namespace sg {
 
@@ -301,7 +301,9 @@ class Game {
   std::vector<void*> free_object_slots_;  // freed places in it
   std::vector<std::unique_ptr<SceneObject, ObjectDeleter>> objects_;
   std::vector<SceneObject*> roots_;
-  std::unordered_map<Name, std::vector<SceneObject*>> tagged_;
+  // Objects by tag, in the order they joined (a scene's objects leave in one frame: no search).
+  using TagList = OrderedSlots<SceneObject, &SceneObject::tag_slot_>;
+  std::unordered_map<Name, TagList> tagged_;
   std::vector<MomentEntry> frame_list_, physics_list_, gui_list_;  // started, live components
   bool frame_dirty_ = false, physics_dirty_ = false, gui_dirty_ = false;
   std::vector<Handle<Component>> start_pending_;

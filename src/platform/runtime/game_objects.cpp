@@ -20,8 +20,9 @@ void Game::set_root(SceneObject& o, bool is_root) {
 }
 
 void Game::retag(SceneObject& o, Name old_tag, Name new_tag) {
-  if (!old_tag.empty()) std::erase(tagged_[old_tag], &o);
-  tagged_[new_tag].push_back(&o);
+  if (!old_tag.empty())
+    if (auto it = tagged_.find(old_tag); it != tagged_.end()) it->second.remove(&o);
+  tagged_[new_tag].add(&o);
 }
 
 SceneObject& Game::create_object(std::string name, SceneObject* parent) {
@@ -158,13 +159,13 @@ std::vector<SceneObject*> Game::go_live(StagedBuild& b, SceneObject* parent, con
     if (position) r->transform().set_position(*position);
     if (rotation) r->transform().set_rotation(*rotation);
   }
-  std::vector<SceneObject*>* tag_list = nullptr;
+  TagList* tag_list = nullptr;
   Name listed_tag;
   for (SceneObject* o : b.lists.made) {
     o->in_scene_ = true;
     o->active_in_hierarchy_ = false;
     if (!tag_list || o->tag_ != listed_tag) tag_list = &tagged_[listed_tag = o->tag_];  // nodes stay put
-    tag_list->push_back(o);
+    tag_list->add(o);
   }
   for (SceneObject* r : new_roots)
     if (!parent) roots_.push_back(r);
@@ -283,7 +284,8 @@ void Game::destroy_now(SceneObject& o) {
   }
   for (Transform* k : o.transform().children_) k->parent_ = nullptr;
   o.transform().children_.clear();
-  std::erase(tagged_[o.tag_], &o);
+  if (o.tag_slot_ != TagList::kNotListed)
+    if (auto it = tagged_.find(o.tag_); it != tagged_.end()) it->second.remove(&o);
   // Free: swap the last object into this place.
   uint32_t idx = o.store_index_;
   std::unique_ptr<SceneObject, ObjectDeleter> dead = std::move(objects_[idx]);
@@ -360,8 +362,8 @@ SceneObject* Game::find_with_tag(std::string_view tag) const {
   if (!known) return nullptr;
   auto it = tagged_.find(*known);
   if (it == tagged_.end()) return nullptr;
-  for (SceneObject* o : it->second)
-    if (o->active_in_hierarchy()) return o;
+  for (SceneObject* o : it->second.with_holes())
+    if (o && o->active_in_hierarchy()) return o;
   return nullptr;
 }
 
@@ -371,8 +373,8 @@ std::vector<SceneObject*> Game::find_all_with_tag(std::string_view tag) const {
   if (!known) return out;
   auto it = tagged_.find(*known);
   if (it == tagged_.end()) return out;
-  for (SceneObject* o : it->second)
-    if (o->active_in_hierarchy()) out.push_back(o);
+  for (SceneObject* o : it->second.with_holes())
+    if (o && o->active_in_hierarchy()) out.push_back(o);
   return out;
 }
 
@@ -385,15 +387,15 @@ size_t Game::count_with_tag(Name tag) const {
   auto it = tagged_.find(tag);
   if (it == tagged_.end()) return 0;
   size_t n = 0;
-  for (SceneObject* o : it->second) n += o->active_in_hierarchy() ? 1 : 0;
+  for (SceneObject* o : it->second.with_holes()) n += o && o->active_in_hierarchy() ? 1 : 0;
   return n;
 }
 
 bool Game::any_with_tag(Name tag) const {
   auto it = tagged_.find(tag);
   if (it == tagged_.end()) return false;
-  for (SceneObject* o : it->second)
-    if (o->active_in_hierarchy()) return true;
+  for (SceneObject* o : it->second.with_holes())
+    if (o && o->active_in_hierarchy()) return true;
   return false;
 }
 

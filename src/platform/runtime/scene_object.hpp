@@ -10,6 +10,7 @@
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
 #include "platform/base/name.hpp"
+#include "platform/base/ordered_slots.hpp"
 #include "platform/classes/registry.hpp"
 
 namespace sg {
@@ -263,7 +264,8 @@ class SceneObject : public detail::Tracked {
   bool destroy_pending_ = false;
   bool kept_ = false;  // survives scene loads
   uint8_t layer_ = 0;
-  uint32_t store_index_ = 0;  // place in the game's object list
+  uint32_t store_index_ = 0;        // place in the game's object list
+  uint32_t tag_slot_ = UINT32_MAX;  // place in the game's list of its tag (none until it is in the scene)
   Transform transform_;
   Name tag_;
   std::string name_;

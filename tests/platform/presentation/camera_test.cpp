@@ -102,6 +102,32 @@ TEST(Renderers, DrawRecordHonoursFlagsAndView) {
   EXPECT_TRUE(p.lights().empty());
 }
 
+// Renderers are drawn in the order they were enabled; many leaving at once keeps the order of the
+// rest, and one enabled again is drawn last.
+TEST(Renderers, DrawOrderStandsWhenRenderersLeave) {
+  Game g;
+  g.create_object("cam").add<Camera>();
+  std::vector<MeshRenderer*> rs;
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& o = g.create_object("r" + std::to_string(i));
+    o.transform().set_position({0, 0, 5.0f + static_cast<float>(i)});
+    rs.push_back(&o.add<MeshRenderer>());
+    testing::configure(*rs.back(), {{"mesh", testing::asset("builtin:cube")}});
+  }
+  for (int i : {0, 2, 3, 4}) rs[static_cast<size_t>(i)]->set_enabled(false);
+  rs[2]->set_enabled(true);
+  g.destroy(rs[1]->object());
+  g.step(1 / 60.0f);
+  std::vector<const Component*> drawn;
+  for (const DrawItem& d : presentation_of(g).items()) drawn.push_back(d.renderer);
+  EXPECT_EQ(drawn, (std::vector<const Component*>{rs[1], rs[5], rs[2]}));  // r1 goes at the frame's end
+  g.step(1 / 60.0f);
+  drawn.clear();
+  for (const DrawItem& d : presentation_of(g).items()) drawn.push_back(d.renderer);
+  EXPECT_EQ(drawn, (std::vector<const Component*>{rs[5], rs[2]}));
+  EXPECT_EQ(presentation_of(g).mesh_renderers(), (std::vector<MeshRenderer*>{rs[5], rs[2]}));
+}
+
 TEST(Renderers, OwnMaterialLeavesTheSharedOneAlone) {
   Game g;
   g.create_object("cam").add<Camera>();

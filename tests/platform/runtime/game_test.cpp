@@ -492,6 +492,27 @@ TEST(GameState, FindByNameAndTagSeesActiveObjectsOnly) {
   EXPECT_EQ(g.find_with_tag("Nobody"), nullptr);
 }
 
+// A scene's objects leave the tag index in one frame without a search; what stays keeps the order
+// it joined in (a manager takes the first "Player" there is), also once the holes are closed.
+TEST(GameState, TagOrderStandsWhileMostOfATagGo) {
+  Game g;
+  std::vector<SceneObject*> all;
+  for (int i = 0; i < 10; ++i) {
+    all.push_back(&g.create_object("E" + std::to_string(i)));
+    all.back()->set_tag("Enemy");
+  }
+  for (int i : {0, 2, 3, 5, 6, 8}) g.destroy(*all[static_cast<size_t>(i)]);  // more than half: closes
+  g.step(1 / 60.0f);
+  EXPECT_EQ(g.find_all_with_tag("Enemy"), (std::vector<SceneObject*>{all[1], all[4], all[7], all[9]}));
+  all[4]->set_tag("Player");
+  all[4]->set_tag("Enemy");  // joins again, at the end
+  EXPECT_EQ(g.find_all_with_tag("Enemy"), (std::vector<SceneObject*>{all[1], all[7], all[9], all[4]}));
+  g.destroy(*all[1]);
+  g.step(1 / 60.0f);
+  EXPECT_EQ(g.find_with_tag("Enemy"), all[7]);
+  EXPECT_EQ(g.count_with_tag("Enemy"), 3u);
+}
+
 TEST(GameState, RandomRanges) {
   Random r(42);
   bool low = false, high = false;
