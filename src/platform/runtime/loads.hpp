@@ -36,7 +36,8 @@ struct Game::AsyncLoad {
   std::shared_ptr<SceneRead> read;
   std::thread worker;
   Stage stage = Stage::Reading;
-  int read_frames = 1;  // paced: the frame by which the read is taken (waited for if need be)
+  int read_frames = 1;             // paced: the frame by which the read is taken (waited for if need be)
+  bool staged_this_frame = false;  // real time: this frame made objects or set values
   std::vector<const ObjectDesc*> roots;
   size_t objects = 0;  // in the scene
   StagedBuild build;

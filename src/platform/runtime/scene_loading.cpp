@@ -212,6 +212,9 @@ void Game::advance(AsyncLoad& a) {
     if (paced) return;  // the objects start next frame
   }
   const double slice = paced ? std::numeric_limits<double>::infinity() : kRealTimeSlice;
+  // In real time a frame that spent its slice making objects does not also take the level live:
+  // that comes next frame, so no frame pays for both.
+  a.staged_this_frame = !paced && a.stage != AsyncLoad::Stage::Loaded;
   auto share = [&](float part) { return kReadShare + (kHeldProgress - kReadShare) * part; };
   if (a.stage == AsyncLoad::Stage::Objects) {
     stage_objects(a.build, paced ? kPacedObjectsPerFrame : SIZE_MAX, slice);
@@ -252,8 +255,8 @@ void Game::update_async_loads() {
       drop();
       continue;
     }
-    if (a.stage == AsyncLoad::Stage::Loaded && a.load->allow_activation && !next_scene_ &&
-        !pending_activation_) {
+    if (a.stage == AsyncLoad::Stage::Loaded && a.load->allow_activation && !a.staged_this_frame &&
+        !next_scene_ && !pending_activation_) {
       pending_activation_ = std::move(async_loads_[i]);
       async_loads_.erase(async_loads_.begin() + static_cast<std::ptrdiff_t>(i));
       continue;

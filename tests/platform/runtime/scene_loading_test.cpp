@@ -180,9 +180,14 @@ TEST(BackgroundLoad, InRealTimeTheLevelStillComesWhole) {
   auto g = f.game();
   g->set_load_pacing(LoadPacing::RealTime);
   auto load = g->load_scene_async("Level");
-  // Frames here take no time: give the reader the time a frame of the window would.
+  // Frames here take no time: give the reader the time a frame of the window would. A frame that
+  // made objects or set values leaves the switch to the next one, so no frame does both.
   for (int i = 0; i < 3000 && !load->done; ++i) {
+    const float before = load->progress;
     g->step(kFrame);
+    if (load->done) {
+      EXPECT_GE(before, 0.9f) << "the level went live in a frame that was still making it";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(load->done);
