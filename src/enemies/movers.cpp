@@ -196,8 +196,11 @@ void Waypoint_::on_frame() {
     p.x = p.x < static_cast<float>(screen.width / 2) ? W - w : w;
   p.x = clamp_loose(p.x, w, W - w);
   p.y = clamp_loose(p.y, h, H - h);
-  // Move the image so that its pivot lands on p, whatever its anchors.
-  const Vec2 d{p.x - (rect.x + image->pivot.x * rect.width), p.y - (rect.y + image->pivot.y * rect.height)};
+  // Move the image so that its pivot lands on p, whatever its anchors (its fields count pixels of the
+  // UI's reference screen).
+  const float k = screen.ui_scale();
+  const Vec2 d{(p.x - (rect.x + image->pivot.x * rect.width)) / k,
+               (p.y - (rect.y + image->pivot.y * rect.height)) / k};
   auto shift = [](float& position, float& lo, float& hi, bool fixed, float by) {
     if (fixed)
       position += by;

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/runtime/component.hpp"
 #include "platform/base/math.hpp"
+#include "platform/runtime/component.hpp"
 
 namespace sg {
 
@@ -22,6 +22,16 @@ struct Screen {
   /// Changes the resolution (the desktop resizes its window).
   void set_resolution(int w, int h, bool full) { width = w, height = h, fullscreen = full; }
   float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
+  /// The UI is laid out for a screen of this size (the headless one); on another screen its pixel
+  /// positions, sizes and font sizes are scaled by `ui_scale`, so every element stays in view.
+  static constexpr float kUiReferenceWidth = 1920, kUiReferenceHeight = 1080;
+  /// The UI's scale on this screen: the largest that fits the reference size in both directions.
+  float ui_scale() const {
+    if (width <= 0 || height <= 0) return 1.0f;
+    float sx = static_cast<float>(width) / kUiReferenceWidth,
+          sy = static_cast<float>(height) / kUiReferenceHeight;
+    return sx < sy ? sx : sy;
+  }
 };
 
 /// The game's screen settings (a service, installed on first use).
@@ -75,8 +85,9 @@ class Camera : public Component {
   SG_FIELD(float, depth) = 0;           ///< drawing order: greater draws later (on top)
   SG_FIELD(ViewRect, viewport);         ///< fractions of the screen
   SG_FIELD(Color, background){0.19f, 0.30f, 0.47f, 1};
-  SG_FIELD(bool, clear_depth_only) = false;  ///< draws over the cameras before it without clearing their colour
-  SG_FIELD(int, culling_mask) = -1;          ///< layers drawn (bit per layer)
+  SG_FIELD(bool,
+           clear_depth_only) = false;  ///< draws over the cameras before it without clearing their colour
+  SG_FIELD(int, culling_mask) = -1;    ///< layers drawn (bit per layer)
   SG_FIELDS_END();
   void on_enabled();
   void on_disabled();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace sg {
 
@@ -25,17 +26,17 @@ ViewRect UiElement::screen_rect() const {
   ViewRect parent;
   const UiElement* up = nullptr;
   if (Transform* p = transform().parent()) up = p->object().get_in_parent<UiElement>();
-  if (up) {
+  const Screen& s = screen_of(game());
+  if (up)
     parent = up->screen_rect();
-  } else {
-    const Screen& s = screen_of(game());
+  else
     parent = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
-  }
+  const float k = s.ui_scale();  // the fields are pixels of the reference screen
   ViewRect r;
-  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x, size.x, pivot.x, offset_min.x,
-             offset_max.x, r.x, r.width);
-  place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, position.y, size.y, pivot.y, offset_min.y,
-             offset_max.y, r.y, r.height);
+  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x * k, size.x * k, pivot.x,
+             offset_min.x * k, offset_max.x * k, r.x, r.width);
+  place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, position.y * k, size.y * k, pivot.y,
+             offset_min.y * k, offset_max.y * k, r.y, r.height);
   return r;
 }
 
@@ -62,7 +63,8 @@ UiDraw base_draw(const UiElement& e, UiDraw::Kind kind, Color color) {
 void Label::draw(std::vector<UiDraw>& out) const {
   UiDraw d = base_draw(*this, UiDraw::Kind::Label, color);
   d.text = shown_text();
-  d.font_size = font_size;
+  d.font_size = std::max(
+      1, static_cast<int>(std::lround(static_cast<float>(font_size) * screen_of(game()).ui_scale())));
   d.font = font.get();
   if (!parse_alignment(alignment, d.alignment)) d.alignment = TextAnchor::MiddleCenter;
   out.push_back(std::move(d));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "platform/physics/physics.hpp"
 #include "platform/presentation/pointer.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -21,20 +24,39 @@ struct Shop : Component {
 
 TEST(UiLayout, AnchorsPlaceRectanglesInTheParent) {
   Game g;
-  screen_of(g).set_resolution(1000, 500, false);
   SceneObject& panel_o = g.create_object("panel");
   Image& panel = panel_o.add<Image>();
   panel.anchor_min = {0, 0}, panel.anchor_max = {1, 1};
   panel.offset_min = {10, 20}, panel.offset_max = {-10, -20};  // stretched, inset
-  EXPECT_EQ(panel.screen_rect(), (ViewRect{10, 20, 980, 460}));
+  EXPECT_EQ(panel.screen_rect(), (ViewRect{10, 20, 1900, 1040}));
   Label& l = g.create_object("label", &panel_o).add<Label>();
   l.anchor_min = l.anchor_max = {1, 0};  // bottom right corner of the panel
   l.pivot = {1, 0};
   l.size = {200, 40};
   l.position = {-5, 5};
-  EXPECT_EQ(l.screen_rect(), (ViewRect{785, 25, 200, 40}));
-  EXPECT_TRUE(l.contains({786, 26}));
-  EXPECT_FALSE(l.contains({784, 26}));
+  l.font_size = 30;
+  EXPECT_EQ(l.screen_rect(), (ViewRect{1705, 25, 200, 40}));
+  EXPECT_TRUE(l.contains({1706, 26}));
+  EXPECT_FALSE(l.contains({1704, 26}));
+
+  // On a smaller screen the layout is the same picture scaled: pixel fields and font sizes shrink by
+  // the scale that fits 1920 x 1080 into it (a third off at 1280 x 720, whichever side is tighter).
+  auto near = [](ViewRect a, ViewRect b) {
+    return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f &&
+           std::abs(a.width - b.width) < 0.01f && std::abs(a.height - b.height) < 0.01f;
+  };
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{1280, 1080}}) {
+    screen_of(g).set_resolution(w, h, false);
+    const float k = 1280.0f / 1920;
+    const float pw = w - 20 * k, ph = h - 40 * k;
+    EXPECT_TRUE(near(panel.screen_rect(), ViewRect{10 * k, 20 * k, pw, ph})) << w << "x" << h;
+    EXPECT_TRUE(near(l.screen_rect(), ViewRect{10 * k + pw - 205 * k, 25 * k, 200 * k, 40 * k}))
+        << w << "x" << h;
+    std::vector<UiDraw> drawn;
+    l.draw(drawn);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].font_size, 20);
+  }
 }
 
 struct UiFixture : ::testing::Test {
