@@ -82,6 +82,9 @@ class Input {
   /// Clears the edges of the last frame and ages the touches; the game calls it first every frame.
   void begin_frame();
   void press_key(std::string_view k);
+  /// Takes key `k`'s going down this frame for what used it up before the components read the input
+  /// (a screen over the game that the back key closes): `key_down(k)` is false until the next frame.
+  void take_key_down(Name k) { std::erase(down_keys_, k); }
   void release_key(std::string_view k);
   void press_button(int b);
   void release_button(int b);

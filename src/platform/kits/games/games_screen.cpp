@@ -13,8 +13,8 @@ namespace {
 
 /// Drawn in front of the game's own GUI.
 constexpr int kScreenDepth = -1000;
-constexpr float kRowHeight = 34;   // pixels
-constexpr float kMargin = 60;      // pixels from the screen's edges
+constexpr float kRowHeight = 34;               // pixels
+constexpr float kMargin = 60;                  // pixels from the screen's edges
 constexpr int kTitleSize = 30, kRowSize = 20;  // pixels
 
 std::string date_text(int64_t t) {
@@ -39,8 +39,9 @@ std::vector<std::string> GamesScreen::rows() const {
       char pct[32];
       std::snprintf(pct, sizeof pct, "%.0f%%", p.percent);
       std::string row = a.title + " - " + a.description + " - ";
-      row += p.unlocked() ? "unlocked " + date_text(p.unlocked_at)
-                          : (a.steps > 0 ? std::to_string(p.steps) + "/" + std::to_string(a.steps) : std::string(pct));
+      row += p.unlocked()
+                 ? "unlocked " + date_text(p.unlocked_at)
+                 : (a.steps > 0 ? std::to_string(p.steps) + "/" + std::to_string(a.steps) : std::string(pct));
       out.push_back(std::move(row));
     }
   } else if (services->screen() == "leaderboards") {
@@ -48,15 +49,12 @@ std::vector<std::string> GamesScreen::rows() const {
       out.push_back(b.title);
       int rank = 0;
       for (const ScoreEntry& e : services->scores(b.id))
-        out.push_back("  " + std::to_string(++rank) + ". " + std::to_string(e.value) + "  " + date_text(e.date));
+        out.push_back("  " + std::to_string(++rank) + ". " + std::to_string(e.value) + "  " +
+                      date_text(e.date));
       if (rank == 0) out.push_back("  no scores yet");
     }
   }
   return out;
-}
-
-void GamesScreen::on_frame() {
-  if (services && game().input().key_down("Escape")) services->close_screen();
 }
 
 void GamesScreen::on_gui() {

@@ -293,6 +293,13 @@ void GamesServices::answer(ResultCallback done, bool ok) {
 }
 
 void GamesServices::input_received() {
+  // The back key closes an open screen and is used up by it, as a phone's own screen would take it:
+  // what the game does on the back key (quit from the menu, pause) does not happen as well.
+  static const Name back("Escape");
+  if (!screen_.empty() && game_.input().key_down(back)) {
+    close_screen();
+    game_.input().take_key_down(back);
+  }
   // Sign-ins are answered a frame later, by whether the service can be reached then.
   for (auto& done : std::exchange(signing_in_, {})) {
     if (reachable_) signed_in_ = true;

@@ -210,11 +210,26 @@ TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
   EXPECT_EQ(rows[2], "Longest shot (m)");
   EXPECT_EQ(rows[3].rfind("  1. 1234  20", 0), 0u) << rows[3];
 
-  game->input_source = [](Game& g) { g.input().press_key("Escape"); };  // the phone's back key
+  // The phone's back key closes the screen and is used up by it: the game's own back-key handlers
+  // (quit from the menu, pause) do not see it. With the screen closed, they see the next one.
+  struct BackKeyWatcher : Component {
+    int seen = 0;
+    void on_frame() { seen += game().input().key_down("Escape") ? 1 : 0; }
+  };
+  auto& watcher = game->create_object("Watcher").add<BackKeyWatcher>();
   game->step(kFrame);
-  game->step(kFrame);
+  auto tap_back = [&] {
+    game->input_source = [](Game& g) { g.input().press_key("Escape"); };
+    game->step(kFrame);
+    game->input_source = [](Game& g) { g.input().release_key("Escape"); };
+    game->step(kFrame);
+  };
+  tap_back();
   EXPECT_EQ(s.screen(), "");
   EXPECT_EQ(game->find("GamesServicesScreen"), nullptr);
+  EXPECT_EQ(watcher.seen, 0);
+  tap_back();
+  EXPECT_EQ(watcher.seen, 1);
 }
 
 TEST(GamesServices, ABadCatalogueIsReportedAndLoadsNothing) {
