@@ -61,6 +61,41 @@ def building(i, j):
             "children": children}
 
 
+def button(name, position, size, target, component, action, text, argument=None):
+    fields = {"anchor_min": [0, 1], "anchor_max": [0, 1], "position": list(position), "size": list(size),
+              "target": {"ref": target}, "component": component, "action": action, "text": text,
+              "color": [0.62, 0.68, 0.74, 1]}
+    if argument is not None:
+        fields["argument"] = argument
+    return {"name": name, "components": [{"class": "Button", "fields": fields}]}
+
+
+def town_exits():
+    """The ways out of the town: the Menu button leaves through the loading overlay, Again loads the
+    town anew behind its loading scene, and a shot at the green sign drops a crate into the gate
+    beside it, which takes the player to level select through the overlay."""
+    label = {"name": "Hint", "components": [{"class": "Label", "fields": {
+        "anchor_min": [0, 1], "anchor_max": [0, 1], "position": [460, -150], "size": [880, 40],
+        "text": "Shoot the green sign for level select", "font_size": 26}}]}
+    sign_at, gate_at = (-5.0, 1.6, 14.0), (-7.0, 0.6, 14.0)
+    return [
+        {"name": "TownExits", "components": [{"class": "LoadScene"}, {"class": "Example"}]},
+        button("MenuButton", (120, -110), (200, 60), "TownExits", "LoadScene", "ChangeToScene", "Menu", "Menu"),
+        button("AgainButton", (340, -110), (200, 60), "TownExits", "Example", "Loadlevel", "Again"),
+        label,
+        box("ExitKey", (gate_at[0], 3.0, gate_at[2]), (0.6, 0.6, 0.6), material="Exit", color=(0.3, 0.8, 0.35, 1),
+            layer="Default", extra=[{"class": "RigidBody", "fields": {"mass": 1}}]) | {"tag": "Exit", "active": False},
+        box("ExitSign", sign_at, (1.4, 1.4, 0.1), material="Exit", color=(0.3, 0.8, 0.35, 1), layer="Target",
+            extra=[{"class": "Hit_DsabObj", "fields": {"impactEffect": {"template": "Impact"},
+                                                       "enableNext": {"ref": "ExitKey"},
+                                                       "disblethis": {"ref": "ExitSign"}}}]),
+        {"name": "ExitGate", "position": list(gate_at), "components": [
+            {"class": "BoxCollider", "fields": {"size": [1.6, 1.2, 1.6], "is_trigger": True}},
+            {"class": "LoadSceneTrigger", "fields": {"onlyLoadWithTag": True, "objectTag": "Exit",
+                                                     "sceneName": "LevelSelect"}}]},
+    ]
+
+
 def main():
     global BLOCKS
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -80,6 +115,7 @@ def main():
                    color=(0.36, 0.45, 0.27, 1))]
     objects += [building(i, j) for j in range(BLOCKS) for i in range(BLOCKS)]
     objects += [parts["Player"], parts["Hud"], parts["Controls"]]
+    objects += town_exits()
     with open(args.out, "w") as f:
         # One object per line: small enough to read, and a change shows as a change of lines.
         f.write('{\n  "objects": [\n')

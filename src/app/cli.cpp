@@ -36,7 +36,7 @@ constexpr int kExitBadContent = 1;
 constexpr int kExitBadOption = 2;
 constexpr float kDefaultDt = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxDt = 1.0f;              // seconds; longer frames are a typo
-constexpr double kDefaultPlaySeconds = 20;  // headless play when no window can open
+constexpr double kDefaultPlaySeconds = 30;  // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
 constexpr int kClockReplayFrames = 6;  // a tenth of a second at 60 frames a second
 /// The longest run, frames: about 46 hours of play at 60 frames a second. A longer one is a typo

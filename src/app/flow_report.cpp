@@ -69,6 +69,8 @@ void FlowReport::frame_done() {
     if (std::none_of(now.begin(), now.end(), [&](const auto& e) { return e.key == o.key; }))
       out_ << played(game_) << "store: " << o.key << " deleted\n";
   store_ = std::move(now);
+  if (game_.quit_requested() && !quit_) out_ << played(game_) << "game: quits\n";
+  quit_ = game_.quit_requested();
 }
 
 }  // namespace sg

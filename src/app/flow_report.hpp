@@ -1,6 +1,7 @@
 // The headless run's report of the game around the levels: each scene change, each level ended
 // (by which manager, won or lost), game time stopping and starting again (pause), the level
-// countdown running out, and every store key whose value changed, as they happen. It only listens and looks.
+// countdown running out, every store key whose value changed, and the game quitting, as they happen.
+// It only listens and looks.
 #pragma once
 
 #include <iosfwd>
@@ -31,6 +32,7 @@ class FlowReport {
   std::string scene_;
   bool time_left_ = true;
   bool still_ = false;
+  bool quit_ = false;
   std::vector<PersistentStore::Entry> store_;
 };
 

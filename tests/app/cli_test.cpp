@@ -304,12 +304,14 @@ TEST(Cli, TimelineProblems) {
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 
-// The game opens on the menu, and the headless round there walks the scene chain.
+// The game opens on the menu, and the headless round there walks the scene chain until its back key
+// quits the game from the menu.
 TEST(Cli, PlayHeadlessOpensOnTheMenuAndWalksTheChain) {
-  Result r = cli({"play", "--game", kGame.string(), "--headless", "--frames", "900", "--store", ":memory:"});
+  Result r = cli({"play", "--game", kGame.string(), "--headless", "--store", ":memory:"});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* e : {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1",
-                        "level won", "scene: L_2 -> Menu", "played \"Menu\" headless: 900 frames"})
+  for (const char* e :
+       {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1", "level won",
+        "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1540 frames"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 
