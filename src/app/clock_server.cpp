@@ -29,6 +29,11 @@ int serve(const ClockServeOptions& o, std::ostream& out, std::ostream& err) {
     err << "error: --speed must be more than 0 and at most 1000000\n";
     return 2;
   }
+  if (o.seconds && !(*o.seconds >= 0 && *o.seconds <= kMaxServeSeconds)) {
+    err << "error: --seconds must be from 0 to " << static_cast<long long>(kMaxServeSeconds)
+        << " (a year); leave it out to serve until stopped\n";
+    return 2;
+  }
   auto began = std::chrono::steady_clock::now();
   auto now = [&] {
     double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -47,9 +52,9 @@ int serve(const ClockServeOptions& o, std::ostream& out, std::ostream& err) {
   }
   out << "serving the time on http://127.0.0.1:" << o.port << "/ from " << iso_time(start) << std::endl;
   std::thread stopper;
-  if (o.seconds >= 0)
+  if (o.seconds)
     stopper = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+      std::this_thread::sleep_for(std::chrono::duration<double>(*o.seconds));
       server.stop();
     });
   server.listen_after_bind();

@@ -6,16 +6,20 @@
 // (clock_server_loader.cpp), so no other command maps those libraries.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace sg {
 
 struct ClockServeOptions {
-  int port = 8086;      ///< on 127.0.0.1 only
-  std::string at;       ///< ISO 8601 time with a zone to start from ("" = now)
-  double speed = 1;     ///< seconds served per real second
-  double seconds = -1;  ///< stop after this many real seconds (< 0: run until killed)
+  int port = 8086;                ///< on 127.0.0.1 only
+  std::string at;                 ///< ISO 8601 time with a zone to start from ("" = now)
+  double speed = 1;               ///< seconds served per real second
+  std::optional<double> seconds;  ///< stop after this many real seconds (none: run until killed)
 };
+
+/// The longest a time endpoint serves when given `seconds`.
+inline constexpr double kMaxServeSeconds = 31'536'000;  // a year
 
 /// Serves until stopped; 0, or 2 with a message when the options or the port cannot be used or the
 /// module cannot be opened.
@@ -27,7 +31,7 @@ struct ClockServerEntry {
   int (*serve)(const ClockServeOptions& o, std::ostream& out, std::ostream& err);
 };
 /// Bumped when ClockServerEntry or ClockServeOptions change: a module of another build is refused.
-inline constexpr int kClockServerEntryVersion = 1;
+inline constexpr int kClockServerEntryVersion = 2;
 inline constexpr const char* kClockServerModuleFile = "sniper-clock-server.so";
 inline constexpr const char* kClockServerEntrySymbol = "sg_clock_server_entry";
 

@@ -2,9 +2,9 @@
 // command line, and the sign-in, achievements and leaderboards it offers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +16,8 @@ namespace sg {
 namespace {
 
 const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
-const std::string kMenuScript = (std::filesystem::path(SG_SOURCE_DIR) / "game" / "input" / "menu.json").string();
+const std::string kMenuScript =
+    (std::filesystem::path(SG_SOURCE_DIR) / "game" / "input" / "menu.json").string();
 
 struct Outcome {
   int code;
@@ -34,7 +35,7 @@ TEST(CliServices, TheMenuRunsAgainstAClockGivenOnTheCommandLine) {
   testkit::ClockServer clock;
   clock.set_time(testkit::june15(10, 0));
   Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input", kMenuScript,
-               "--seconds", "7"});
+                   "--seconds", "7"});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* line :
        {"==> Enableing button", "DailyReward: shows \"Get 20 XP\"", "YOU EARN 20 REWARDS",
@@ -48,8 +49,8 @@ TEST(CliServices, TheMenuRunsAgainstAClockGivenOnTheCommandLine) {
   EXPECT_EQ(clock.hits(), 1);
 
   // Same seed, same run.
-  Outcome again = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input", kMenuScript,
-                   "--seconds", "7"});
+  Outcome again = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input",
+                       kMenuScript, "--seconds", "7"});
   EXPECT_EQ(again.out, r.out);
 }
 
@@ -58,7 +59,7 @@ TEST(CliServices, OfflineServicesAndADeadClockShowTheirFailures) {
   std::string url = clock.url();
   clock.stop();
   Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", url, "--services-offline", "--input",
-               kMenuScript, "--seconds", "2"});
+                   kMenuScript, "--seconds", "2"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(r.has("GamesServices: sign in -> no connection")) << r.out;
   EXPECT_TRUE(r.has("DailyReward: shows \"No connection - tap to retry\"")) << r.out;
@@ -77,18 +78,29 @@ TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
     port.pop_back();
   }
   Outcome served;
-  std::thread server([&] { served = run({"serve-clock", "--port", port, "--at", "2026-06-15T10:00:00Z", "--seconds", "3"}); });
+  std::thread server([&] {
+    served = run({"serve-clock", "--port", port, "--at", "2026-06-15T10:00:00Z", "--seconds", "3"});
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "http://127.0.0.1:" + port + "/", "--input",
-                   kMenuScript, "--seconds", "1"});
+  Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "http://127.0.0.1:" + port + "/",
+                   "--input", kMenuScript, "--seconds", "1"});
   server.join();
   ASSERT_EQ(served.code, 0) << served.err;
-  EXPECT_NE(served.out.find("serving the time on http://127.0.0.1:" + port + "/ from 2026-06-15T10:00:00+00:00"),
-            std::string::npos);
+  EXPECT_NE(
+      served.out.find("serving the time on http://127.0.0.1:" + port + "/ from 2026-06-15T10:00:00+00:00"),
+      std::string::npos);
   EXPECT_TRUE(r.has("Day had passed - configuring now")) << r.out;
 
   EXPECT_EQ(run({"serve-clock", "--at", "tomorrow"}).code, 2);
   EXPECT_EQ(run({"serve-clock", "--port", "0", "--seconds", "0"}).code, 2);
+  // A length it cannot mean is refused before serving (1e300 once stopped at once, nan served for
+  // good).
+  for (const char* seconds : {"nan", "inf", "1e300", "-5", "31536001"}) {
+    auto refused = run({"serve-clock", "--port", port, "--seconds", seconds});
+    EXPECT_EQ(refused.code, 2) << seconds;
+    EXPECT_NE(refused.err.find("--seconds must be from 0 to 31536000"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("serving"), std::string::npos) << seconds;
+  }
 }
 
 }  // namespace
