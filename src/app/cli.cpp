@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -67,8 +68,8 @@ struct RunOptions {
   std::string dump;
   std::string dump_at;  // "F1,F2,...": frames to picture as well
   RecordOptions record;
-  std::string clock;              // the network clock's address ("" = the manifest's)
-  bool services_offline = false;  // the games services report no connection
+  std::optional<std::string> clock;  // the network clock's address (none: the manifest's)
+  bool services_offline = false;     // the games services report no connection
 };
 
 struct PlayOptions {
@@ -78,10 +79,10 @@ struct PlayOptions {
   std::string store;                  // "" = the player's data folder
   bool store_given = false;
   std::string screenshot;
-  std::string input;              // "" = the game's scripted marksman (input/marksman.json), when it has one
-  std::string clock;              // the network clock's address ("" = the manifest's)
-  bool services_offline = false;  // the games services report no connection
-  std::string scene;              // "" = the manifest's start scene
+  std::string input;  // "" = the game's scripted marksman (input/marksman.json), when it has one
+  std::optional<std::string> clock;  // the network clock's address (none: the manifest's)
+  bool services_offline = false;     // the games services report no connection
+  std::string scene;                 // "" = the manifest's start scene
 };
 
 /// A whole number from 0 to `max` given to `option` ("" leaves `out` as it is); false with a message
@@ -163,9 +164,11 @@ bool check_store(const std::string& store, bool given, std::ostream& err) {
 
 /// Points the network clock and the games services where the command line says; false (with a
 /// message) for a clock address that is not http or https.
-bool apply_service_options(Game& g, const std::string& clock, bool offline, std::ostream& err) {
-  if (!clock.empty() && !network_clock_of(g).set_address(clock)) {
-    err << "error: --clock takes an http:// or https:// address, not \"" << clock << "\"\n";
+bool apply_service_options(Game& g, const std::optional<std::string>& clock, bool offline,
+                           std::ostream& err) {
+  if (clock && !network_clock_of(g).set_address(*clock)) {
+    err << "error: --clock takes an http:// or https:// address, not \"" << *clock << "\""
+        << (clock->empty() ? " (leave the option out for the manifest's)" : "") << "\n";
     return false;
   }
   if (offline) games_services_of(g).set_reachable(false);

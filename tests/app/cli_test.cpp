@@ -126,6 +126,9 @@ TEST(Cli, RefusesRunLengthsSeedsAndPathsThatCannotBeMeant) {
        "--seed 99999999999999999999: " + seed_limit},
       {{"run", "--store", ""}, "--store needs a file path or :memory:"},
       {{"play", "--headless", "--store", ""}, "--store needs a file path or :memory:"},
+      {{"run", "--clock", ""},
+       "--clock takes an http:// or https:// address, not \"\" (leave the option out"},
+      {{"play", "--headless", "--clock", ""}, "--clock takes an http:// or https:// address"},
       {{"run", "--input", s.dir.string()}, s.dir.string() + ": is a folder, not an input timeline file"},
       {{"run", "--input", "/dev/null"}, "/dev/null: is not a regular file"},
   };
