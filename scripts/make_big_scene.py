@@ -46,9 +46,12 @@ def building(i, j):
     for s in range(STOREYS):
         y = 1.5 + 3.0 * s
         floor = box("Floor%d" % s, (0, y, 0), (width, 3, depth), color=(shade, shade * 0.95, shade * 0.9, 1))
+        # A window's place and size are the floor's local ones, which the floor's scale stretches: they
+        # are written as metres divided by that scale.
         floor["children"] = [
-            box("Window%d" % w, (-width / 2 + 1.5 + w * (width - 3) / (WINDOWS - 1), 0, -depth / 2 - 0.05),
-                (1.2, 1.6, 0.1), material="Glass", color=(0.3, 0.45, 0.6, 1), collider=False)
+            box("Window%d" % w, (round((-width / 2 + 1.5 + w * (width - 3) / (WINDOWS - 1)) / width, 4), 0,
+                                 round((-depth / 2 - 0.05) / depth, 4)),
+                (round(1.2 / width, 4), round(1.6 / 3, 4), round(0.1 / depth, 4)), material="Glass", color=(0.3, 0.45, 0.6, 1), collider=False)
             for w in range(WINDOWS)]
         children.append(floor)
     children.append(box("Roof", (0, 1.5 + 3.0 * STOREYS - 1.3, 0), (width + 0.6, 0.4, depth + 0.6),

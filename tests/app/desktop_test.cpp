@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
+#include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -278,6 +280,154 @@ TEST(Desktop, TheWindowedPlayPrintsTheShotReport) {
        {"shot 1 toward (0.000, 0.000, 1.000)", "ready -> cooling (state 1; chamber 0, magazine 5",
         "hit Board1 at (0.00, 1.60, 39.96)", "played \"Range\" in a window: 100 frames", "1 shots, 1 hits"})
     EXPECT_NE(out.str().find(e), std::string::npos) << e << " in:\n" << out.str();
+}
+
+// Walks the game in its window as a player would, clicking buttons where the window shows them.
+struct WindowWalk {
+  Game& g;
+  std::vector<std::function<void(Input&)>> queued;  // what each coming frame's input does
+  explicit WindowWalk(Game& game) : g(game) {
+    g.input_source = [this](Game&) {
+      if (queued.empty()) return;
+      auto next = std::move(queued.front());
+      queued.erase(queued.begin());
+      if (next) next(g.input());
+    };
+  }
+  ~WindowWalk() { g.input_source = nullptr; }
+  /// The centre of the UI element on `path`, in the window's pixels.
+  Vec2 centre_of(const std::string& path) {
+    SceneObject* o = g.find(path);
+    UiElement* e = o ? o->get<UiElement>() : nullptr;
+    if (!e) return {-1, -1};
+    ViewRect r = e->screen_rect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+  }
+  /// A point just inside the left edge of the element on `path`, clear of its caption.
+  Vec2 edge_of(const std::string& path) {
+    SceneObject* o = g.find(path);
+    UiElement* e = o ? o->get<UiElement>() : nullptr;
+    if (!e) return {-1, -1};
+    ViewRect r = e->screen_rect();
+    return {r.x + 6, r.y + r.height / 2};
+  }
+  /// A click on the button on `path`: the pointer goes there and the left button goes down and up.
+  void click(const std::string& path) {
+    Vec2 at = centre_of(path);
+    queued.push_back([at](Input& in) { in.move_pointer(at), in.press_button(0); });
+    queued.push_back([](Input& in) { in.release_button(0); });
+  }
+  void tap_key(const char* key) {
+    queued.push_back([key](Input& in) { in.press_key(key); });
+    queued.push_back([key](Input& in) { in.release_key(key); });
+  }
+  /// Plays frames in the window until `done` holds (at most `bound` frames), then `settle` more, and
+  /// returns the picture of the last one (empty when no window opened).
+  int run(const std::function<bool()>& done, const std::filesystem::path& picture, int bound = 600,
+          int settle = 3) {
+    DesktopOptions o;
+    o.width = 1280, o.height = 720;
+    o.hidden = true;
+    o.fixed_step = true;
+    o.frames = bound;
+    o.screenshot = picture.string();
+    int after = -1;
+    o.after_step = [&] {
+      if (after < 0 && done()) after = 0;
+      return after < 0 || ++after < settle;
+    };
+    return run_desktop(g, o);
+  }
+};
+
+bool drawn_text(Game& g, const std::string& text) {
+  for (const UiDraw& d : ui_of(g).draw_list())
+    if (d.text == text) return true;
+  return false;
+}
+
+// The way into a level in the window: the menu (its buttons in view), level select (level 2 shown
+// locked), the loading scene (bar, then the prompt once the level is ready) and the level itself.
+TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel) {
+  if (!in_a_display("TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel")) return;
+  Game::Options opt;
+  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+  Game g(opt);
+  install_presentation(g);
+  ASSERT_TRUE(g.open_scene(g.manifest().start));
+  WindowWalk walk(g);
+  auto near = [](Pixel p, Color c) {
+    return std::abs(p.r - c.r * 255) < 12 && std::abs(p.g - c.g * 255) < 12 && std::abs(p.b - c.b * 255) < 12;
+  };
+  auto at = [](const Shot& s, Vec2 p) {
+    return s.at(static_cast<int>(p.x), s.h - 1 - static_cast<int>(p.y));
+  };
+  auto in_window = [](Vec2 p) { return p.x > 0 && p.x < 1280 && p.y > 0 && p.y < 720; };
+
+  // The menu: every button in the window, Play green where it is drawn.
+  int rc = walk.run([] { return true; }, shot_file("menu"), 10);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(g.scene_name(), "Menu");
+  for (const char* b : {"PlayButton", "QuickPlayButton", "TownButton", "QuitButton", "LinkButton"})
+    EXPECT_TRUE(in_window(walk.centre_of(b))) << b;
+  Vec2 play = walk.edge_of("PlayButton");
+  {
+    Shot menu(shot_file("menu"));
+    ASSERT_EQ(menu.w, 1280);
+    EXPECT_TRUE(near(at(menu, play), Color{0.3f, 0.62f, 0.3f, 1})) << "Play is drawn where it is clicked";
+  }
+
+  // Level select on a fresh store: level 1 usable, level 2 dimmed and deaf.
+  walk.click("PlayButton");
+  ASSERT_EQ(walk.run([&] { return g.scene_name() == "LevelSelect"; }, shot_file("select")), 0);
+  ASSERT_EQ(g.scene_name(), "LevelSelect");
+  {
+    Shot select(shot_file("select"));
+    Pixel one = at(select, walk.edge_of("Level1")), two = at(select, walk.edge_of("Level2"));
+    EXPECT_TRUE(near(one, Color{0.62f, 0.68f, 0.74f, 1}));
+    EXPECT_LT(two.r + two.g + two.b, one.r + one.g + one.b - 120) << "level 2 is shown locked";
+  }
+  walk.click("Level2");
+  ASSERT_EQ(walk.run([] { return true; }, shot_file("locked"), 10), 0);
+  std::filesystem::remove(shot_file("locked"));
+  EXPECT_EQ(g.scene_name(), "LevelSelect") << "a locked level does not load";
+
+  // The loading scene: the prompt hidden while the level loads, shown with the bar full once it waits.
+  walk.click("Level1");
+  ASSERT_EQ(walk.run([&] { return g.scene_name() == "Load1"; }, shot_file("loading"), 600, 1), 0);
+  std::filesystem::remove(shot_file("loading"));
+  ASSERT_EQ(g.scene_name(), "Load1");
+  EXPECT_FALSE(drawn_text(g, "Tap to continue"));
+  LoadingScreenService& service = loading_screen_service_of(g);
+  ASSERT_EQ(walk.run([&] { return service.waiting(); }, shot_file("ready")), 0);
+  EXPECT_TRUE(drawn_text(g, "Tap to continue"));
+  {
+    Shot ready(shot_file("ready"));
+    SceneObject* bar = g.find("Bar");
+    ASSERT_NE(bar, nullptr);
+    ViewRect r = bar->get<Slider>()->screen_rect();
+    EXPECT_TRUE(near(at(ready, {r.x + r.width - 6, r.y + r.height / 2}), Color{0.3f, 0.62f, 0.3f, 1}))
+        << "the bar is full";
+    auto light = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    Vec2 prompt = walk.centre_of("Prompt");
+    int y = ready.h - 1 - static_cast<int>(prompt.y);
+    EXPECT_GT(ready.count(static_cast<int>(prompt.x) - 150, y - 12, static_cast<int>(prompt.x) + 150, y + 12,
+                          light),
+              100)
+        << "the prompt is readable";
+  }
+
+  // A tap: the first level, its clock running and the ground and sky in view.
+  walk.tap_key("Space");
+  ASSERT_EQ(walk.run([&] { return g.scene_name() == "L_1"; }, shot_file("level"), 600, 30), 0);
+  ASSERT_EQ(g.scene_name(), "L_1");
+  Label* time = g.find("TimeText")->get<Label>();
+  EXPECT_FALSE(time->text.empty());
+  Shot level(shot_file("level"));
+  ASSERT_EQ(level.w, 1280);
+  auto ground = [](Pixel p, int, int) { return p.g > p.b + 10 && p.g > 60; };
+  EXPECT_GT(level.count(0, level.h / 2, level.w, level.h, ground), 50000) << "the level's ground";
 }
 
 }  // namespace
