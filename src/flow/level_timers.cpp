@@ -11,10 +11,12 @@
 namespace sg {
 namespace {
 
-/// Seconds with no decimals, rounded to the nearest whole second (halves away from zero).
+/// Seconds with no decimals, rounded to the nearest whole second (halves away from zero). The last
+/// fraction of a second below zero reads 0, not "-0".
 std::string format_f0(float seconds) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.0f", std::round(static_cast<double>(seconds)));
+  double whole = std::round(static_cast<double>(seconds));
+  std::snprintf(text, sizeof text, "%.0f", whole == 0 ? 0.0 : whole);
   return text;
 }
 

@@ -110,6 +110,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   EXPECT_LT(level_addtime(g), 0);
   EXPECT_TRUE(up.active_self());
   const std::string last = label.text;
+  EXPECT_EQ(last, ": 0");  // the fraction of a second past zero is not shown as "-0"
   // The action adder gives 15 and the countdown and its label resume; the time-up object stays.
   g.create_object("Bought").add<TimeCountAdd10>().addT();
   steps(g, 2);
