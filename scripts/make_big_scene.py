@@ -114,7 +114,8 @@ def main():
         raise SystemExit("make_big_scene: the range has no " + ", ".join(missing))
     side = BLOCKS * BLOCK
     objects = [parts["Sun"],
-               box("Ground", (0, -0.1, 30 + side / 2), (side + 40, 0.2, side + 40), material="Ground",
+               # From behind the player (at z 0) to past the last row of blocks.
+               box("Ground", (0, -0.1, 30 + side / 2 - 40), (side + 40, 0.2, side + 120), material="Ground",
                    color=(0.36, 0.45, 0.27, 1))]
     objects += [building(i, j) for j in range(BLOCKS) for i in range(BLOCKS)]
     objects += [parts["Player"], parts["Hud"], parts["Controls"]]
