@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "flow/level_timers.hpp"
+#include "platform/presentation/presentation.hpp"
+#include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 
 namespace sg {
@@ -85,6 +89,39 @@ TEST(FlowReport, TheWalksProgressAndCashOutliveTheGame) {
     EXPECT_EQ(store.get_int("SavedCash", -1), 100);
   }
   std::filesystem::remove_all(dir);
+}
+
+// The back key pauses levels 3 and 4 on their end screens too: the pause screen then stands over
+// the time-up screen, so the frozen screen's buttons (whose fade would stand still at time scale 0)
+// cannot be pressed, and the pause screen's own way out gives the time back before it fades.
+TEST(ChainScenes, APauseOverTheTimeUpScreenIsOnTopAndLeadsOut) {
+  for (const char* level : {"L_3", "L_4"}) {
+    Game::Options opt;
+    opt.game_dir = kGame;
+    Game g(opt);
+    install_presentation(g);
+    ASSERT_TRUE(g.open_scene(level));
+    g.step(1 / 60.0f);
+    level_addtime(g) = -1;
+    g.step(1 / 60.0f);
+    ASSERT_TRUE(g.find("TimeUpPanel")->active_self()) << level;
+    g.input_source = [](Game& game) { game.input().press_key("Escape"); };
+    g.step(1 / 60.0f);
+    g.input_source = [](Game& game) { game.input().release_key("Escape"); };
+    g.step(1 / 60.0f);
+    EXPECT_EQ(g.time().time_scale, 0) << level;
+    ViewRect menu = g.find("TimeUpPanel/Menu")->get<Button>()->screen_rect();
+    Vec2 at{menu.x + menu.width / 2, menu.y + menu.height / 2};
+    UiElement* top = ui_of(g).hit_test(at);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->object().path().rfind("PausePanel", 0), 0u) << level << ": " << top->object().path();
+    g.input_source = [at](Game& game) { game.input().move_pointer(at), game.input().press_button(0); };
+    g.step(1 / 60.0f);
+    g.input_source = [](Game& game) { game.input().release_button(0); };
+    for (int i = 0; i < 120 && g.scene_name() == level; ++i) g.step(1 / 60.0f);
+    EXPECT_EQ(g.scene_name(), "Menu") << level;
+    EXPECT_EQ(g.time().time_scale, 1) << level;
+  }
 }
 
 }  // namespace
