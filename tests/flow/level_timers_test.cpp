@@ -116,6 +116,16 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   steps(g, 2);
   EXPECT_NE(label.text, last);
   EXPECT_TRUE(up.active_self());
+
+  // A level that starts with no time left (a negative start) is up on its first frame.
+  Game late;
+  SceneObject& late_up = late.create_object("TimeUp");
+  late_up.set_active(false);
+  auto& late_clock = late.create_object("Clock").add<TimeCountDown>();
+  late_clock.timemax = -3;
+  late_clock.ItemToDisable = late_up;
+  late.step(kFrame);
+  EXPECT_TRUE(late_up.active_self());
 }
 
 TEST(LevelCountdown, TheSecondVariantWarnsBelowFiveSecondsOnItsOwnClock) {
