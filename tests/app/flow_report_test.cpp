@@ -23,7 +23,7 @@ const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string
 std::string walk(const std::string& store = ":memory:") {
   std::ostringstream out, err;
   int code = run_cli(
-      {"run", "--game", kGame, "--input", kGame + "/input/chain.json", "--frames", "1700", "--store", store},
+      {"run", "--game", kGame, "--input", kGame + "/input/chain.json", "--frames", "1800", "--store", store},
       out, err);
   EXPECT_EQ(code, 0) << err.str();
   return out.str();
@@ -32,10 +32,11 @@ std::string walk(const std::string& store = ":memory:") {
 // The scripted player walks the chain: menu, level select (level 2 locked), the first level behind
 // a loading scene that waits for a tap, won; the second level unlocked and started; paused and
 // resumed; lost; retried through the retry loading scene; left for the menu from the pause screen.
-// Then the town behind its loading scene (a tap), left by shooting its sign, which drops a crate into
-// the gate that goes to level select through the loading overlay; back to the menu; the first level
-// at once by Quick play, lost, left for level select from the lose screen; the menu, and the back key
-// quits the game there.
+// Then the town behind its loading scene (a tap), loaded again behind the automatic one, left by
+// shooting its sign, which drops a crate into the gate that goes to level select through the loading
+// overlay; back to the menu; the town once more, left by its Menu button through the overlay; the
+// first level at once by Quick play, lost, left for level select from the lose screen; the menu, and
+// the back key quits the game there.
 TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
   const std::string out = walk();
   const std::vector<std::string> expected = {
@@ -58,9 +59,13 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
       "time: runs again",  // the pause screen's way out restores the time
       "scene: Menu -> LoadScreenPressToContinue",
       "scene: LoadScreenPressToContinue -> BigScene",
+      "scene: BigScene -> LoadScreen",
+      "scene: LoadScreen -> BigScene",
       "reaction Hit_DsabObj on ExitSign",
       "scene: BigScene -> LevelSelect",
       "scene: LevelSelect -> Menu",
+      "scene: LoadScreenPressToContinue -> BigScene",
+      "scene: BigScene -> Menu",
       "scene: Menu -> L_1",
       "outcome: GameManager_2 on \"Manager\": level lost",
       "scene: L_1 -> LevelSelect",
