@@ -9,12 +9,6 @@ namespace sg {
 
 namespace {
 
-std::string read_file(const std::filesystem::path& file, bool& ok) {
-  std::string text, error;
-  ok = read_regular_file(file, text, error);
-  return ok ? text : std::string();
-}
-
 uint32_t le(const unsigned char* p, int n) {
   uint32_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -24,9 +18,8 @@ uint32_t le(const unsigned char* p, int n) {
 }  // namespace
 
 std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::string& error) {
-  bool ok = false;
-  std::string data = read_file(file, ok);
-  if (!ok) return error = "cannot read " + file.string(), nullptr;
+  std::string data;
+  if (!read_regular_file(file, data, error)) return nullptr;  // the error names the file and why
   auto* p = reinterpret_cast<const unsigned char*>(data.data());
   if (data.size() < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0)
     return error = file.string() + ": not a RIFF WAVE file", nullptr;
@@ -77,10 +70,21 @@ std::shared_ptr<AudioClip> load_wav(const std::filesystem::path& file, std::stri
 }
 
 bool read_image_size(const std::filesystem::path& file, int& width, int& height, std::string& error) {
+  // Only the header is read, so the whole file is not; but what is opened must be a regular file
+  // (a pipe would block the frame for good).
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(st)) return error = file.string() + ": cannot read the file", false;
+  if (std::filesystem::is_directory(st)) return error = file.string() + ": is a folder, not a file", false;
+  if (!std::filesystem::is_regular_file(st))
+    return error = file.string() +
+                   ": is not a regular file (a pipe, device or socket); only regular files are read",
+           false;
   std::ifstream in(file, std::ios::binary);
+  if (!in) return error = file.string() + ": cannot read the file", false;
   unsigned char h[24] = {};
-  if (!in || !in.read(reinterpret_cast<char*>(h), sizeof h))
-    return error = "cannot read " + file.string(), false;
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h))
+    return error = file.string() + ": not a PNG file", false;
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (std::memcmp(h, kPng, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
     return error = file.string() + ": not a PNG file", false;
@@ -96,12 +100,8 @@ bool read_image_size(const std::filesystem::path& file, int& width, int& height,
 }
 
 std::shared_ptr<AnimSet> load_anim_set(const std::filesystem::path& file, std::string& error) {
-  bool ok = false;
-  std::string text = read_file(file, ok);
-  if (!ok) {
-    error = "cannot read " + file.string();
-    return nullptr;
-  }
+  std::string text;
+  if (!read_regular_file(file, text, error)) return nullptr;
   return parse_anim_set(text, file.string(), error);
 }
 

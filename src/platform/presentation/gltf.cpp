@@ -10,11 +10,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/file_read.hpp"
 #include "platform/presentation/assets.hpp"
 
 namespace sg {
 
 namespace {
+
+/// The reader's file access, the file and its external buffers alike: regular files only, of at
+/// most the size a data file may have (a pipe would block, a link to an endless file never end).
+bool read_whole_file(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
+  std::string bytes, error;
+  if (!read_regular_file(path, bytes, error)) {
+    if (err) *err += error + "\n";
+    return false;
+  }
+  out->assign(bytes.begin(), bytes.end());
+  return true;
+}
 
 /// Reads element `i` of a float accessor with `n` components; false when out of range.
 bool read_floats(const tinygltf::Model& m, const tinygltf::Accessor& a, size_t i, int n, float* out) {
@@ -57,6 +70,8 @@ std::shared_ptr<Mesh> load_gltf_mesh(const std::filesystem::path& file, std::str
   loader.SetImageLoader([](tinygltf::Image*, int, std::string*, std::string*, int, int, const unsigned char*,
                            int, void*) { return true; },
                         nullptr);
+  loader.SetFsCallbacks({&tinygltf::FileExists, &tinygltf::ExpandFilePath, &read_whole_file,
+                         &tinygltf::WriteWholeFile, nullptr});
   tinygltf::Model model;
   std::string err, warn;
   bool binary = file.extension() == ".glb";

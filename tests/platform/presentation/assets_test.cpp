@@ -1,9 +1,11 @@
 #include "platform/presentation/assets.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/gui.hpp"
@@ -89,6 +91,40 @@ TEST_F(AssetDir, ReadsGltfMeshes) {
   std::ofstream(dir / "assets" / "bad.gltf") << "{\"asset\": {\"version\": \"2.0\"}}";
   EXPECT_FALSE(load_gltf_mesh(dir / "assets" / "bad.gltf", err));
   EXPECT_NE(err.find("no mesh"), std::string::npos) << err;
+}
+
+TEST_F(AssetDir, FilesThatCannotBeReadSayWhyAndNeverBlock) {
+  // A pipe in a file's place would block the frame for good; a folder or a stub says what it is.
+  const std::filesystem::path a = dir / "assets";
+  for (const char* name : {"pipe.png", "pipe.wav", "pipe.json", "pipe.gltf"})
+    ASSERT_EQ(::mkfifo((a / name).c_str(), 0600), 0) << name;
+  std::filesystem::create_directories(a / "folder.wav");
+  std::ofstream(a / "stub.png", std::ios::binary) << "\x89PNG";
+  auto image = [](const std::filesystem::path& f, std::string& e) {
+    int w = 0, h = 0;
+    return read_image_size(f, w, h, e);
+  };
+  auto wav = [](const std::filesystem::path& f, std::string& e) { return load_wav(f, e) != nullptr; };
+  auto anim = [](const std::filesystem::path& f, std::string& e) { return load_anim_set(f, e) != nullptr; };
+  auto gltf = [](const std::filesystem::path& f, std::string& e) { return load_gltf_mesh(f, e) != nullptr; };
+  const struct {
+    std::function<bool(const std::filesystem::path&, std::string&)> read;
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {image, "pipe.png", "pipe.png: is not a regular file"},
+      {wav, "pipe.wav", "pipe.wav: is not a regular file"},
+      {anim, "pipe.json", "pipe.json: is not a regular file"},
+      {gltf, "pipe.gltf", "pipe.gltf: is not a regular file"},
+      {wav, "folder.wav", "folder.wav: is a folder, not a file"},
+      {image, "stub.png", "stub.png: not a PNG file"},
+      {image, "none.png", "none.png: cannot read the file"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(c.read(a / c.file, error)) << c.file;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+  }
 }
 
 TEST(AssetFields, BadValuesSayWhatIsExpected) {
