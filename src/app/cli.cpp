@@ -443,9 +443,29 @@ int check_command(const std::string& dir, std::ostream& out, std::ostream& err) 
   return 0;
 }
 
+/// The first option given an empty value ("--dump ''" or "--dump="), which would quietly mean its
+/// default (no dump, the start scene, no timeline); "" when there is none. --store and --clock
+/// say more about theirs where they are read.
+std::string option_given_nothing(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
+    size_t eq = a.find('=');
+    std::string name = a.substr(0, eq);
+    if (name == "--store" || name == "--clock") continue;
+    if (eq != std::string::npos ? eq + 1 == a.size() : i + 1 < args.size() && args[i + 1].empty())
+      return name;
+  }
+  return "";
+}
+
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (std::string name = option_given_nothing(args); !name.empty()) {
+    err << "error: " << name << " was given an empty value; leave the option out for its default\n";
+    return kExitBadOption;
+  }
   CLI::App app{"sniper: runs, plays and checks the game"};
   app.require_subcommand(1);
 
