@@ -13,12 +13,13 @@ frames=$((seconds * 60))
 at=$(seq -s, 60 60 $((frames - 60)))
 dump=$(mktemp)
 trap 'rm -f "$dump"' EXIT
-"$sniper" run --scene "$scene" --frames "$frames" --input "$input" --dump "$dump" --dump-at "$at"
+# A run of a second or less has no picture between its ends.
+"$sniper" run --scene "$scene" --frames "$frames" --input "$input" --dump "$dump" ${at:+--dump-at "$at"}
 python3 - "$dump" "$objects" "$spawned" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
 names, spawned = sys.argv[2].split(), sys.argv[3].split()
-for s in d["snapshots"] + [d]:
+for s in d.get("snapshots", []) + [d]:
     objs = {o["path"]: o for o in s["objects"]}
     poses = "  ".join(f"{n} {objs[n]['rotation'][1]:5.1f}/{objs[n]['rotation'][0]:5.1f} x {objs[n]['position'][0]:5.2f}"
                       for n in names)
