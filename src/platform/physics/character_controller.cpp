@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/physics/exact_geometry.hpp"
 #include "platform/physics/physics_world.hpp"
 
 namespace sg {
@@ -15,20 +16,35 @@ constexpr int kMaxSlides = 4;
 /// Rounds of pushing out of overlaps before a move.
 constexpr int kMaxRecoveries = 4;
 
-/// The nearest blocking surface along a capsule sweep, ignoring the capsule itself, triggers, layers
-/// that do not collide and surfaces the move leaves.
+/// How near (units) a sweep may pass a collider's box and still be stopped by it: the sweep reports a
+/// hit a millimetre short of touching, so a box further than this from the swept volume cannot stop it.
+constexpr float kSweepReach = 0.005f;
+
+/// Gathers what a move may meet, once per move: every object the broad phase holds whose box touches
+/// the box the whole move can reach, apart from the capsule itself, triggers and layers that do not
+/// collide, each with its own (tighter) box.
+struct Gather : btBroadphaseAabbCallback {
+  std::vector<NearObject>& out;
+  const btCollisionObject* self;
+  const Physics& physics;
+  int layer;
+  Gather(std::vector<NearObject>& o, const btCollisionObject* s, const Physics& p, int l)
+      : out(o), self(s), physics(p), layer(l) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (o == self || is_trigger_object(o) || !physics.layers_collide(layer, layer_of(o))) return true;
+    NearObject& n = out.emplace_back();
+    n.object = o;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), n.lo, n.hi);
+    return true;
+  }
+};
+
+/// The nearest blocking surface along a capsule sweep, ignoring surfaces the move leaves.
 struct SweepResult : btCollisionWorld::ClosestConvexResultCallback {
-  const btCollisionObject* self = nullptr;
-  const Physics* physics = nullptr;
-  int layer = 0;
   btVector3 motion;
   SweepResult(const btVector3& from, const btVector3& to)
       : ClosestConvexResultCallback(from, to), motion(to - from) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == self || is_trigger_object(o)) return false;
-    return physics->layers_collide(layer, layer_of(o));
-  }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
     btVector3 n = normal_in_world
                       ? r.m_hitNormalLocal
@@ -39,17 +55,49 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback {
   }
 };
 
+/// Sweeps a capsule that keeps its rotation from `from` to `to` through the objects gathered for the
+/// move whose boxes come near the swept volume (the floor under a walker moving sideways does not).
+/// Each is solved exactly when its shape allows (`exact::sweep_upright_capsule`), else by Bullet's
+/// convex cast, as Bullet's own sweep would test it.
+void sweep_near(const btConvexShape* shape, const btVector3& from, const btVector3& to,
+                const btVector3& shape_lo, const btVector3& shape_hi, const std::vector<NearObject>& near,
+                SweepResult& result) {
+  const btVector3 reach(kSweepReach, kSweepReach, kSweepReach);
+  btVector3 lo = shape_lo + from, hi = shape_hi + from;
+  lo.setMin(shape_lo + to), hi.setMax(shape_hi + to);
+  lo -= reach, hi += reach;
+  const auto* capsule =
+      shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE ? static_cast<const btCapsuleShape*>(shape) : nullptr;
+  const btVector3 motion = to - from;
+  const btTransform from_pose(btQuaternion::getIdentity(), from), to_pose(btQuaternion::getIdentity(), to);
+  for (const NearObject& n : near) {
+    if (result.m_closestHitFraction == 0) return;  // touching at the start: nothing is nearer
+    if (!TestAabbAgainstAabb2(lo, hi, n.lo, n.hi)) continue;
+    btCollisionObject* o = n.object;
+    if (capsule) {
+      double t = 0;
+      btVector3 normal;
+      exact::SweepAnswer answer = exact::sweep_upright_capsule(*capsule, from, motion, *o, t, normal);
+      if (answer == exact::SweepAnswer::Miss) continue;
+      if (answer == exact::SweepAnswer::Hit) {
+        if (t < result.m_closestHitFraction) {
+          btVector3 at = from + motion * static_cast<btScalar>(t) - normal * capsule->getRadius();
+          btCollisionWorld::LocalConvexResult r(o, nullptr, normal, at, static_cast<btScalar>(t));
+          result.addSingleResult(r, true);
+        }
+        continue;
+      }
+    }
+    btCollisionWorld::objectQuerySingle(shape, from_pose, to_pose, o, o->getCollisionShape(),
+                                        o->getWorldTransform(), result, 0);
+  }
+}
+
+/// The push out of everything the capsule overlaps.
 struct Overlaps : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* self = nullptr;
-  const Physics* physics = nullptr;
-  int layer = 0;
   Vec3 push;
   bool any = false;
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o == self || is_trigger_object(o)) return false;
-    return physics->layers_collide(layer, layer_of(o));
-  }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                            const btCollisionObjectWrapper*, int, int) override {
     float depth = -cp.getDistance();
@@ -118,33 +166,52 @@ uint32_t CharacterController::move(Vec3 displacement) {
   Vec3 c = start + offset;
   int layer = object().layer();
   float walkable = std::cos(slope_limit * kDeg2Rad) - 1e-4f;
+  // The capsule's box about its centre (it never turns).
+  btVector3 shape_lo, shape_hi;
+  shape->getAabb(btTransform::getIdentity(), shape_lo, shape_hi);
+
+  Vec3 horizontal{displacement.x, 0, displacement.z};
+  float up_step = horizontal.sqr_length() > 1e-12f ? step_offset : 0;
+  float rise = up_step + std::max(displacement.y, 0.0f);
+  float drop_most = up_step + std::max(-displacement.y, 0.0f) + 2 * skin_width;
+  // What the move may meet, gathered from the broad phase once: the way across (sliding may turn it
+  // up or down a slope as far) in every direction, the lift above and the drop below.
+  std::vector<NearObject>& near = p.world().controller_near;
+  auto gather = [&] {
+    near.clear();
+    float across = horizontal.length() + kSweepReach;
+    btVector3 lo = shape_lo + to_bt(c) - btVector3(across, across + drop_most, across);
+    btVector3 hi = shape_hi + to_bt(c) + btVector3(across, across + rise, across);
+    Gather g(near, object_.get(), p, layer);
+    p.world().broadphase.aabbTest(lo, hi, g);
+  };
+  gather();
 
   // Sweeps the capsule from `from` towards `to`; the fraction travelled and the surface on a hit.
   auto sweep = [&](Vec3 from, Vec3 to, float& fraction, Vec3& normal) {
     if ((to - from).sqr_length() < 1e-12f) return false;
     SweepResult r(to_bt(from), to_bt(to));
-    r.self = object_.get(), r.physics = &p, r.layer = layer;
-    world.convexSweepTest(shape, btTransform(btQuaternion::getIdentity(), to_bt(from)),
-                          btTransform(btQuaternion::getIdentity(), to_bt(to)), r, 0);
+    sweep_near(shape, to_bt(from), to_bt(to), shape_lo, shape_hi, near, r);
     if (!r.hasHit()) return false;
     fraction = r.m_closestHitFraction;
     normal = from_bt(r.m_hitNormalWorld).normalized();
     return true;
   };
 
-  // Out of anything it was left overlapping (spawned in a wall, a body moved into it).
+  // Out of anything it was left overlapping (spawned in a wall, a body moved into it); what only
+  // comes near (the floor it stands a skin above) has no box meeting the capsule's.
   for (int i = 0; i < kMaxRecoveries; ++i) {
     object_->setWorldTransform(btTransform(btQuaternion::getIdentity(), to_bt(c)));
     Overlaps o;
-    o.self = object_.get(), o.physics = &p, o.layer = layer;
-    world.contactTest(object_.get(), o);
+    o.self = object_.get();
+    const btVector3 lo = shape_lo + to_bt(c), hi = shape_hi + to_bt(c);
+    for (const NearObject& n : near)
+      if (TestAabbAgainstAabb2(lo, hi, n.lo, n.hi)) world.contactPairTest(object_.get(), n.object, o);
     if (!o.any) break;
     c += o.push;
+    gather();  // pushed: what is near has changed
   }
 
-  Vec3 horizontal{displacement.x, 0, displacement.z};
-  float up_step = horizontal.sqr_length() > 1e-12f ? step_offset : 0;
-  float rise = up_step + std::max(displacement.y, 0.0f);
   float risen = 0;
   float fraction = 0;
   Vec3 normal;

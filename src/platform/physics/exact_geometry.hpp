@@ -160,4 +160,27 @@ inline bool clip_to_box(D3 o, D3 d, D3 lo, D3 hi, double& t0, double& t1) {
   return true;
 }
 
+// ---- Sweeps of an upright capsule (exact_sweep.cpp)
+//
+// A capsule that keeps its rotation, swept through a convex shape, is a point moving along a segment
+// through the Minkowski sum of the two: against an upright capsule or a sphere an upright capsule,
+// against a box turned only about Y a box with its edges rounded. Motions are given whole (t runs
+// 0..1 over the move), and shapes start clear of each other.
+
+/// First contact of o + t d (t in 0..1) with a capsule along `axis` (its core from -half to half on
+/// that axis, about the origin) of radius r; the outward normal there.
+bool segment_axis_capsule(D3 o, D3 d, int axis, double half, double r, double& t, D3& n);
+/// First contact of o + t d (t in 0..1) with a box of half extents `half` about the origin whose
+/// edges and corners are rounded by r (the box grown by r in every direction); the outward normal.
+bool segment_rounded_box(D3 o, D3 d, D3 half, double r, double& t, D3& n);
+
+enum class SweepAnswer { Miss, Hit, Unsure };
+/// The sweep of `cast`, an upright capsule (Y up) centred at `from`, by `motion` against the Bullet
+/// object `target`, solved exactly when the target's shape is a box turned only about Y, a sphere or
+/// an upright capsule. On a hit: the fraction of the motion travelled and the normal facing the
+/// capsule. Unsure for any other shape, or when the two start within a millimetre of each other
+/// (where Bullet's own cast decides).
+SweepAnswer sweep_upright_capsule(const btCapsuleShape& cast, const btVector3& from, const btVector3& motion,
+                                  const btCollisionObject& target, double& fraction, btVector3& normal);
+
 }  // namespace sg::exact

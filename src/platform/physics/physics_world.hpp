@@ -77,6 +77,12 @@ struct ContactEvent {
   Collision collision;  // collision events only (the pointers are re-read at delivery)
 };
 
+/// An object near a character controller's move, with its box (see `CharacterController::move`).
+struct NearObject {
+  btCollisionObject* object;
+  btVector3 lo, hi;
+};
+
 struct Physics::World {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -93,6 +99,7 @@ struct Physics::World {
   size_t events_used = 0;                // (the rest keep their room for the next step)
   std::vector<ContactEvent> delivering;  // the events being delivered
   std::vector<std::pair<const btDbvtNode*, float>> ray_stack;  // scratch for ray casts
+  std::vector<NearObject> controller_near;                     // scratch for character controller moves
 };
 
 /// The collider or body a Bullet object stands for.

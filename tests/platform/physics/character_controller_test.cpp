@@ -166,3 +166,95 @@ TEST(CharacterController, TurningKeepsQueriesTrueForWhatTurnsWithIt) {
 
 }  // namespace
 }  // namespace sg
+
+namespace sg {
+namespace {
+
+TEST(CharacterController, WalksUpAndDownWalkableSlopesStandingOnThem) {
+  // Ramps rising along +x from x = 2 (boxes tipped about Z), under the 45 degree slope limit.
+  for (float degrees : {20.0f, 35.0f}) {
+    SCOPED_TRACE(degrees);
+    Level l;
+    l.block({0, -0.5f, 0}, {100, 1, 100});
+    const float a = degrees * kDeg2Rad, len = 8;
+    Template ramp;
+    ramp.root.with<BoxCollider>([&](BoxCollider& c) { c.size = {len, 0.2f, 10}; });
+    // Its top face starts at (2, 0) and climbs at the angle.
+    Vec3 mid{2 + std::cos(a) * len / 2 + std::sin(a) * 0.1f, std::sin(a) * len / 2 - std::cos(a) * 0.1f, 0};
+    l.g.spawn(ramp, mid, Quat::euler(0, 0, degrees));
+    // Resting on the face: the foot of a capsule's round end stands r (1 / cos a - 1) above the slope
+    // under its centre, and the skin r / cos a.
+    const float above = 0.5f * (1 / std::cos(a) - 1) + 0.02f / std::cos(a);
+    l.walker({0, 0, 0});
+    l.walk({2, 0, 0}, 120);  // 4 units of walking: 2 of them up the ramp
+    EXPECT_TRUE(l.cc->is_grounded());
+    EXPECT_GT(l.feet().x, 3.0f);
+    EXPECT_NEAR(l.feet().y, (l.feet().x - 2) * std::tan(a) + above, 0.03f);
+    l.walk({-2, 0, 0}, 30);  // back down one unit, still standing on it
+    EXPECT_TRUE(l.cc->is_grounded());
+    EXPECT_NEAR(l.feet().y, (l.feet().x - 2) * std::tan(a) + above, 0.03f);
+  }
+}
+
+TEST(CharacterController, WalkersAndRoundThingsStopEachOther) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.walker({0, 0, 0});
+  CharacterController* a = l.cc;
+  l.walker({4, 0, 0});
+  CharacterController* b = l.cc;
+  Template post;
+  post.root.with<SphereCollider>([](SphereCollider& c) { c.radius = 0.5f; });
+  l.g.spawn(post, {0, 1, 4}, {});
+  for (int i = 0; i < 90; ++i) {
+    a->move(Vec3{3, -2, 0} * kFrame);
+    b->move(Vec3{-3, -2, 0} * kFrame);
+    l.g.step(kFrame);
+  }
+  // Met in the middle and held there, a capsule's width apart.
+  const float gap = b->transform().position().x - a->transform().position().x;
+  EXPECT_GT(gap, 0.99f);
+  EXPECT_LT(gap, 1.1f);
+  EXPECT_NEAR(a->transform().position().x + b->transform().position().x, 4, 0.1f);
+  EXPECT_TRUE(a->is_grounded() && b->is_grounded());
+  // Walking round a post at an angle: it slides off and past it.
+  l.cc = a;
+  l.walk({0, 0, 3}, 120);
+  EXPECT_GT(a->transform().position().z, 5.5f);
+  EXPECT_GT(std::fabs(a->transform().position().x - 0), 0.0f);
+  EXPECT_GT(distance(a->transform().position() + Vec3{0, 1, 0}, Vec3{0, 1, 4}), 0.99f);
+}
+
+TEST(CharacterController, SlidesAlongAWallTurnedAboutUp) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  // A wall across the way at 45 degrees, through (3, 0): its face towards the walker faces (-1, 0, 1).
+  Template wall;
+  wall.root.with<BoxCollider>([](BoxCollider& c) { c.size = {0.4f, 4, 30}; });
+  l.g.spawn(wall, {3, 2, 0}, Quat::euler(0, 45, 0));
+  l.walker({0, 0, 0});
+  l.walk({3, 0, 0}, 120);
+  // Stopped by the face (its centre half a unit and half the wall's thickness from the wall's middle
+  // plane) and slid along it towards +z.
+  const Vec3 p = l.feet();
+  const float from_plane = (p.x - 3 - p.z) / std::sqrt(2.0f);  // along the wall's normal (1, 0, -1)
+  EXPECT_NEAR(from_plane, -0.7f, 0.03f);
+  EXPECT_GT(p.z, 1.0f);
+  EXPECT_TRUE(l.cc->is_grounded());
+}
+
+TEST(CharacterController, IsPushedOutOfABoxMovedIntoIt) {
+  Level l;
+  l.block({0, -0.5f, 0}, {100, 1, 100});
+  l.walker({0, 0, 0});
+  l.walk({}, 5);
+  // A crate set down overlapping the capsule's side by 0.2.
+  l.block({0.6f, 1, 0}, {0.6f, 2, 2});
+  l.walk({}, 10);
+  EXPECT_NEAR(l.feet().x, -0.2f, 0.03f);  // moved -x until clear of the crate
+  EXPECT_NEAR(l.feet().y, 0, 0.05f);
+  EXPECT_TRUE(l.cc->is_grounded());
+}
+
+}  // namespace
+}  // namespace sg
