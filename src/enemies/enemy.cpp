@@ -117,8 +117,10 @@ void EnemySpawner_pool::on_frame() {
   const Vec3 centre = t.position();
   OnActive = !PlayerEnter;
   if (PlayerEnter)
-    for (SceneObject* p : game().find_all_with_tag(PlayerTag))
-      if (distance(p->transform().position(), centre) < scale.x) OnActive = true;
+    game().each_with_tag(player_tag_(PlayerTag), [&](SceneObject& p) {
+      if (distance(p.transform().position(), centre) < scale.x) OnActive = true;
+      return !OnActive;  // one near is enough
+    });
   if (!OnActive) return;
 
   ObjectExistCheck();

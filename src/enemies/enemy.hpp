@@ -86,6 +86,7 @@ class EnemySpawner_pool : public Component {
  private:
   void tell_once(const std::string& what);
   bool told_ = false;
+  NameOf player_tag_;  // PlayerTag, interned once
 };
 
 }  // namespace sg

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -138,8 +139,25 @@ class Game {
   SceneObject* find(std::string_view name_or_path) const;
   /// The first active object with `tag`, or null.
   SceneObject* find_with_tag(std::string_view tag) const;
-  /// Every active object with `tag`, in creation order.
+  /// Every active object with `tag`, in creation order (a new list: for scripts and tests).
   std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+  /// Calls `f(SceneObject&)` for every active object with `tag`, in creation order, straight from the
+  /// tag index (no allocation; what runs every frame uses this). When `f` returns a bool, false stops
+  /// the walk. An object tagged or untagged by `f` may be seen or missed.
+  template <class F>
+  void each_with_tag(Name tag, F&& f) const {
+    const std::vector<SceneObject*>* list = tag_list(tag);
+    if (!list) return;
+    for (size_t i = 0; i < list->size(); ++i) {
+      SceneObject* o = (*list)[i];
+      if (!o || !o->active_in_hierarchy()) continue;
+      if constexpr (std::is_same_v<std::invoke_result_t<F&, SceneObject&>, bool>) {
+        if (!f(*o)) return;
+      } else {
+        f(*o);
+      }
+    }
+  }
   /// How many active objects carry `tag` (no allocation; the level managers count every frame).
   size_t count_with_tag(std::string_view tag) const;
   size_t count_with_tag(Name tag) const;
@@ -304,6 +322,9 @@ class Game {
   // Objects by tag, in the order they joined (a scene's objects leave in one frame: no search).
   using TagList = OrderedSlots<SceneObject, &SceneObject::tag_slot_>;
   std::unordered_map<Name, TagList> tagged_;
+  /// The objects carrying `tag` in the order they joined, with null where one left; null when none
+  /// ever did.
+  const std::vector<SceneObject*>* tag_list(Name tag) const;
   std::vector<MomentEntry> frame_list_, physics_list_, gui_list_;  // started, live components
   bool frame_dirty_ = false, physics_dirty_ = false, gui_dirty_ = false;
   std::vector<Handle<Component>> start_pending_;

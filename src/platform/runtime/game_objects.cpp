@@ -378,6 +378,11 @@ std::vector<SceneObject*> Game::find_all_with_tag(std::string_view tag) const {
   return out;
 }
 
+const std::vector<SceneObject*>* Game::tag_list(Name tag) const {
+  auto it = tagged_.find(tag);
+  return it == tagged_.end() ? nullptr : &it->second.with_holes();
+}
+
 size_t Game::count_with_tag(std::string_view tag) const {
   std::optional<Name> known = Name::known(tag);
   return known ? count_with_tag(*known) : 0;

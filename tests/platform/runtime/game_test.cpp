@@ -484,10 +484,26 @@ TEST(GameState, FindByNameAndTagSeesActiveObjectsOnly) {
   EXPECT_EQ(g.find("Enemy1/Crate"), nullptr);
   EXPECT_EQ(g.find_with_tag("Enemy"), &b);
   EXPECT_EQ(g.find_all_with_tag("Enemy"), (std::vector<SceneObject*>{&b}));
+  // The walk over the tag index sees the same, and stops when asked.
+  auto walk = [&](bool stop_at_first) {
+    std::vector<SceneObject*> seen;
+    g.each_with_tag(Name("Enemy"), [&](SceneObject& o) {
+      seen.push_back(&o);
+      return !stop_at_first;
+    });
+    return seen;
+  };
+  EXPECT_EQ(walk(false), (std::vector<SceneObject*>{&b}));
   a.set_active(true);
+  EXPECT_EQ(walk(false), (std::vector<SceneObject*>{&a, &b, &c}));
+  EXPECT_EQ(walk(true), (std::vector<SceneObject*>{&a}));
+  int untagged = 0;
+  g.each_with_tag(Name("Nobody"), [&](SceneObject&) { ++untagged; });
+  EXPECT_EQ(untagged, 0);
   EXPECT_EQ(g.find("Enemy1/Crate"), &c);
   c.set_tag("Player");
   EXPECT_EQ(g.count_with_tag("Enemy"), 2u);
+  EXPECT_EQ(walk(false), (std::vector<SceneObject*>{&a, &b}));  // past the place c left
   EXPECT_EQ(g.find_with_tag("Player"), &c);
   EXPECT_EQ(g.find_with_tag("Nobody"), nullptr);
 }
