@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
@@ -65,6 +66,53 @@ TEST(Movers, BadEndsAndTimesStandStillWithOneLine) {
   EXPECT_TRUE(std::isfinite(f.transform().position().y));
   EXPECT_EQ(g.log().lines().size(), 2u);
   (void)m;
+}
+
+TEST(Movers, TurnerAndMarkerWithoutWhatTheyFollowKeepStillAndSaySoOnce) {
+  // What each lacks, and the line it gives.
+  struct Case {
+    const char* name;
+    bool target, image, camera;
+    const char* line;
+  } cases[] = {
+      {"turner without target", false, true, true, "Lerp_Time_Target on 'Turret': target is not set"},
+      {"marker without target", false, true, true, "Waypoint_ on 'View': target is not set"},
+      {"marker without image", true, false, true, "Waypoint_ on 'View': img is not set"},
+      {"marker without camera", true, true, false, "Waypoint_ on 'View': there is no main camera"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool turner = std::string(c.name).starts_with("turner");
+    Game g;
+    SceneObject& view = g.create_object("View");
+    if (c.camera) view.set_tag("MainCamera"), view.add<Camera>();
+    SceneObject& t = g.create_object("Target");
+    t.transform().set_position({0, 0, -10});  // behind the view: a marker would move to an edge
+    SceneObject& ui = g.create_object("Marker");
+    Image& img = ui.add<Image>();
+    img.anchor_min = img.anchor_max = {0, 0};
+    img.size = {50, 40};
+    const ViewRect before = img.screen_rect();
+    SceneObject& turret = g.create_object("Turret");
+    turret.transform().set_rotation(Quat::euler(0, 30, 0));
+    const Quat facing = turret.transform().rotation();
+    if (turner) {
+      auto& l = turret.add<Lerp_Time_Target>();
+      l.speed = 2, l.period = 0.1f;
+    } else {
+      auto& w = view.add<Waypoint_>();
+      if (c.image) w.img = Handle<Image>(&img);
+      if (c.target) w.target = Handle<SceneObject>(&t);
+    }
+    frames(g, 30);
+    EXPECT_GT(std::fabs(dot(turret.transform().rotation(), facing)), 1 - 1e-6f);  // not turned
+    EXPECT_EQ(img.screen_rect().x, before.x);
+    EXPECT_EQ(img.screen_rect().y, before.y);
+    int n = 0;
+    for (auto& l : g.log().lines()) n += l.find(c.line) != std::string::npos;
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(g.log().lines().size(), 1u);
+  }
 }
 
 TEST(Floating_, RisesAndFallsInLegsOfSpeedSeconds) {
