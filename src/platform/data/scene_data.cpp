@@ -4,6 +4,7 @@
 
 #include <map>
 #include <span>
+#include <unordered_set>
 
 #include "platform/data/scene_reading.hpp"
 
@@ -12,6 +13,31 @@ namespace sg {
 using namespace reading;
 
 namespace {
+
+/// Gathers the assets named by units and templates, each once, with the place of its first use.
+class AssetUses {
+ public:
+  explicit AssetUses(std::vector<AssetUse>& out) : out_(out) {}
+  void add(const Unit& u) {
+    for (size_t i = 0; i < u.ctx.asset_refs.size(); ++i) {
+      const auto& a = u.ctx.asset_refs[i];
+      if (!seen_.insert(a.kind + '\n' + a.name).second) continue;
+      std::string where = a.loc.str();
+      if (i < u.asset_where.size() && !u.asset_where[i].empty()) where += ": " + u.asset_where[i];
+      out_.push_back({a.kind, a.name, std::move(where)});
+    }
+  }
+  void add(const std::vector<PendingSlot>& templates) {
+    for (const PendingSlot& p : templates)
+      if (p.target)
+        for (const AssetUse& a : p.target->assets)
+          if (seen_.insert(a.kind + '\n' + a.name).second) out_.push_back(a);
+  }
+
+ private:
+  std::vector<AssetUse>& out_;
+  std::unordered_set<std::string> seen_;
+};
 
 /// Parses scene text of which `capacity` bytes can be read (see JsonStream).
 LoadResult<SceneDesc> parse_scene_text(std::string_view text, size_t capacity, const std::string& file_name,
@@ -44,6 +70,10 @@ LoadResult<SceneDesc> parse_scene_text(std::string_view text, size_t capacity, c
 
   for (auto& p : pending) *p.slot = p.target;
   for (auto& [name, t] : parts.local) desc->templates.emplace(name, t);
+  AssetUses uses(desc->assets);
+  uses.add(parts.scene_unit);
+  for (auto& [name, u] : parts.template_units) uses.add(u);
+  uses.add(pending);
   return {desc, {}};
 }
 
@@ -69,6 +99,9 @@ LoadResult<Template> parse_template_text(std::string_view text, size_t capacity,
   resolve_templates(reader, u, nullptr, options, pending, nullptr);
   if (!errors.empty()) return failed<Template>(std::move(errors));
   for (auto& p : pending) *p.slot = p.target;
+  AssetUses uses(t->assets);
+  uses.add(u);
+  uses.add(pending);
   return {t, {}};
 }
 

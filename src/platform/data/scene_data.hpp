@@ -65,11 +65,21 @@ struct ObjectDesc {
   }
 };
 
+/// An asset that a scene's or a template's values name, with the place of its first use
+/// ("file:line:column: object path: Component.field"), so whoever reads it ahead can say where it
+/// was asked for.
+struct AssetUse {
+  std::string kind;  // "audio", "texture", "mesh", "font", "anim"
+  std::string name;
+  std::string where;
+};
+
 /// A subtree of objects with components that can be spawned any number of times.
 struct Template {
   std::shared_ptr<Arena> arena;  // the memory of the descriptions read from a file (first: freed last)
   std::string name;
   ObjectDesc root;
+  std::vector<AssetUse> assets;  // each once: its own and those of the templates it names (read from files)
 };
 
 /// A template: {"template": "Name"} (the scene's own templates first, then game/templates/Name.json).
@@ -89,6 +99,7 @@ struct SceneDesc {
   std::string file;
   ArenaVector<ObjectDesc> roots;
   std::map<std::string, TemplateRef> templates;  // the scene's own templates, by name
+  std::vector<AssetUse> assets;  // each once: the scene's, its own templates' and those it names
 };
 
 /// The game's manifest (game/manifest.json): the build list, the start scene, the outside-service

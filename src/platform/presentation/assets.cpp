@@ -16,18 +16,12 @@ std::string cache_key(std::string_view name) {
   return std::string(AssetKindOf<T>::kind) + ":" + std::string(name);
 }
 
-}  // namespace
-
-AssetRegistry::AssetRegistry(Game& game) : game_(game) {
-  if (!game.options().game_dir.empty()) folder_ = game.options().game_dir / "assets";
-}
-
+/// Makes or reads an asset: a built-in one, or a file under `folder`. Touches nothing shared, so a
+/// loading worker may call it.
 template <class T>
-std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
-  std::string key = cache_key<T>(name);
-  if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<const T>(it->second);
+std::shared_ptr<T> make_asset(const std::filesystem::path& folder, std::string_view name,
+                              std::string& error) {
   std::shared_ptr<T> made;
-  std::string error;
   if (is_builtin(name)) {
     std::string_view base = name.substr(kBuiltinPrefix.size());
     if constexpr (std::is_same_v<T, AudioClip>)
@@ -43,10 +37,10 @@ std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
       error = "no built-in " + std::string(AssetKindOf<T>::kind) + " called \"" + std::string(base) + "\"";
   } else if (!valid_resource_name(name)) {
     error = "bad asset name \"" + std::string(name) + "\"";
-  } else if (!inside_folder(folder_, folder_ / std::string(name))) {
+  } else if (!inside_folder(folder, folder / std::string(name))) {
     error = "\"" + std::string(name) + "\" lies outside the game's assets folder";
   } else {
-    std::filesystem::path file = folder_ / std::string(name);
+    std::filesystem::path file = folder / std::string(name);
     if constexpr (std::is_same_v<T, AudioClip>)
       made = load_wav(file, error);
     else if constexpr (std::is_same_v<T, Texture>) {
@@ -64,14 +58,90 @@ std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
       made = load_anim_set(file, error);
     }
   }
-  if (made)
-    made->name = std::string(name);
-  else
-    game_.log().log("Asset " + std::string(AssetKindOf<T>::kind) + " \"" + std::string(name) +
-                    "\" not loaded: " + error);
-  // A failure is cached too, so a missing file is reported once, not every time it is asked for.
-  cache_[key] = made;
+  if (made) made->name = std::string(name);
   return made;
+}
+
+/// make_asset by the kind's name; false for a kind the registry does not keep.
+bool make_asset_of_kind(const std::filesystem::path& folder, std::string_view kind, std::string_view name,
+                        std::shared_ptr<const void>& made, std::string& error) {
+  if (kind == AssetKindOf<AudioClip>::kind)
+    made = make_asset<AudioClip>(folder, name, error);
+  else if (kind == AssetKindOf<Texture>::kind)
+    made = make_asset<Texture>(folder, name, error);
+  else if (kind == AssetKindOf<Mesh>::kind)
+    made = make_asset<Mesh>(folder, name, error);
+  else if (kind == AssetKindOf<Font>::kind)
+    made = make_asset<Font>(folder, name, error);
+  else if (kind == AssetKindOf<AnimSet>::kind)
+    made = make_asset<AnimSet>(folder, name, error);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+AssetRegistry::AssetRegistry(Game& game) : game_(game) {
+  if (!game.options().game_dir.empty()) folder_ = game.options().game_dir / "assets";
+}
+
+template <class T>
+std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
+  std::string key = cache_key<T>(name);
+  // No lock to read: only this thread adds.
+  if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<const T>(it->second);
+  std::string error;
+  std::shared_ptr<const T> made = make_asset<T>(folder_, name, error);
+  keep(std::move(key), made, AssetKindOf<T>::kind, name, error, "");
+  return made;
+}
+
+void AssetRegistry::keep(std::string key, std::shared_ptr<const void> made, std::string_view kind,
+                         std::string_view name, const std::string& error, const std::string& where) {
+  if (!made)
+    game_.log().log((where.empty() ? "" : where + ": ") + "Asset " + std::string(kind) + " \"" +
+                    std::string(name) + "\" not loaded: " + error);
+  // A failure is cached too, so a missing file is reported once, not every time it is asked for.
+  std::lock_guard lock(cache_mutex_);
+  cache_[std::move(key)] = std::move(made);
+}
+
+namespace {
+/// What a loading worker read ahead for the frame's thread.
+struct ReadAhead {
+  struct Item {
+    std::string key;
+    const AssetUse* use;  // in the scene description, which the load keeps
+    std::shared_ptr<const void> made;
+    std::string error;
+  };
+  std::vector<Item> items;
+};
+}  // namespace
+
+std::shared_ptr<void> AssetRegistry::read_ahead(const std::vector<AssetUse>& assets) {
+  auto read = std::make_shared<ReadAhead>();
+  for (const AssetUse& a : assets) {
+    std::string key = a.kind + ":" + a.name;
+    {
+      std::lock_guard lock(cache_mutex_);
+      if (cache_.count(key)) continue;
+    }
+    ReadAhead::Item item{std::move(key), &a, nullptr, {}};
+    if (make_asset_of_kind(folder_, a.kind, a.name, item.made, item.error))
+      read->items.push_back(std::move(item));
+  }
+  return read;
+}
+
+void AssetRegistry::adopt(std::shared_ptr<void> read) {
+  auto* r = static_cast<ReadAhead*>(read.get());
+  if (!r) return;
+  for (ReadAhead::Item& item : r->items)
+    if (!cache_.count(item.key))  // this thread may have loaded it meanwhile
+      keep(std::move(item.key), std::move(item.made), item.use->kind, item.use->name, item.error,
+           item.use->where);
 }
 
 std::shared_ptr<const AudioClip> AssetRegistry::audio(std::string_view n) { return load<AudioClip>(n); }
@@ -82,7 +152,9 @@ std::shared_ptr<const AnimSet> AssetRegistry::anim(std::string_view n) { return 
 
 AssetRegistry& assets_of(Game& game) {
   if (auto* a = game.service<AssetRegistry>()) return *a;
-  return game.set_service(std::make_shared<AssetRegistry>(game));
+  auto a = std::make_shared<AssetRegistry>(game);
+  game.add_load_preparer(a);
+  return game.set_service(std::move(a));
 }
 
 bool asset_exists(const Manifest& manifest, std::string_view kind, std::string_view name) {

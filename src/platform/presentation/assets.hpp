@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "platform/base/math.hpp"
 #include "platform/classes/registry.hpp"
+#include "platform/runtime/load_preparer.hpp"
 
 namespace sg {
 
@@ -176,8 +178,11 @@ using MeshRef = AssetRef<Mesh>;
 using FontRef = AssetRef<Font>;
 using AnimSetRef = AssetRef<AnimSet>;
 
-/// The registry of loaded assets (a game service).
-class AssetRegistry {
+/// The registry of loaded assets (a game service). For a scene loading in the background it reads
+/// and decodes the scene's assets on the loading worker (a LoadPreparer), and the frame's thread
+/// takes them over before the scene's objects are made; a fault is logged then, with the place in
+/// the scene that asked for the asset.
+class AssetRegistry : public LoadPreparer {
  public:
   explicit AssetRegistry(Game& game);
 
@@ -193,12 +198,21 @@ class AssetRegistry {
   /// The folder files are read from (game folder's assets/).
   const std::filesystem::path& folder() const { return folder_; }
 
+  std::shared_ptr<void> read_ahead(const std::vector<AssetUse>& assets) override;
+  void adopt(std::shared_ptr<void> read) override;
+
  private:
   template <class T>
   std::shared_ptr<const T> load(std::string_view name);
+  /// Caches an asset, or its failure (logged once, after `where` when that is known).
+  void keep(std::string key, std::shared_ptr<const void> made, std::string_view kind, std::string_view name,
+            const std::string& error, const std::string& where);
   Game& game_;
   std::filesystem::path folder_;
-  std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;  // "kind:name" -> asset
+  // "kind:name" -> asset. Only the frame's thread adds to it (under the lock); a loading worker
+  // reads it under the lock to skip what is cached already.
+  std::map<std::string, std::shared_ptr<const void>, std::less<>> cache_;
+  std::mutex cache_mutex_;
 };
 
 /// The game's asset registry (installed on first use).

@@ -20,6 +20,7 @@
 #include "platform/data/scene_data.hpp"
 #include "platform/input/input.hpp"
 #include "platform/runtime/component.hpp"
+#include "platform/runtime/load_preparer.hpp"
 #include "platform/runtime/os_services.hpp"
 #include "platform/runtime/routine.hpp"
 #include "platform/runtime/scene_object.hpp"
@@ -204,6 +205,8 @@ class Game {
   /// not in the build list fails at the end of this frame.
   std::shared_ptr<SceneLoad> load_scene_async(std::string_view name);
   void set_load_pacing(LoadPacing p) { load_pacing_ = p; }
+  /// Adds a subsystem that reads ahead what a background load's assets need (see LoadPreparer).
+  void add_load_preparer(std::shared_ptr<LoadPreparer> p) { load_preparers_.push_back(std::move(p)); }
   LoadPacing load_pacing() const { return load_pacing_; }
   /// Reads, checks and builds a scene of the game now (the runner's first scene). False when it is
   /// unknown or has errors (logged); nothing changes then.
@@ -308,6 +311,7 @@ class Game {
   Manifest manifest_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::shared_ptr<LoadPreparer>> load_preparers_;  // shared with the loading workers
   std::vector<System*> systems_;
 
   /// Ends an object and keeps its memory for the next one (objects come and go by the thousand).

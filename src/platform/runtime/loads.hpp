@@ -28,6 +28,9 @@ struct SceneRead {
   std::atomic<size_t> bytes{0}, total{0};  // how far the reader is through the file
   std::shared_ptr<SceneDesc> desc;
   std::vector<std::string> errors;
+  /// What each preparer read ahead, in the order of `preparers`.
+  std::vector<std::shared_ptr<LoadPreparer>> preparers;
+  std::vector<std::shared_ptr<void>> prepared;
 };
 
 struct Game::AsyncLoad {

@@ -150,6 +150,7 @@ std::shared_ptr<SceneLoad> Game::load_scene_async(std::string_view name) {
   a->load = std::make_shared<SceneLoad>();
   a->load->scene = std::string(name);
   a->read = std::make_shared<SceneRead>();
+  a->read->preparers = load_preparers_;
   std::error_code ec;
   auto size = std::filesystem::file_size(options_.game_dir / "scenes" / (std::string(name) + ".json"), ec);
   if (!ec) a->read_frames = 1 + static_cast<int>(size / kPacedBytesPerFrame);
@@ -160,6 +161,9 @@ std::shared_ptr<SceneLoad> Game::load_scene_async(std::string_view name) {
       read->total.store(total, std::memory_order_relaxed);
       read->bytes.store(done, std::memory_order_relaxed);
     });
+    // The assets the level names are read and decoded here too, not while its objects are made.
+    if (desc)
+      for (auto& p : read->preparers) read->prepared.push_back(p->read_ahead(desc->assets));
     read->desc = std::move(desc);
     read->finished.store(true, std::memory_order_release);
   });
@@ -200,6 +204,9 @@ void Game::advance(AsyncLoad& a) {
       finish_failed(a);
       return;
     }
+    for (size_t i = 0; i < a.read->prepared.size(); ++i)
+      a.read->preparers[i]->adopt(std::move(a.read->prepared[i]));
+    a.read->prepared.clear();
     l.desc = a.read->desc;
     for (const ObjectDesc& d : l.desc->roots) {
       a.roots.push_back(&d);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/presentation/animation.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/render.hpp"
@@ -125,6 +126,52 @@ TEST_F(AssetDir, FilesThatCannotBeReadSayWhyAndNeverBlock) {
     EXPECT_FALSE(c.read(a / c.file, error)) << c.file;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
   }
+}
+
+// A scene loaded in the background has its assets read and decoded by the loading worker: they are
+// the registry's once the read is taken, before any object is made, so the level's objects (and the
+// templates it names) get them even when the files are gone by then. A faulty one is reported once,
+// with the place in the scene that asked for it.
+TEST_F(AssetDir, ABackgroundLoadReadsItsAssetsAhead) {
+  auto write = [&](const std::string& rel, const std::string& text) {
+    std::filesystem::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel) << text;
+  };
+  std::filesystem::copy_file(dir / "assets" / "tex" / "a.png", dir / "assets" / "tex" / "b.png");
+  write("manifest.json", R"({"scenes": ["Menu", "Level"], "start": "Menu"})");
+  write("scenes/Menu.json", R"({"objects": [{"name": "MenuRoot"}]})");
+  write("scenes/Level.json", R"({"objects": [
+    {"name": "Sign", "components": [{"class": "SpriteRenderer", "fields": {"sprite": {"asset": "tex/a.png"}}}]},
+    {"name": "Gun", "components": [{"class": "Animator", "fields": {"controller": {"asset": "anim/ok.json"}}},
+                                   {"class": "Shoot3", "fields": {"sound": {"template": "Spark"}}}]},
+    {"name": "Broken", "components": [
+      {"class": "Animator", "fields": {"controller": {"asset": "anim/bad.json"}}}]}]})");
+  write("templates/Spark.json", R"({"name": "Spark", "components": [
+    {"class": "SpriteRenderer", "fields": {"sprite": {"asset": "tex/b.png"}}}]})");
+  write("assets/anim/ok.json", R"({"states": [{"name": "Idle", "loop": true}], "default": "Idle"})");
+  write("assets/anim/bad.json", R"({"states": [{"name": "Idle", "lenght": 1}]})");
+  Game::Options o;
+  o.game_dir = dir;
+  Game g(o);
+  assets_of(g);
+  ASSERT_TRUE(g.open_scene("Menu"));
+  auto load = g.load_scene_async("Level");
+  g.step(1 / 60.0f);  // the read is taken at the end of this frame; the objects come after
+  std::filesystem::remove_all(dir / "assets");
+  for (int i = 0; i < 20 && !load->done && !load->failed; ++i) g.step(1 / 60.0f);
+  ASSERT_TRUE(load->done) << load->error;
+  const SpriteRenderer* sign = g.find("Sign")->get<SpriteRenderer>();
+  ASSERT_TRUE(sign->sprite);
+  EXPECT_EQ(sign->sprite->width, 3);
+  ASSERT_TRUE(g.find("Gun")->get<Animator>()->controller);
+  EXPECT_EQ(g.find("Gun")->get<Animator>()->controller->default_state, "Idle");
+  EXPECT_TRUE(assets_of(g).texture("tex/b.png"));  // the template's, read ahead too
+  EXPECT_FALSE(g.find("Broken")->get<Animator>()->controller);
+  ASSERT_EQ(g.log().lines().size(), 1u) << g.log().lines()[0];
+  const std::string& line = g.log().lines()[0];
+  for (const char* part :
+       {"Level.json:6:", "\"Broken\"", "Animator, field \"controller\"", "bad.json:1:40", "lenght"})
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
 }
 
 TEST(AssetFields, BadValuesSayWhatIsExpected) {
