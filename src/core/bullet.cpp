@@ -49,8 +49,79 @@ void Bullet<R>::on_frame() {
 }
 
 template <const BulletRow& R>
+void Bullet<R>::on_frame_run(MomentRun& run) {
+  // What on_frame of each bullet in turn does, with the rays of plain flights cast together, so
+  // that the physics world's tree stays in the cache from one to the next. A plain flight is a
+  // bullet at the root with nothing below it, nothing physics mirrors and no homing target: its
+  // move changes nothing another bullet reads. So the plain flights ahead are moved on first, as
+  // each would move in its turn (before its path is tested), and then their rays are cast in
+  // order up to the first that hits. Those after the one hit are put back where they were, exactly,
+  // before it strikes, and go on from there afterwards, as they stand then. Anything else steps
+  // on its own in its turn. The same rays are cast in the same order, and every move and strike
+  // happens where on_frame would make it.
+  struct Path {
+    Transform* me;  // null: an empty place
+    Vec3 from, ahead;
+    float length;
+    uint32_t mask;  // 0: no ray is cast
+  };
+  constexpr size_t kStretch = 64;  // flights moved ahead at most
+  Path paths[kStretch];
+  const size_t size = run.size();
+  for (size_t i = 0; i < size;) {
+    // 1. The plain flights from here on move, up to one that is not plain.
+    size_t end = i;
+    float dt = 0;
+    Physics* physics = nullptr;
+    for (; end < size && end - i < kStretch; ++end) {
+      Path& p = paths[end - i];
+      Bullet* b = run.get<Bullet>(end);
+      p.me = b ? b->myTransform : nullptr;
+      if (!b) continue;
+      Transform& me = *p.me;
+      if (!me.moves_alone() || b->target) break;
+      if (!physics) physics = b->physics_, dt = b->game().time().delta_time;
+      p.from = me.position();
+      p.ahead = me.forward();
+      p.length = b->speed * dt;
+      p.mask = p.length > 0 ? b->layerMask.bits : 0;
+      me.set_position(p.from + p.ahead * p.length);
+    }
+    if (end == i) {  // not a plain flight: on its own
+      if (Bullet* b = run.get<Bullet>(i)) b->on_frame();
+      ++i;
+      continue;
+    }
+    // 2. Their rays, in order, up to the first that hits.
+    size_t struck = end;
+    std::optional<RaycastHit> found;
+    for (size_t k = i; k < end; ++k)
+      if (const Path& p = paths[k - i]; p.me && p.mask)
+        // Only a hit is copied: the miss reads nothing of the answer but its flag.
+        if (std::optional<RaycastHit> h = physics->raycast(p.from, p.ahead, p.length, p.mask)) {
+          found = *h;
+          struck = k;
+          break;
+        }
+    if (struck == end) {
+      i = end;
+      continue;
+    }
+    // 3. The flights after the one hit have not had their turn yet: back where they were (last
+    // first, so that two on one transform come back right), then the strike.
+    for (size_t k = end; k-- > struck + 1;)
+      if (const Path& p = paths[k - i]; p.me) p.me->set_position(p.from);
+    Bullet* b = run.get<Bullet>(struck);
+    b->strike(*found);
+    if (b->target) b->home(dt);
+    i = struck + 1;
+  }
+}
+
+template <const BulletRow& R>
 inline void Bullet<R>::step(float dt) {
-  // The path of every frame of every bullet in flight: kept short, the hit and homing are apart.
+  // One bullet's frame on its own (the step inside the spawn, and in a run a bullet that is not a
+  // plain flight): kept short, the hit and homing are apart.
   Transform& me = *myTransform;
   const float length = speed * dt;
   const Vec3 from = me.position(), ahead = me.forward();

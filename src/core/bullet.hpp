@@ -1,6 +1,8 @@
 // The game's own bullets: they step along their forward axis every frame in scaled game time, test
 // each frame's path with one physics ray, and on the first hit deliver the damage message, spawn
-// impact effects, push the hit rigid body one frame later and remove themselves.
+// impact effects, push the hit rigid body one frame later and remove themselves. The bullets of a
+// class that stand together in the frame's list step as one run (on_frame_run), which casts their
+// rays together and changes nothing of what each does.
 //
 // Two classes share one implementation and differ only in their rows of `BulletRow` below.
 #pragma once
@@ -17,6 +19,7 @@
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/runtime/component.hpp"
+#include "platform/runtime/moment_run.hpp"
 
 namespace sg {
 
@@ -37,15 +40,21 @@ class Bullet : public Component {
  public:
   static constexpr bool kTwoEffects = R.effects == BulletEffects::TwoTagged;
 
-  // Fields, in declaration order (construction defaults as the bullet templates expect them).
+  // Fields, in declaration order (construction defaults as the bullet templates expect them). What
+  // every frame of a flight reads (speed, layerMask, myTransform, target) stands together in one
+  // cache line; the dump lists configured fields and state apart, each in its declaration order.
   SG_FIELDS_BEGIN(Bullet);
+  SG_STATE(std::optional<RaycastHit>, hit);                                ///< the last successful path test
   SG_FIELD_IF(R.named_message, std::string, damageMethodName) = "Damage";  ///< message sent to the hit object
-  SG_FIELD(float, speed) = 1000;       ///< units per second of scaled game time
-  SG_FIELD(LayerMask, layerMask);      ///< layers the path ray can hit; empty hits nothing
-  SG_FIELD(float, maxLifeTime) = 3;    ///< seconds of scaled game time before an unspent bullet goes
-  SG_FIELD(float, damage) = 16;        ///< amount sent with the damage message
-  SG_FIELD(float, bulletForce) = 100;  ///< impulse given to a hit rigid body, N*s
-  SG_FIELD(TemplateRef, hitEffect);    ///< effect on objects with the hit tag; a homing bullet's blast
+  SG_FIELD(float, speed) = 1000;                ///< units per second of scaled game time
+  SG_FIELD(LayerMask, layerMask);               ///< layers the path ray can hit; empty hits nothing
+  SG_STATE(Transform*, myTransform) = nullptr;  ///< own transform, taken at creation
+  SG_STATE(Quat, targetRotation);               ///< toward the homing target, recomputed while homing
+  SG_STATE(Handle<SceneObject>, target);        ///< homing target (reads empty once it is destroyed)
+  SG_FIELD(float, maxLifeTime) = 3;             ///< seconds of scaled game time before an unspent bullet goes
+  SG_FIELD(float, damage) = 16;                 ///< amount sent with the damage message
+  SG_FIELD(float, bulletForce) = 100;           ///< impulse given to a hit rigid body, N*s
+  SG_FIELD(TemplateRef, hitEffect);  ///< effect on objects with the hit tag; a homing bullet's blast
   SG_FIELD_IF(kTwoEffects, TemplateRef, hitEffect2);  ///< a second tagged effect
   SG_FIELD(float, hitEffectDestroyTime) = 1;          ///< seconds before a spawned hit effect goes
   SG_FIELD(std::string, hitEffectTag) = "HitBox";
@@ -53,10 +62,6 @@ class Bullet : public Component {
   SG_FIELD(TemplateRef, missEffect);                  ///< effect on any other object (HitOrMiss only)
   SG_FIELD(float, missEffectDestroyTime) = 1;         ///< seconds before a spawned miss effect goes
   SG_FIELD(float, timeToDestroyAfterHitting) = 0.5f;  ///< seconds between the impulse and the removal
-  SG_STATE(std::optional<RaycastHit>, hit);           ///< the last successful path test
-  SG_STATE(Transform*, myTransform) = nullptr;        ///< own transform, taken at creation
-  SG_STATE(Quat, targetRotation);                     ///< toward the homing target, recomputed while homing
-  SG_STATE(Handle<SceneObject>, target);              ///< homing target (reads empty once it is destroyed)
   SG_FIELD(float, homingTrackingSpeed) = 3;           ///< turn-rate factor toward the homing target, 1/s
   SG_FIELD(float, minDistToDetonate) = 0.5f;          ///< detonation distance armed by SetAsHoming, units
   SG_STATE(float, minDistToDetonateSqr) = 0;          ///< squared detonation distance in force
@@ -66,6 +71,10 @@ class Bullet : public Component {
 
   void on_created();
   void on_frame();
+  /// The every-frame work of a run of bullets of this class: what on_frame of each in turn does,
+  /// with the rays of their plain flights cast together. Everything it calls in its loop is made
+  /// inline (a thousand bullets a frame; the hit and homing stay apart, never inlined).
+  [[gnu::flatten]] static void on_frame_run(MomentRun& run);
 
   /// Makes the bullet home on `t` and arms detonation at `minDistToDetonate`.
   void SetAsHoming(SceneObject* t);

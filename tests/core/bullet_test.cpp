@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime/game.hpp"
+#include <algorithm>
+
 #include "platform/physics/physics.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {
@@ -214,6 +216,112 @@ TEST(Bullet, HomingBulletDetonatesNearItsTarget) {
   r.frames(1);  // within 0.5 units: blast and gone
   EXPECT_FALSE(bullet);
   EXPECT_NE(r.game.find("HitFx"), nullptr);
+}
+
+// The bullets of a class that stand together in the frame's list step as one run, their plain
+// flights' rays cast together. What each bullet does must not change: the same flight with a
+// component between every two bullets (so each steps alone) gives the same frames, hit for hit.
+// The field holds what makes one bullet's turn change another's: a gate that falls at its first hit
+// (the bullets behind it in the same frame fly through), a target whose hit stops a later bullet, a
+// homing bullet, one with a child, one carrying a collider, and two bullets on one object.
+TEST(Bullet, BulletsSteppedAsOneRunDoWhatEachDoesInTurn) {
+  struct Gate : Component {  // falls at its first hit
+    void Damage(float) { object().set_active(false); }
+    static void describe(ClassBuilder<Gate>& c) { c.action("Damage", &Gate::Damage); }
+  };
+  struct Stopper : Component {  // its hit stops the bullet named by `victim`
+    Handle<SceneObject> victim;
+    void Damage(float) {
+      if (SceneObject* v = victim.get()) v->get<BulletScript1>()->set_enabled(false);
+    }
+    static void describe(ClassBuilder<Stopper>& c) { c.action("Damage", &Stopper::Damage); }
+  };
+  struct Spacer : Component {
+    void on_frame() {}
+  };
+
+  auto fly = [](bool spaced) {
+    Range r;
+    Game& g = r.game;
+    std::vector<std::string> trace;
+    int frame = 0;
+    g.shared<BulletEvents>().hit.add([&](const Component& b, const RaycastHit& h) {
+      trace.push_back("frame " + std::to_string(frame) + ": " + b.object().name() + " hit " +
+                      h.collider->object().name());
+    });
+    auto box = [&](const char* name, Vec3 at, Vec3 size) -> SceneObject& {
+      Template t;
+      t.root.name = name;
+      t.root.with<BoxCollider>([size](BoxCollider& b) { b.size = size; });
+      return g.spawn(t, at, {});
+    };
+    box("Wall", {0, 0, 30}, {40, 40, 1}).add<DamageProbe>();
+    box("Gate", {1, 0, 7}, {3, 2, 1}).add<Gate>();  // before lanes 0..2
+    Stopper& stopper = box("Stopper", {8, 0, 7}, {1, 2, 1}).add<Stopper>();
+    SceneObject& mark = g.create_object("Mark");
+    mark.transform().set_position({-3, 0, 25});
+
+    // Spawned before any frame, so the step inside the spawn covers no ground: every move is the run's.
+    std::vector<Handle<SceneObject>> bullets;
+    auto bullet = [&](const char* name, float x) -> SceneObject& {
+      if (spaced) g.create_object("Spacer").add<Spacer>();
+      SceneObject& o = g.create_object(name);
+      o.transform().set_position({x, 0, 0});
+      BulletScript1& b = o.add<BulletScript1>();
+      b.layerMask.bits = kAllLayers;
+      b.speed = 360;  // 6 units a frame
+      bullets.emplace_back(&o);
+      return o;
+    };
+    bullet("A0", 0);
+    bullet("A1", 1);
+    bullet("Homing", -3).get<BulletScript1>()->SetAsHoming(&mark);
+    bullet("A2", 2);
+    SceneObject& pair = bullet("Pair", 4);
+    if (spaced) pair.add<Spacer>();
+    BulletScript1& second = pair.add<BulletScript1>();  // a second bullet on the same object
+    second.layerMask.bits = kAllLayers;
+    second.speed = 360;
+    bullet("Stopping", 8);
+    bullet("Parent", 10);
+    g.create_object("Tracer", bullets.back().get());
+    bullet("Carrier", 12).add<SphereCollider>().radius = 0.1f;
+    stopper.victim = bullet("Stopped", 14);
+    bullet("Last", 16);
+
+    for (frame = 1; frame <= 8; ++frame) {
+      g.step(kFrame);
+      std::string line = "frame " + std::to_string(frame) + ":";
+      for (auto& h : bullets) {
+        if (SceneObject* o = h.get()) {
+          Vec3 p = o->transform().position();
+          line += " " + o->name() + "(" + std::to_string(p.x) + "," + std::to_string(p.z) + ")";
+        }
+      }
+      trace.push_back(line);
+    }
+    return trace;
+  };
+
+  const std::vector<std::string> run = fly(false), alone = fly(true);
+  EXPECT_EQ(run, alone);
+  auto has = [&](const std::string& what) { return std::find(run.begin(), run.end(), what) != run.end(); };
+  auto poses = [&](int frame) {
+    const std::string head = "frame " + std::to_string(frame) + ": A0(";
+    for (const std::string& l : run)
+      if (l.starts_with(head)) return l;
+    return std::string();
+  };
+  // The gate fell at A0's hit, so A1 and A2, later in the same frame, flew through where it stood.
+  EXPECT_TRUE(has("frame 2: A0 hit Gate"));
+  EXPECT_TRUE(has("frame 5: A1 hit Wall"));
+  EXPECT_TRUE(has("frame 5: A2 hit Wall"));
+  // The stopper's hit stopped a bullet whose turn had not come: it stayed where the frame before left it.
+  EXPECT_TRUE(has("frame 2: Stopping hit Stopper"));
+  EXPECT_NE(poses(2).find("Stopped(14.000000,6.000000)"), std::string::npos) << poses(2);
+  EXPECT_NE(poses(8).find("Stopped(14.000000,6.000000)"), std::string::npos) << poses(8);
+  // The bullets after the non-plain ones flew on as usual.
+  EXPECT_TRUE(has("frame 5: Last hit Wall"));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class Component;
 class SceneObject;
 class Collider;
 struct Collision;
+class MomentRun;
 
 /// The argument of a message or an action: none, float, int, string, scene object, or a 2- or 3-vector.
 using MessageArg = std::variant<std::monostate, float, int, std::string, SceneObject*, Vec2, Vec3>;
@@ -59,6 +60,10 @@ struct Moments {
   void (*first_frame)(Component&) = nullptr;
   void (*frame)(Component&) = nullptr;
   void (*physics_step)(Component&) = nullptr;
+  /// A class that does its every-frame or physics-step work for all its components together: the
+  /// moment list hands it each run of them that stand next to each other (see MomentRun).
+  void (*frame_run)(MomentRun&) = nullptr;
+  void (*physics_step_run)(MomentRun&) = nullptr;
   void (*gui)(Component&) = nullptr;
   void (*disabled)(Component&) = nullptr;
   void (*destroyed)(Component&) = nullptr;
@@ -335,6 +340,17 @@ Moments moments_of() {
     m.frame = [](Component& c) { static_cast<T&>(c).on_frame(); };
   if constexpr (requires(T & t) { t.on_physics_step(); })
     m.physics_step = [](Component& c) { static_cast<T&>(c).on_physics_step(); };
+  if constexpr (requires(MomentRun & r) { T::on_frame_run(r); }) {
+    static_assert(
+        requires(T & t) { t.on_frame(); }, "a class with on_frame_run also has on_frame");
+    m.frame_run = [](MomentRun& r) { T::on_frame_run(r); };
+  }
+  if constexpr (requires(MomentRun & r) { T::on_physics_step_run(r); }) {
+    static_assert(
+        requires(T & t) { t.on_physics_step(); },
+        "a class with on_physics_step_run also has on_physics_step");
+    m.physics_step_run = [](MomentRun& r) { T::on_physics_step_run(r); };
+  }
   if constexpr (requires(T & t) { t.on_gui(); }) m.gui = [](Component& c) { static_cast<T&>(c).on_gui(); };
   if constexpr (requires(T & t) { t.on_disabled(); })
     m.disabled = [](Component& c) { static_cast<T&>(c).on_disabled(); };

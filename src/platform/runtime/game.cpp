@@ -51,15 +51,15 @@ void Game::join_lists(Component& c) {
   const Moments& m = c.info_->moments;
   if (m.frame) {
     c.frame_slot_ = static_cast<int32_t>(frame_list_.size());
-    frame_list_.push_back({&c, m.frame});
+    frame_list_.push_back({&c, m.frame, m.frame_run});
   }
   if (m.physics_step) {
     c.physics_slot_ = static_cast<int32_t>(physics_list_.size());
-    physics_list_.push_back({&c, m.physics_step});
+    physics_list_.push_back({&c, m.physics_step, m.physics_step_run});
   }
   if (m.gui) {
     c.gui_slot_ = static_cast<int32_t>(gui_list_.size());
-    gui_list_.push_back({&c, m.gui});
+    gui_list_.push_back({&c, m.gui, nullptr});
   }
 }
 
@@ -143,8 +143,21 @@ void Game::run_list(std::vector<MomentEntry>& list) {
   // Components that join during the pass wait for the next frame; the list may grow (and move)
   // while it runs, so it is read by index.
   size_t n = list.size();
-  for (size_t i = 0; i < n; ++i)
-    if (MomentEntry e = list[i]; e.c) e.fn(*e.c);
+  for (size_t i = 0; i < n; ++i) {
+    const MomentEntry e = list[i];
+    if (!e.c) continue;
+    if (!e.run) {
+      e.fn(*e.c);
+      continue;
+    }
+    // A class that works in runs gets the places of its components that stand together (empty
+    // places between them go along).
+    size_t end = i + 1;
+    while (end < n && (list[end].fn == e.fn || !list[end].c)) ++end;
+    MomentRun run(list, i, end);
+    e.run(run);
+    i = end - 1;
+  }
 }
 
 void Game::run_first_frames() {

@@ -21,6 +21,7 @@
 #include "platform/input/input.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/load_preparer.hpp"
+#include "platform/runtime/moment_run.hpp"
 #include "platform/runtime/os_services.hpp"
 #include "platform/runtime/routine.hpp"
 #include "platform/runtime/scene_object.hpp"
@@ -267,12 +268,9 @@ class Game {
     Name tag_of(const std::string& text);
   };
   static SceneObject* construct(Game& game, const ObjectDesc& d, SceneObject* parent, BuildLists& lists);
-  // One entry of a moment list: the component and its class's function for that moment, so a
-  // pass reads neither the class information nor anything else of a component it does not call.
-  struct MomentEntry {
-    Component* c;
-    void (*fn)(Component&);
-  };
+  // A moment list holds each component beside its class's function for that moment
+  // (MomentEntry), so a pass reads neither the class information nor anything else of a component
+  // it does not call.
   void run_list(std::vector<MomentEntry>& list);
   void join_lists(Component& c);
   void run_first_frames();

@@ -126,6 +126,9 @@ class Transform {
   /// Whether this transform or one below it carries something physics mirrors (kept as a count of
   /// the subtree, so asking costs nothing however many children the object has).
   bool moves_physics() const { return subtree_physics_users_ > 0; }
+  /// Whether a move of this transform moves nothing else and nothing physics mirrors: a root with
+  /// nothing below it that carries no collider or body (a bullet in flight).
+  bool moves_alone() const { return !parent_ && children_.empty() && physics_users_ == 0; }
 
  private:
   friend class SceneObject;

@@ -235,6 +235,55 @@ TEST(Moments, FirstFrameWaitsForTheComponentToBeLive) {
   EXPECT_EQ(log, (Log{"C.created", "C.enabled", "C.first", "C.physics", "C.frame", "C.gui"}));
 }
 
+// A class with a run moment gets the places of its components that stand together in a list, in
+// order (components of other classes cut a run); a place whose component left the list during the
+// run reads null, and one that joined waits for the next frame, as with one call each.
+TEST(Moments, RunsHandTheComponentsThatStandTogether) {
+  struct Batch : Component {
+    Log* log = nullptr;
+    Handle<Batch> stops;  // disabled in this one's turn
+    bool spawns = false;  // adds a Batch in this one's turn
+    void on_frame() {}
+    void on_physics_step() {}
+    static void on_frame_run(MomentRun& run) { record(run, "frame"); }
+    static void on_physics_step_run(MomentRun& run) { record(run, "physics"); }
+    static void record(MomentRun& run, const char* moment) {
+      std::string places;
+      Log* log = nullptr;
+      for (size_t i = 0; i < run.size(); ++i) {
+        Batch* b = run.get<Batch>(i);
+        places += b ? b->object().name() : "-";
+        if (!b) continue;
+        log = b->log;
+        if (std::string_view(moment) != "frame") continue;
+        if (Batch* s = b->stops.get()) s->set_enabled(false);
+        if (b->spawns) b->game().create_object("N").add<Batch>().log = log, b->spawns = false;
+      }
+      if (log) log->push_back(std::string(moment) + " " + places);
+    }
+  };
+  struct Other : Component {
+    void on_frame() {}
+    void on_physics_step() {}
+  };
+  Game g;
+  Log log;
+  std::vector<Batch*> b;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    if (std::string_view(name) == "C") g.create_object("Cut").add<Other>();
+    b.push_back(&g.create_object(name).add<Batch>());
+    b.back()->log = &log;
+  }
+  b[0]->stops = Handle<Batch>(b[1]);
+  b[3]->spawns = true;
+  g.time().physics_step = kFrame;
+  g.step(kFrame);
+  g.step(kFrame);
+  // B left in A's turn; the one D made joins the next frame.
+  EXPECT_EQ(log, (Log{"physics AB", "physics CD", "frame A-", "frame CD", "physics A", "physics CDN",
+                      "frame A", "frame CDN"}));
+}
+
 // ----- Templates and lifetimes
 
 TEST(Templates, SpawnPlacesAndCreatesBeforeReturning) {
