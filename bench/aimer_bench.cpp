@@ -56,16 +56,27 @@ struct View {
   }
 };
 
-void BM_RateAimerFrame(benchmark::State& state) {
-  View<Gyr_Aim> v;
+/// What an aimer reads from the gyroscope: the rate integrators a rotation rate, the mappers an
+/// attitude.
+struct Rates {
+  static void feed(Gyroscope& g, const Readings& r, size_t i) { g.rotation_rate_unbiased = r.rates[i]; }
+};
+struct Attitudes {
+  static void feed(Gyroscope& g, const Readings& r, size_t i) { g.attitude = r.attitudes[i]; }
+};
+
+/// One aimer's frame on the view, a new reading every iteration.
+template <class Aimer, class Input>
+void BM_AimerFrame(benchmark::State& state) {
+  View<Aimer> v;
   const Readings& r = readings();
   Gyroscope& gyro = v.game.input().gyro();
   size_t i = 0;
   for (auto _ : state) {
-    gyro.rotation_rate_unbiased = r.rates[i++ & (kReadings - 1)];
+    Input::feed(gyro, r, i++ & (kReadings - 1));
     v.aimer->on_frame();
   }
-  benchmark::DoNotOptimize(v.view.transform().local_rotation());
+  benchmark::DoNotOptimize(v.view.transform().rotation());
 }
 
 void BM_RateAimerArithmetic(benchmark::State& state) {
@@ -81,18 +92,6 @@ void BM_RateAimerArithmetic(benchmark::State& state) {
   }
 }
 
-void BM_AttitudeMapperFrame(benchmark::State& state) {
-  View<Vr_Off> v;
-  const Readings& r = readings();
-  Gyroscope& gyro = v.game.input().gyro();
-  size_t i = 0;
-  for (auto _ : state) {
-    gyro.attitude = r.attitudes[i++ & (kReadings - 1)];
-    v.aimer->on_frame();
-  }
-  benchmark::DoNotOptimize(v.view.transform().local_rotation());
-}
-
 void BM_AttitudeMapperArithmetic(benchmark::State& state) {
   const Readings& r = readings();
   float drag = 0;
@@ -103,18 +102,6 @@ void BM_AttitudeMapperArithmetic(benchmark::State& state) {
     Quat q = Quat::euler(0, -drag, 0) * kQuarterTurnX * a * kHalfTurnZ;
     benchmark::DoNotOptimize(q);
   }
-}
-
-void BM_HeadingMapperFrame(benchmark::State& state) {
-  View<TurretRotation> v;
-  const Readings& r = readings();
-  Gyroscope& gyro = v.game.input().gyro();
-  size_t i = 0;
-  for (auto _ : state) {
-    gyro.attitude = r.attitudes[i++ & (kReadings - 1)];
-    v.aimer->on_frame();
-  }
-  benchmark::DoNotOptimize(v.view.transform().rotation());
 }
 
 void BM_HeadingMapperArithmetic(benchmark::State& state) {
@@ -132,11 +119,11 @@ void BM_HeadingMapperArithmetic(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_RateAimerFrame);
+BENCHMARK_TEMPLATE(BM_AimerFrame, Gyr_Aim, Rates)->Name("BM_RateAimerFrame");
 BENCHMARK(BM_RateAimerArithmetic);
-BENCHMARK(BM_AttitudeMapperFrame);
+BENCHMARK_TEMPLATE(BM_AimerFrame, Vr_Off, Attitudes)->Name("BM_AttitudeMapperFrame");
 BENCHMARK(BM_AttitudeMapperArithmetic);
-BENCHMARK(BM_HeadingMapperFrame);
+BENCHMARK_TEMPLATE(BM_AimerFrame, TurretRotation, Attitudes)->Name("BM_HeadingMapperFrame");
 BENCHMARK(BM_HeadingMapperArithmetic);
 
 }  // namespace
