@@ -27,6 +27,8 @@ class Tracked {
     if (!anchor_) anchor_ = std::make_shared<Anchor>(Anchor{this});
     return anchor_;
   }
+  /// The anchor if a handle was ever taken (null otherwise); never makes one.
+  const Anchor* anchor_if_made() const { return anchor_.get(); }
 
  private:
   std::shared_ptr<Anchor> anchor_;
@@ -54,6 +56,11 @@ class Handle {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Handle& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
+  /// Whether it refers to `target`, a live object, without reading through the anchor: a live
+  /// target's anchor is its own, and one at the same place later gets another.
+  bool refers_to(const T& target) const {
+    return anchor_ && anchor_.get() == static_cast<const detail::Tracked&>(target).anchor_if_made();
+  }
   void reset() { anchor_.reset(); }
 
  private:

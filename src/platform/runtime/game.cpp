@@ -41,11 +41,13 @@ void Game::remove_system(System* s) { std::erase(systems_, s); }
 
 // ----- Moment lists
 
-void Game::component_created(Component& c) {
+void Game::created(Component& c) {
   if (c.created_) return;
   c.created_ = true;
   if (c.info_->moments.created) c.info_->moments.created(c);
 }
+
+void Game::component_created(Component& c) { created(c); }
 
 void Game::join_lists(Component& c) {
   const Moments& m = c.info_->moments;
@@ -63,30 +65,37 @@ void Game::join_lists(Component& c) {
   }
 }
 
-void Game::component_live(Component& c, bool live) {
+void Game::live_on(Component& c) {
   const Moments& m = c.info_->moments;
-  if (live) {
-    if (c.live_enabled_ || c.destroy_pending_) return;
-    c.live_enabled_ = true;
-    if (!c.started_ && !m.first_frame) c.started_ = true;
-    if (c.started_) {
-      join_lists(c);
-    } else if (!c.start_pending_) {
-      // It joins the moment lists after its first frame: no other moment comes before that.
-      c.start_pending_ = true;
-      start_pending_.emplace_back(&c);
-    }
-    if (m.enabled) m.enabled(c);
-  } else {
-    if (!c.live_enabled_) return;
-    c.live_enabled_ = false;
-    if (c.frame_slot_ >= 0) frame_list_[static_cast<size_t>(c.frame_slot_)].c = nullptr, frame_dirty_ = true;
-    if (c.physics_slot_ >= 0)
-      physics_list_[static_cast<size_t>(c.physics_slot_)].c = nullptr, physics_dirty_ = true;
-    if (c.gui_slot_ >= 0) gui_list_[static_cast<size_t>(c.gui_slot_)].c = nullptr, gui_dirty_ = true;
-    c.frame_slot_ = c.physics_slot_ = c.gui_slot_ = -1;
-    if (m.disabled) m.disabled(c);
+  if (c.live_enabled_ || c.destroy_pending_) return;
+  c.live_enabled_ = true;
+  if (!c.started_ && !m.first_frame) c.started_ = true;
+  if (c.started_) {
+    join_lists(c);
+  } else if (!c.start_pending_) {
+    // It joins the moment lists after its first frame: no other moment comes before that.
+    c.start_pending_ = true;
+    start_pending_.emplace_back(&c);
   }
+  if (m.enabled) m.enabled(c);
+}
+
+void Game::live_off(Component& c) {
+  if (!c.live_enabled_) return;
+  c.live_enabled_ = false;
+  if (c.frame_slot_ >= 0) frame_list_[static_cast<size_t>(c.frame_slot_)].c = nullptr, frame_dirty_ = true;
+  if (c.physics_slot_ >= 0)
+    physics_list_[static_cast<size_t>(c.physics_slot_)].c = nullptr, physics_dirty_ = true;
+  if (c.gui_slot_ >= 0) gui_list_[static_cast<size_t>(c.gui_slot_)].c = nullptr, gui_dirty_ = true;
+  c.frame_slot_ = c.physics_slot_ = c.gui_slot_ = -1;
+  if (const auto disabled = c.info_->moments.disabled) disabled(c);
+}
+
+void Game::component_live(Component& c, bool live) {
+  if (live)
+    live_on(c);
+  else
+    live_off(c);
 }
 
 // ----- Activation: the walk that makes a subtree live or not, beside the lists it feeds (one unit,
@@ -125,6 +134,10 @@ void SceneObject::refresh_active(bool parent_active, bool renewing) {
       c->stop_all_routines();
     }
   }
+  refresh_children(renewing);
+}
+
+void SceneObject::refresh_children(bool renewing) {
   // By index, without a copy of the list: a moment below may re-parent children, and then the walk
   // starts over. A child already walked returns at once (its state matches its parent's).
   const TransformList& kids = transform_.children();
@@ -137,6 +150,117 @@ void SceneObject::refresh_active(bool parent_active, bool renewing) {
 
 void SceneObject::mark_renewed_children() {
   for (Transform* ch : transform_.children()) ch->object().renew_pending_ = true;
+}
+
+// The same walk down a record: the entries are the objects in the order the walk reaches them, so
+// each step does what refresh_active does for that object, reading its parent's outcome from the
+// parent's entry instead of recursing. While no moment changes the subtree's shape the two do the
+// same things in the same order; when one does, the walks still owed (the children of every object
+// this one switched, deepest first) are finished by refresh_active itself.
+void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
+  constexpr uint8_t kChildren = SubtreeRecord::kWalkChildren, kRenewing = SubtreeRecord::kWalkRenewing;
+  const SubtreeRecord::Node* nodes = r.nodes_.data();
+  uint8_t* flags = r.flags_.data();
+  const SubtreeRecord::Part* parts = r.parts_.data();
+  const size_t n = r.nodes_.size();
+  const SceneObject& root = *nodes[0].object;
+  const uint32_t shape = r.shape_;
+  uint32_t first_part = 0;
+  for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
+    const SubtreeRecord::Node& e = nodes[i];
+    SceneObject& o = *e.object;
+    flags[i] &= SubtreeRecord::kBuiltActive;
+    bool above = parent_active, renew = renewing;
+    if (e.parent >= 0) {
+      const auto p = static_cast<size_t>(e.parent);
+      if (!(flags[p] & kChildren)) continue;  // the walk does not reach it
+      above = nodes[p].object->active_in_hierarchy_;
+      renew = (flags[p] & kRenewing) != 0;
+    }
+    const bool now = above && o.active_self_;
+    renew = renew || o.renew_pending_;
+    if (!o.in_scene_) {
+      o.active_in_hierarchy_ = now;
+      continue;
+    }
+    if (now == o.active_in_hierarchy_) {
+      if (renew && !now) o.renew_pending_ = true;
+      continue;
+    }
+    o.active_in_hierarchy_ = now;
+    bool children = true;
+    if (now) {
+      if (renew) {
+        o.renew_pending_ = false;
+        for (uint32_t k = first_part; k < e.end_part; ++k) {
+          Component* c = parts[k].component;
+          c->created_ = c->started_ = c->start_pending_ = false;
+        }
+      }
+      for (uint32_t k = first_part; k < e.end_part; ++k) {
+        Component* c = parts[k].component;
+        if (!c->created_) created(*c);
+        if (!o.active_in_hierarchy_) {  // "created" deactivated it again
+          if (renew) o.mark_renewed_children();
+          children = false;
+          break;
+        }
+        if (c->enabled_ && !c->live_enabled_) live_on(*c);
+      }
+    } else {
+      for (uint32_t k = first_part; k < e.end_part; ++k) {
+        Component* c = parts[k].component;
+        if (c->live_enabled_) live_off(*c);
+        c->stop_all_routines();
+      }
+    }
+    flags[i] |= static_cast<uint8_t>((children ? kChildren : 0) | (renew ? kRenewing : 0));
+    if (root.shape_version_ != shape) {  // a moment changed the subtree: the record no longer holds
+      for (size_t j = i + 1; j-- > 0;)
+        if (flags[j] & kChildren) nodes[j].object->refresh_children((flags[j] & kRenewing) != 0);
+      return;
+    }
+  }
+}
+
+bool Game::renew(SceneObject& o, SubtreeRecord& r, Vec3 position, Quat rotation) {
+  if (r.nodes_.empty() || r.nodes_.front().object != &o || o.shape_version_ != r.shape_ ||
+      o.active_in_hierarchy_ || o.transform_.parent_)
+    return false;
+  // The subtree is off, so nothing sees these change: they are set in place, and every world pose in
+  // it goes stale at once. Every object is marked new, so one a moment switches on before the walk
+  // reaches it is new as well.
+  for (size_t i = 1; i < r.nodes_.size(); ++i) {
+    SceneObject& e = *r.nodes_[i].object;
+    const SubtreeRecord::Pose& p = r.poses_[i];
+    Transform& t = e.transform_;
+    t.local_pos_ = p.position;
+    t.local_rot_ = p.rotation;
+    t.local_scale_ = p.scale;
+    t.dirty_ = true;
+    e.active_self_ = (r.flags_[i] & SubtreeRecord::kBuiltActive) != 0;
+    e.renew_pending_ = true;
+  }
+  for (const SubtreeRecord::Part& p : r.parts_) p.component->enabled_ = p.enabled;
+  Transform& root = o.transform_;
+  root.local_pos_ = position;
+  root.local_rot_ = rotation.normalized();
+  root.local_scale_ = r.poses_.front().scale;
+  root.dirty_ = true;
+  root.note_moved();
+  o.active_self_ = true;
+  o.renew_pending_ = true;
+  walk_record(r, true, true);
+  return true;
+}
+
+void Game::deactivate(SceneObject& o, SubtreeRecord& r) {
+  if (r.nodes_.empty() || r.nodes_.front().object != &o || o.shape_version_ != r.shape_)
+    return o.set_active(false);
+  if (!o.active_self_) return;
+  o.active_self_ = false;
+  Transform* p = o.transform_.parent_;
+  walk_record(r, p ? p->object().active_in_hierarchy_ : true, false);
 }
 
 void Game::run_list(std::vector<MomentEntry>& list) {

@@ -122,14 +122,24 @@ class Game {
   SceneObject& spawn(const Template& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
   /// As above; a null template spawns nothing and returns null.
   SceneObject* spawn(const TemplateRef& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+  /// Spawns a root copy of `t` and records it in `record` as the template built it (before any
+  /// moment ran), for `renew` and `deactivate`.
+  SceneObject& spawn(const Template& t, Vec3 position, Quat rotation, SubtreeRecord& record);
   /// Destroys an object and its subtree at the end of this frame, or after `delay` seconds of game time.
   void destroy(SceneObject& o, float delay = 0);
   /// Destroys one component at the end of this frame.
   void destroy(Component& c);
-  /// Makes the inactive object `o` and its subtree new again to the moments: its next activation
-  /// runs "created", "enabled" and "first frame" of every component as for a fresh copy (the object
-  /// pool reuses copies this way). Nothing happens to an active object.
-  void renew(SceneObject& o);
+  /// Makes the switched-off root `o`, recorded in `record`, a fresh copy again at a world pose: the
+  /// objects below it take the local poses and active flags they were built with, every component its
+  /// built enabled flag and the root its scale, and `o` is switched on as new (each component reached
+  /// runs "created" and "enabled" now and "first frame" at the next first-frame pass, as in a fresh copy;
+  /// one left inactive does so when it is next switched on). False, with nothing changed, when `o` is
+  /// active, has a parent, or no longer has the shape recorded (an object or a component came, went or
+  /// moved in the subtree since).
+  bool renew(SceneObject& o, SubtreeRecord& record, Vec3 position, Quat rotation);
+  /// Switches the root `o` off as `o.set_active(false)` does, down its record while the subtree has
+  /// the recorded shape.
+  void deactivate(SceneObject& o, SubtreeRecord& record);
   /// Keeps a root object (and its subtree) across scene loads.
   void keep_across_loads(SceneObject& o);
   /// The template game/templates/NAME.json (cached); null with a log line when it is missing or bad.
@@ -243,7 +253,8 @@ class Game {
   SceneObject& build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root);
   /// Builds several roots as one unit (references may cross between them).
   std::vector<SceneObject*> build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
-                                      bool template_mode, const Vec3* position, const Quat* rotation);
+                                      bool template_mode, const Vec3* position, const Quat* rotation,
+                                      SubtreeRecord* record = nullptr);
   /// Called by SceneObject/Component when a component becomes live or stops being.
   void component_live(Component& c, bool live);
   void component_created(Component& c);
@@ -272,10 +283,17 @@ class Game {
   // (MomentEntry), so a pass reads neither the class information nor anything else of a component
   // it does not call.
   void run_list(std::vector<MomentEntry>& list);
-  void join_lists(Component& c);
+  // The steps of component_created and component_live, folded into the activation walks (game.cpp).
+  [[gnu::always_inline]] inline void created(Component& c);
+  [[gnu::always_inline]] inline void live_on(Component& c);
+  [[gnu::always_inline]] inline void live_off(Component& c);
+  [[gnu::always_inline]] inline void join_lists(Component& c);
   void run_first_frames();
   void compact(std::vector<MomentEntry>& list, int32_t Component::*slot);
   void destroy_now(SceneObject& o);
+  static void record(SceneObject& root, SubtreeRecord& r);
+  /// The activation walk (SceneObject::refresh_active) from a recorded root, down its record.
+  void walk_record(SubtreeRecord& r, bool parent_active, bool renewing);
   void destroy_component_now(Component& c);
   void process_destruction();
   void change_scene();

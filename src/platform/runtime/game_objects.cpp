@@ -192,7 +192,8 @@ void Game::discard(StagedBuild& b) {
 }
 
 std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& descs, SceneObject* parent,
-                                          bool template_mode, const Vec3* position, const Quat* rotation) {
+                                          bool template_mode, const Vec3* position, const Quat* rotation,
+                                          SubtreeRecord* record) {
   // (Counting the tree first to size these lists costs more than letting them grow.)
   StagedBuild b;
   b.descs = &descs;
@@ -201,7 +202,29 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
   constexpr double kNoLimit = std::numeric_limits<double>::infinity();
   stage_objects(b, SIZE_MAX, kNoLimit);
   stage_values(b, SIZE_MAX, kNoLimit);
+  if (record) Game::record(*b.new_roots.front(), *record);  // as built: no moment has run yet
   return go_live(b, parent, position, rotation);
+}
+
+void Game::record(SceneObject& root, SubtreeRecord& r) {
+  r.nodes_.clear();
+  r.flags_.clear();
+  r.poses_.clear();
+  r.parts_.clear();
+  std::vector<std::pair<SceneObject*, int32_t>> stack{{&root, -1}};  // depth first, children in order
+  while (!stack.empty()) {
+    auto [o, parent] = stack.back();
+    stack.pop_back();
+    const Transform& t = o->transform_;
+    for (auto& c : o->components_) r.parts_.push_back({c.get(), c->enabled_});
+    r.nodes_.push_back({o, parent, static_cast<uint32_t>(r.parts_.size())});
+    r.flags_.push_back(o->active_self_ ? SubtreeRecord::kBuiltActive : 0);
+    r.poses_.push_back({t.local_pos_, t.local_rot_, t.local_scale_});
+    const auto self = static_cast<int32_t>(r.nodes_.size() - 1);
+    for (auto it = t.children_.rbegin(); it != t.children_.rend(); ++it)
+      stack.emplace_back(&(*it)->object(), self);
+  }
+  r.shape_ = root.shape_version_;
 }
 
 SceneObject& Game::build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root) {
@@ -215,6 +238,10 @@ SceneObject& Game::spawn(const Template& t, Vec3 position, Quat rotation, SceneO
 SceneObject* Game::spawn(const TemplateRef& t, Vec3 position, Quat rotation, SceneObject* parent) {
   if (!t) return nullptr;
   return &spawn(*t, position, rotation, parent);
+}
+
+SceneObject& Game::spawn(const Template& t, Vec3 position, Quat rotation, SubtreeRecord& record) {
+  return *build_all({&t.root}, nullptr, true, &position, &rotation, &record).front();
 }
 
 void Game::destroy(SceneObject& o, float delay) {
@@ -232,13 +259,6 @@ void Game::destroy(Component& c) {
   destroy_components_.emplace_back(&c);
 }
 
-void Game::renew(SceneObject& o) {
-  if (o.active_in_hierarchy_) return;
-  // Done by the activation walk itself (one walk, not two): each object it reaches makes its
-  // components new, and one it leaves inactive keeps the mark for its own activation.
-  o.renew_pending_ = true;
-}
-
 void Game::keep_across_loads(SceneObject& o) {
   Transform& root = o.transform().root();
   root.object().kept_ = true;
@@ -253,6 +273,7 @@ void Game::destroy_component_now(Component& c) {
   SceneObject& o = c.object();
   auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
   if (it != o.components_.end()) o.components_.erase(it);
+  o.note_shape_change();
 }
 
 void Game::destroy_now(SceneObject& o) {
@@ -277,6 +298,7 @@ void Game::destroy_now(SceneObject& o) {
     auto& sib = p->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &o.transform()), sib.end());
     ++p->children_version_;
+    p->object().note_shape_change();
     o.transform().carry_physics_count(p, -1);
     o.transform().parent_ = nullptr;
   } else {

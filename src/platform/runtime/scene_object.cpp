@@ -91,6 +91,14 @@ void Transform::set_rotation(Quat q) {
 }
 
 void Transform::set_pose(Vec3 p, Quat q) {
+  if (!parent_) {  // a root's local pose is its world pose: one pass over what is below it
+    local_pos_ = p;
+    local_rot_ = q.normalized();
+    dirty_ = false;
+    mark_dirty();
+    note_moved();
+    return;
+  }
   set_rotation(q);
   set_position(p);
 }
@@ -167,6 +175,7 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     ++parent_->children_version_;
+    parent_->owner_->note_shape_change();
     carry_physics_count(parent_, -1);
   } else {
     owner_->game().set_root(*owner_, false);
@@ -175,6 +184,7 @@ void Transform::set_parent(Transform* parent, bool keep_world_pose) {
   if (parent_) {
     parent_->children_.push_back(this);
     ++parent_->children_version_;
+    parent_->owner_->note_shape_change();
     carry_physics_count(parent_, +1);
   } else {
     owner_->game().set_root(*owner_, true);
@@ -228,6 +238,7 @@ void Transform::set_sibling_index(size_t i) {
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
   s.insert(s.begin() + static_cast<std::ptrdiff_t>(std::min(i, s.size())), this);
   ++parent_->children_version_;
+  parent_->owner_->note_shape_change();
 }
 
 // ----- SceneObject
@@ -270,6 +281,7 @@ void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
   ref.object_ = this;
   ref.info_ = &info;
   components_.push_back(std::move(c));
+  if (in_scene_) note_shape_change();  // (an object being built has no record yet)
   if (in_scene_ && active_in_hierarchy_) {
     game_->component_created(ref);
     if (ref.enabled_ && active_in_hierarchy_ && !ref.live_enabled_) game_->component_live(ref, true);

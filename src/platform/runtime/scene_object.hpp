@@ -156,6 +156,43 @@ class Transform {
   int subtree_physics_users_ = 0;  // physics_users_ of this transform and all below it
 };
 
+/// A subtree as it was built, recorded once in activation order (parents before children, children
+/// in order) with each object's local pose and active flag and each component's enabled flag, so
+/// that switching the whole subtree on as new and off again (the object pool's copies) runs down
+/// one flat list instead of walking objects scattered in memory. It stands for the subtree only
+/// while the subtree keeps its shape (`SceneObject::shape_version()` of its root): the game checks
+/// that before using it. Made by `Game::spawn` with a record; used by `Game::renew` and
+/// `Game::deactivate`.
+class SubtreeRecord {
+ public:
+  /// How many objects it holds (0: none recorded).
+  size_t size() const { return nodes_.size(); }
+
+ private:
+  friend class Game;
+  // Apart by use: the walks read the nodes and parts; making the copy new again reads the rest too.
+  struct Node {
+    SceneObject* object;
+    int32_t parent;     // index of the parent's node; -1 for the root
+    uint32_t end_part;  // its components are parts_[the previous node's end_part, end_part)
+  };
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
+  struct Part {
+    Component* component;
+    bool enabled;  // as built
+  };
+  enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4 };
+  std::vector<Node> nodes_;
+  std::vector<uint8_t> flags_;  // by node: active as built, and the scratch of a walk (Game::walk_record)
+  std::vector<Pose> poses_;     // by node: the local pose as built
+  std::vector<Part> parts_;
+  uint32_t shape_ = 0;  // the root's shape version the nodes stand for
+};
+
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.
 class SceneObject : public detail::Tracked {
  public:
@@ -193,6 +230,14 @@ class SceneObject : public detail::Tracked {
   void set_active(bool active);
   /// Whether `Game::destroy` was called on it (it goes at the end of the frame).
   bool destroy_pending() const { return destroy_pending_; }
+  /// Changes whenever an object or a component joins, leaves or moves within this subtree (a child
+  /// added, removed or reordered anywhere below, a component added or destroyed on any of them):
+  /// what was recorded of the subtree's shape holds while this stands.
+  uint32_t shape_version() const { return shape_version_; }
+  /// A number the subsystem that keeps this object files it under (the object pool's copies); 0
+  /// until one sets it. The game does not read it.
+  uint32_t keeper_slot() const { return keeper_slot_; }
+  void set_keeper_slot(uint32_t slot) { keeper_slot_ = slot; }
 
   // Components.
   /// Adds a component of class `T` ("created" and "enabled" run at once if the object is active).
@@ -255,6 +300,13 @@ class SceneObject : public detail::Tracked {
   void attach(std::unique_ptr<Component> c, const ClassInfo& info);
   void refresh_active(bool parent_active, bool renewing = false);
   void mark_renewed_children();
+  /// The children's part of the activation walk (refresh_active).
+  void refresh_children(bool renewing);
+  /// Bumps the shape version of this object and every ancestor.
+  void note_shape_change() {
+    for (SceneObject* o = this; o; o = o->transform_.parent_ ? o->transform_.parent_->owner_ : nullptr)
+      ++o->shape_version_;
+  }
 
   // What an activation walk reads comes first, next to the transform's hierarchy, so a walk over a
   // pooled copy touches few cache lines per object.
@@ -271,6 +323,8 @@ class SceneObject : public detail::Tracked {
   uint32_t tag_slot_ = UINT32_MAX;  // place in the game's list of its tag (none until it is in the scene)
   Transform transform_;
   Name tag_;
+  uint32_t shape_version_ = 0;
+  uint32_t keeper_slot_ = 0;
   std::string name_;
 };
 

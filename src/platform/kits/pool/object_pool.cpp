@@ -27,14 +27,30 @@ ObjectPool& pool_of(Game& game) {
   return game.set_service(std::make_shared<ObjectPool>(game));
 }
 
-ObjectPool::Copy* ObjectPool::copy_of(const SceneObject& o) {
-  auto it = copies_.find(&o);
-  if (it == copies_.end()) return nullptr;
-  if (it->second.object.get() != &o) {  // a destroyed copy's place, now used by another object
-    copies_.erase(it);
-    return nullptr;
+const ObjectPool::Copy* ObjectPool::copy_of(const SceneObject& o) const {
+  const uint32_t slot = o.keeper_slot();
+  if (slot == 0 || slot > copies_.size()) return nullptr;
+  const Copy& c = copies_[slot - 1];
+  // Another pool's slot, or a slot of an earlier object at the same place: not this pool's copy.
+  return c.object.refers_to(o) ? &c : nullptr;
+}
+
+void ObjectPool::forget(Copy& c) {
+  if (SceneObject* o = c.object.get(); o && copy_of(*o) == &c) o->set_keeper_slot(0);
+  c.object = Handle<SceneObject>();
+  c.free = false;
+}
+
+void ObjectPool::sweep() {
+  for (auto& [t, list] : free_)
+    std::erase_if(list, [&](uint32_t slot) { return !copies_[slot].object || !copies_[slot].free; });
+  for (size_t i = 0; i < copies_.size(); ++i) {
+    Copy& c = copies_[i];
+    if (c.from && !c.object) {  // (a slot whose copy is being built has no template yet)
+      c = Copy();
+      unused_.push_back(static_cast<uint32_t>(i));
+    }
   }
-  return &it->second;
 }
 
 SceneObject* ObjectPool::acquire(std::string_view name, Vec3 position, Quat rotation) {
@@ -53,37 +69,48 @@ SceneObject* ObjectPool::acquire(std::string_view name, Vec3 position, Quat rota
 
 SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotation) {
   if (!t) return nullptr;
-  auto& free = free_[t.get()];
+  if (t.get() != last_template_) {  // copies mostly come in runs of one template
+    last_free_ = &free_[t.get()];
+    last_template_ = t.get();
+  }
+  std::vector<uint32_t>& free = *last_free_;
   while (!free.empty()) {
-    SceneObject* o = free.back();
+    Copy& c = copies_[free.back()];
     free.pop_back();
-    Copy* c = copy_of(*o);
-    if (!c || !c->free) continue;  // destroyed while it waited (a scene change, say)
-    c->free = false;
-    for (const Pose& p : c->children) {  // most copies come back as they went: leave those alone
-      if (p.t->local_position() != p.position) p.t->set_local_position(p.position);
-      if (p.t->local_rotation() != p.rotation) p.t->set_local_rotation(p.rotation);
-      if (p.t->local_scale() != p.scale) p.t->set_local_scale(p.scale);
+    SceneObject* o = c.object.get();
+    if (!o || !c.free) continue;                        // destroyed while it waited (a scene change, say)
+    if (o->active_self() || o->transform().parent()) {  // taken up by someone else meanwhile: theirs now
+      forget(c);
+      continue;
     }
-    o->transform().set_pose(position, rotation);
-    game_.renew(*o);
-    o->set_active(true);
+    c.free = false;
+    if (!game_.renew(*o, c.record, position, rotation)) {
+      // Something was added to it, taken from it or moved within it during its use, so it cannot
+      // come back as a fresh copy would: a fresh copy takes its place.
+      forget(c);
+      game_.destroy(*o);
+      ++remade_;
+      continue;
+    }
     ++reused_;
     return o;
   }
-  if (++made_ % kSweepEvery == 0)
-    std::erase_if(copies_, [](const auto& kv) { return kv.second.object.get() != kv.first; });
-  SceneObject& o = game_.spawn(*t, position, rotation);
-  Copy c{Handle<SceneObject>(&o), t.get(), {}, false, 0};
-  // The subtree's poses as the template made them, to put back on reuse.
-  std::vector<Transform*> stack(o.transform().children().begin(), o.transform().children().end());
-  while (!stack.empty()) {
-    Transform* ch = stack.back();
-    stack.pop_back();
-    c.children.push_back({ch, ch->local_position(), ch->local_rotation(), ch->local_scale()});
-    stack.insert(stack.end(), ch->children().begin(), ch->children().end());
+  if (++made_ % kSweepEvery == 0) sweep();
+  uint32_t slot;
+  if (unused_.empty()) {
+    slot = static_cast<uint32_t>(copies_.size());
+    copies_.emplace_back();
+  } else {
+    slot = unused_.back();
+    unused_.pop_back();
   }
-  copies_.insert_or_assign(&o, std::move(c));
+  // Its slot is taken before it is built: its moments may ask the pool for more (and grow it meanwhile).
+  Copy& c = copies_[slot];
+  SceneObject& o = game_.spawn(*t, position, rotation, c.record);
+  c.from = t.get();
+  c.free_list = &free;
+  c.object = Handle<SceneObject>(&o);
+  o.set_keeper_slot(slot + 1);
   return &o;
 }
 
@@ -114,8 +141,8 @@ void ObjectPool::release_now(SceneObject& o, Copy& c) {
   c.free = true;
   ++c.releases;
   if (o.transform().parent()) o.transform().set_parent(nullptr);
-  o.set_active(false);
-  free_[c.from].push_back(&o);
+  game_.deactivate(o, c.record);
+  c.free_list->push_back(o.keeper_slot() - 1);
 }
 
 void ObjectPool::release_due() {
@@ -136,12 +163,8 @@ void ObjectPool::release_due() {
 }
 
 ObjectPool::Stats ObjectPool::stats() const {
-  Stats s{made_, reused_, 0};
-  for (auto& [t, list] : free_)
-    for (SceneObject* o : list) {
-      auto it = copies_.find(o);
-      if (it != copies_.end() && it->second.object.get() == o && it->second.free) ++s.free;
-    }
+  Stats s{made_, reused_, 0, remade_};
+  for (const Copy& c : copies_) s.free += c.object && c.free ? 1 : 0;
   return s;
 }
 

@@ -2,14 +2,17 @@
 // every shot (bullets, impact effects) is made once and reused.
 //
 // The reuse rule: a released copy is deactivated (its components get "disabled", its routines stop),
-// taken out from under any parent and kept. A copy handed out again is put at the asked pose, its
-// children at the poses the template gave them, and activated as new: every component runs
-// "created", "enabled" and "first frame" again, in that order, as in a fresh copy. Configured fields
-// keep the values they had when the copy was released, so a pooled component sets its own state up
-// in those moments and leaves its configured fields alone.
+// taken out from under any parent and kept. A copy handed out again comes back as a fresh copy would:
+// at the asked pose, the parts below its root at the template's poses and active flags, every
+// component with the template's enabled flag, and activated as new: every component reached runs
+// "created", "enabled" and "first frame" again, in that order. Configured fields keep the values they
+// had when the copy was released, so a pooled component sets its own state up in those moments and
+// leaves its configured fields alone. A copy whose make-up changed in use (an object or a component
+// added, destroyed or moved in it) is destroyed when next asked for, and a new one takes its place.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,26 +39,24 @@ class ObjectPool {
   /// is destroyed instead (nothing could hand it out again).
   void release(SceneObject& o, float delay = 0);
   /// Whether `o` is a copy this pool made (handed out or free).
-  bool owns(const SceneObject& o) const { return copies_.count(&o) != 0; }
+  bool owns(const SceneObject& o) const { return copy_of(o) != nullptr; }
 
   struct Stats {
     size_t made = 0;    ///< copies built
     size_t reused = 0;  ///< acquisitions served by a released copy
     size_t free = 0;    ///< released copies waiting now
+    size_t remade = 0;  ///< released copies replaced by new ones, their make-up having changed in use
   };
   Stats stats() const;
 
  private:
-  struct Pose {
-    Transform* t;
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-  };
+  // A copy is filed under a slot (its place in copies_, plus one, is the object's keeper slot), so
+  // taking it back finds it without a search.
   struct Copy {
-    Handle<SceneObject> object;
-    const Template* from;
-    std::vector<Pose> children;  // the template's local poses of the subtree below the root
+    Handle<SceneObject> object;  // empty once the slot is forgotten
+    const Template* from = nullptr;
+    std::vector<uint32_t>* free_list = nullptr;  // its template's free slots (a node of free_)
+    SubtreeRecord record;                        // the copy as the template built it
     bool free = false;
     uint32_t releases = 0;  // counts releases, so a late delayed release of an earlier use is void
   };
@@ -66,15 +67,25 @@ class ObjectPool {
   };
   void release_now(SceneObject& o, Copy& c);
   void release_due();
-  Copy* copy_of(const SceneObject& o);
+  const Copy* copy_of(const SceneObject& o) const;
+  Copy* copy_of(const SceneObject& o) {
+    return const_cast<Copy*>(static_cast<const ObjectPool*>(this)->copy_of(o));
+  }
+  /// Stops keeping a copy (its slot is reused after the next sweep).
+  void forget(Copy& c);
+  /// Frees the slots of copies that are gone and drops them from the free lists.
+  void sweep();
 
   Game& game_;
-  std::unordered_map<const Template*, std::vector<SceneObject*>> free_;  // by template
-  std::unordered_map<const SceneObject*, Copy> copies_;
+  std::unordered_map<const Template*, std::vector<uint32_t>> free_;  // free slots by template
+  const Template* last_template_ = nullptr;  // the template last asked for, and its free slots
+  std::vector<uint32_t>* last_free_ = nullptr;
+  std::deque<Copy> copies_;       // by slot (a deque: a copy stays put while the pool grows under a walk)
+  std::vector<uint32_t> unused_;  // slots whose copy is gone, swept from every free list
   std::vector<Waiting> waiting_;
   std::vector<std::string> unknown_reported_;
   Handle<PoolClock> clock_;  // hands delayed releases back (on a hidden object kept across loads)
-  size_t made_ = 0, reused_ = 0;
+  size_t made_ = 0, reused_ = 0, remade_ = 0;
   friend class PoolClock;
 };
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/temp_game.hpp"
 
 namespace sg {
@@ -63,28 +68,194 @@ TEST(ObjectPool, ReusesReleasedCopiesAsNew) {
   EXPECT_EQ(pool.stats().made, 2u);
 }
 
-TEST(ObjectPool, APartSwitchedOffDuringUseIsNewWhenItIsNextSwitchedOn) {
-  Game game;
-  ObjectPool& pool = pool_of(game);
+/// Writes each moment with its object's name, so two runs can be compared line for line.
+struct Journal {
+  std::vector<std::string> lines;
+};
+struct JournalProbe : Component {
+  void note(const char* what) {
+    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
+  }
+  void on_created() { note("created"); }
+  void on_enabled() { note("enabled"); }
+  void on_first_frame() { note("first"); }
+  void on_disabled() { note("disabled"); }
+};
+
+/// Figure: a probe on each part; Arm (with a Hand) stands at (0, 1, 0); Spare starts switched off.
+std::shared_ptr<Template> figure() {
   auto t = std::make_shared<Template>();
   t->name = t->root.name = "Figure";
-  t->root.child("Arm").with<MomentProbe>([](MomentProbe&) {});
+  t->root.with<JournalProbe>();
+  t->root.children.reserve(2);
+  ObjectDesc& arm = t->root.child("Arm");
+  arm.position = {0, 1, 0};
+  arm.with<JournalProbe>();
+  arm.child("Hand").with<JournalProbe>();
+  ObjectDesc& spare = t->root.child("Spare");
+  spare.active = false;
+  spare.with<JournalProbe>();
+  return t;
+}
+
+std::vector<std::string> take_journal(Game& game) { return std::exchange(game.shared<Journal>().lines, {}); }
+
+TEST(ObjectPool, AReusedCopyComesBackAsAFreshOneWould) {
+  auto t = figure();
+  // What a fresh copy does and is: in a game of its own, spawned outright.
+  Game fresh_game;
+  SceneObject& fresh = fresh_game.spawn(*t, {}, {});
+  fresh_game.step(kFrame);
+  const std::vector<std::string> fresh_moments = take_journal(fresh_game);
+
+  Game game;
+  ObjectPool& pool = pool_of(game);
   SceneObject* a = pool.acquire(t, {}, {});
   game.step(kFrame);
-  SceneObject& arm = a->transform().child(0).object();
-  arm.set_active(false);  // shot off during its use
+  EXPECT_EQ(take_journal(game), fresh_moments);
+  // Its use changes it every way a part can change without changing its make-up.
+  SceneObject& arm = a->transform().find("Arm")->object();
+  SceneObject& spare = a->transform().find("Spare")->object();
+  arm.transform().set_local_position({5, 5, 5});
+  arm.transform().find("Hand")->set_local_rotation(Quat::euler(0, 45, 0));
+  arm.set_active(false);
+  spare.set_active(true);
+  a->transform().set_local_scale({2, 2, 2});
+  a->get<JournalProbe>()->set_enabled(false);
+  game.step(kFrame);
   pool.release(*a);
+  take_journal(game);
 
-  SceneObject* b = pool.acquire(t, {}, {});
+  SceneObject* b = pool.acquire(t, {4, 0, 0}, {});
   ASSERT_EQ(b, a);
   game.step(kFrame);
-  const MomentTally& m = game.shared<MomentTally>();
-  EXPECT_EQ(m.created, 1) << "the arm stays off, and runs nothing";
-  arm.set_active(true);
+  EXPECT_EQ(take_journal(game), fresh_moments);  // the same moments, in the same order
+  std::vector<SceneObject*> reused, made;
+  game.visit([&](SceneObject& o) { reused.push_back(&o); });
+  fresh_game.visit([&](SceneObject& o) { made.push_back(&o); });
+  ASSERT_EQ(reused.size(), made.size());
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(made[i]->name());
+    EXPECT_EQ(reused[i]->active_self(), made[i]->active_self());
+    EXPECT_EQ(reused[i]->active_in_hierarchy(), made[i]->active_in_hierarchy());
+    EXPECT_EQ(reused[i]->transform().local_position(),
+              i == 0 ? (Vec3{4, 0, 0}) : made[i]->transform().local_position());
+    EXPECT_EQ(reused[i]->transform().local_rotation(), made[i]->transform().local_rotation());
+    EXPECT_EQ(reused[i]->transform().local_scale(), made[i]->transform().local_scale());
+    EXPECT_EQ(reused[i]->get<JournalProbe>()->enabled(), made[i]->get<JournalProbe>()->enabled());
+  }
+  EXPECT_EQ(b->transform().find("Arm/Hand")->position(), (Vec3{4, 1, 0}));  // world poses follow
+  (void)fresh;
+
+  // A part switched off during use that stays off through the release is new when next switched on.
+  spare.set_active(true);
+  EXPECT_EQ(take_journal(game), (std::vector<std::string>{"created Spare", "enabled Spare"}));
+}
+
+/// Moves its object's sibling "B" under itself when enabled for the second time, and, on "Leaver",
+/// hands its first child to the scene's root the first time one is disabled in the game: moments
+/// that reshape a copy while it is being switched on or off.
+struct Reshaper : Component {
+  struct Left {
+    bool once = false;
+  };
+  int enablings = 0;
+  void on_enabled() {
+    if (++enablings != 2) return;
+    if (Transform* b = transform().parent()->find("B")) b->set_parent(&transform());
+  }
+  void on_disabled() {
+    if (object().name() != "Leaver" || transform().child_count() == 0) return;
+    if (!std::exchange(game().shared<Left>().once, true)) transform().child(0).set_parent(nullptr);
+  }
+};
+
+TEST(ObjectPool, MomentsThatReshapeACopyWhileItIsSwitchedDoNotLeaveAPartBehind) {
+  auto t = std::make_shared<Template>();
+  t->name = t->root.name = "Rig";
+  t->root.children.reserve(3);
+  t->root.child("A").with<Reshaper>();
+  t->root.child("B").with<MomentProbe>([](MomentProbe&) {});
+  ObjectDesc& leaver = t->root.child("Leaver");
+  leaver.with<Reshaper>();
+  leaver.child("Carried").with<MomentProbe>([](MomentProbe&) {});
+  Game game;
+  ObjectPool& pool = pool_of(game);
+  SceneObject* a = pool.acquire(t, {}, {});
   game.step(kFrame);
-  EXPECT_EQ(m.created, 2);  // as a fresh arm would
-  EXPECT_EQ(m.enabled, 2);
-  EXPECT_EQ(m.first, 2);
+  pool.release(*a);  // Leaver hands Carried to the root while the walk is under way
+  SceneObject& carried = *game.find("Carried");
+  EXPECT_EQ(carried.transform().parent(), nullptr);
+  EXPECT_TRUE(carried.active_in_hierarchy());  // a root of its own now, as set_active would leave it
+  game.visit([&](SceneObject& o) {
+    if (o.transform().root().object().name() == "Rig") {
+      EXPECT_FALSE(o.active_in_hierarchy()) << o.name();
+    }
+  });
+
+  // The copy lost a part, so it is not handed out again: a fresh one takes its place.
+  SceneObject* b = pool.acquire(t, {}, {});
+  EXPECT_NE(b, a);
+  EXPECT_EQ(pool.stats().remade, 1u);
+  game.step(kFrame);
+  pool.release(*b);
+  game.destroy(carried);  // the first copy left it behind; Leaver of the second one keeps its own
+  game.step(kFrame);
+  take_journal(game);
+  const int created_before = game.shared<MomentTally>().created;
+
+  // Second life of the second copy: A takes B under itself while the walk is under way; every part
+  // still comes on, B and its probe included.
+  SceneObject* c = pool.acquire(t, {}, {});
+  ASSERT_EQ(c, b);
+  game.visit([&](SceneObject& o) {
+    if (o.transform().root().object().name() == "Rig") {
+      EXPECT_TRUE(o.active_in_hierarchy()) << o.path();
+    }
+  });
+  EXPECT_EQ(c->transform().find("A/B")->object().name(), "B");
+  EXPECT_EQ(game.shared<MomentTally>().created - created_before, 2);  // B's and Carried's probes
+}
+
+TEST(ObjectPool, ACopyWhoseMakeUpChangedInUseIsReplacedByAFreshOne) {
+  struct Case {
+    const char* what;
+    std::function<void(Game&, SceneObject&)> change;
+  };
+  const Case cases[] = {
+      {"a child added", [](Game& g, SceneObject& o) { g.create_object("Extra", &o); }},
+      {"a component added",
+       [](Game&, SceneObject& o) { o.transform().child(0).object().add<MomentProbe>(); }},
+      {"a component destroyed", [](Game& g, SceneObject& o) { g.destroy(*o.get<MomentProbe>()); }},
+      {"a child destroyed", [](Game& g, SceneObject& o) { g.destroy(o.transform().child(0).object()); }},
+      {"a child taken away", [](Game&, SceneObject& o) { o.transform().child(0).set_parent(nullptr); }},
+      {"a grandchild moved up",
+       [](Game&, SceneObject& o) { o.transform().find("Glow/Ember")->set_parent(&o.transform()); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Game game;
+    ObjectPool& pool = pool_of(game);
+    auto t = with_child();
+    const_cast<ObjectDesc&>(t->root.children[0]).child("Ember");
+    SceneObject* a = pool.acquire(t, {}, {});
+    Handle<SceneObject> first(a);
+    game.step(kFrame);
+    k.change(game, *a);
+    game.step(kFrame);
+    pool.release(*a);
+    SceneObject* b = pool.acquire(t, {}, {});
+    EXPECT_NE(b, a);
+    EXPECT_EQ(pool.stats().remade, 1u);
+    EXPECT_EQ(pool.stats().made, 2u);
+    ASSERT_EQ(b->transform().child_count(), 1u);
+    EXPECT_EQ(b->transform().child(0).child_count(), 1u);
+    EXPECT_EQ(b->components().size(), 1u);
+    game.step(kFrame);
+    EXPECT_FALSE(first) << "the changed copy is destroyed";
+    pool.release(*b);
+    EXPECT_EQ(pool.acquire(t, {}, {}), b);  // the fresh one is reused as usual
+  }
 }
 
 TEST(ObjectPool, DelayedReleaseCountsGameTime) {
