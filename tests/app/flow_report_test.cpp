@@ -129,5 +129,49 @@ TEST(ChainScenes, APauseOverTheTimeUpScreenIsOnTopAndLeadsOut) {
   }
 }
 
+// The back key: in levels 1 and 2 it pauses and, on the pause screen, resumes (what their Pause and
+// Resume buttons do); in level select it goes back to the menu, whose own back key (which quits) does
+// not take the same press, held down however long.
+TEST(ChainScenes, TheBackKeyPausesTheFirstLevelsAndLeavesLevelSelectForTheMenu) {
+  auto open = [](Game& g, const char* scene) {
+    install_presentation(g);
+    EXPECT_TRUE(g.open_scene(scene));
+    g.step(1 / 60.0f);
+  };
+  auto key = [](Game& g, bool down) {
+    g.input_source = [down](Game& game) {
+      down ? game.input().press_key("Escape") : game.input().release_key("Escape");
+    };
+    g.step(1 / 60.0f);
+    g.input_source = nullptr;
+  };
+  for (const char* level : {"L_1", "L_2"}) {
+    Game::Options opt;
+    opt.game_dir = kGame;
+    Game g(opt);
+    open(g, level);
+    key(g, true);
+    EXPECT_EQ(g.time().time_scale, 0) << level;
+    SceneObject* panel = g.find("PausePanel");  // found while shown
+    ASSERT_NE(panel, nullptr) << level;
+    key(g, false);
+    key(g, true);
+    EXPECT_EQ(g.time().time_scale, 1) << level;
+    EXPECT_FALSE(panel->active_self()) << level;
+  }
+  Game::Options opt;
+  opt.game_dir = kGame;
+  Game g(opt);
+  open(g, "LevelSelect");
+  key(g, true);
+  for (int i = 0; i < 90 && g.scene_name() == "LevelSelect"; ++i) g.step(1 / 60.0f);
+  EXPECT_EQ(g.scene_name(), "Menu");
+  for (int i = 0; i < 10; ++i) g.step(1 / 60.0f);
+  EXPECT_FALSE(g.quit_requested()) << "the press that left level select is not the menu's";
+  key(g, false);
+  key(g, true);
+  EXPECT_TRUE(g.quit_requested()) << "the next one is";
+}
+
 }  // namespace
 }  // namespace sg

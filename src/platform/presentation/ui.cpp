@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/input/key_names.hpp"
+
 namespace sg {
 
 // ----- Layout
@@ -105,6 +107,12 @@ MessageArg parse_argument(const std::string& s) {
   return s;
 }
 }  // namespace
+
+void Button::on_first_frame() {
+  if (!key.empty() && !is_key_name(key))
+    game().log().log("Button " + object().path() + ": key \"" + key +
+                     "\" is no key name; the key clicks nothing");
+}
 
 void Button::click() {
   if (!interactable || !active_and_enabled()) return;
@@ -219,6 +227,19 @@ void UiSystem::input_received() {
   if (UiElement* x = pressed_.get(); x && p.up) {
     pressed_.reset();
     x->pointer_up(p.position, x->active_and_enabled() && x->contains(p.position));
+  }
+  Input& in = game_.input();
+  if (!in.any_key_down()) return;
+  const auto& list = ordered();
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    auto* b = dynamic_cast<Button*>(*it);
+    if (!b || b->key.empty() || !b->interactable || !b->active_and_enabled() || !in.key_down(b->key))
+      continue;
+    ViewRect r = b->screen_rect();
+    if (hit_test({r.x + r.width / 2, r.y + r.height / 2}) != b) continue;  // covered: a tap would miss it
+    in.take_key_down(Name(b->key));  // before the click: the action may change the UI's lists
+    b->click();
+    return;
   }
 }
 

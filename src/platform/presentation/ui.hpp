@@ -84,6 +84,9 @@ class Image : public UiElement {
 
 /// A clickable control. A click (press and release over it, pointer or touch) calls `action` on the
 /// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
+/// With a `key`, that key's going down clicks it too (the back key of a screen: "Escape"), as a tap
+/// on it would: only while nothing covers its centre. The topmost such button of the key takes the
+/// press, and nothing else reads it that frame.
 class Button : public UiElement {
  public:
   SG_FIELDS_BEGIN(Button, UiElement);
@@ -95,6 +98,7 @@ class Button : public UiElement {
   SG_FIELD(Color, color) = Color::white();
   SG_FIELD(Color, disabled_color){0.78f, 0.78f, 0.78f, 0.5f};
   SG_FIELD(std::string, text);  ///< caption drawn centred (a child Label works too)
+  SG_FIELD(std::string, key);   ///< a key name that clicks it (empty: none)
 
  private:
   SG_STATE(int, clicks_) = 0;
@@ -107,6 +111,9 @@ class Button : public UiElement {
   int clicks() const { return clicks_; }
   /// Clicks the button as the pointer would (nothing when not interactable).
   void click();
+
+  /// Says once when `key` is no key name (it then clicks nothing).
+  void on_first_frame();
 
   bool interactive() const override { return interactable; }
   void pointer_down(Vec2) override { pressed_ = true; }
@@ -159,7 +166,8 @@ class UiSystem : public System {
   explicit UiSystem(Game& game);
   ~UiSystem() override;
 
-  /// Routes this frame's pointer and touch edges to the element under them (called after input).
+  /// Routes this frame's pointer and touch edges to the element under them, and a key that went down
+  /// to the topmost button bound to it (called after input, before the components read it).
   void input_received() override;
   /// Records what the UI draws (before the GUI pass, which draws over it).
   void draw_scene() override;

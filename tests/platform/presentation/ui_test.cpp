@@ -145,6 +145,57 @@ TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
   EXPECT_FLOAT_EQ(d.fill, 1);
 }
 
+// A key clicks its button as a tap would: the topmost uncovered one takes the press, and no
+// component reads that key going down in the same frame.
+struct BackReader : Component {
+  int seen = 0;
+  void on_frame() { seen += game().input().key_down("Escape") ? 1 : 0; }
+};
+
+TEST_F(UiFixture, AKeyClicksTheTopmostUncoveredButtonBoundToItAndIsTakenFromTheFrame) {
+  auto& reader = g.create_object("Reader").add<BackReader>();
+  auto press = [&](const char* key) {
+    g.input_source = [key](Game& game) { game.input().press_key(key); };
+    g.step(1 / 60.0f);
+    g.input_source = [key](Game& game) { game.input().release_key(key); };
+    g.step(1 / 60.0f);
+  };
+  g.step(1 / 60.0f);
+  press("Escape");  // no button has the key yet
+  EXPECT_TRUE(shop->bought.empty());
+  EXPECT_EQ(reader.seen, 1);
+
+  buy->key = "Escape";
+  Button& back = g.create_object("Back").add<Button>();  // later in the list: on top of `buy`
+  testing::configure(back, {{"target", testing::ref("Shop")},
+                            {"component", Value::of(class_info_of<Shop>().name)},
+                            {"action", Value::of("Buy")},
+                            {"argument", Value::of("7")},
+                            {"key", Value::of("Escape")},
+                            {"position", Value::list({Value::of(500), Value::of(0)})}});
+  g.step(1 / 60.0f);
+  press("Return");  // another key clicks neither
+  press("Escape");
+  EXPECT_EQ(shop->bought, (std::vector<int>{7}));
+  EXPECT_EQ(reader.seen, 1) << "the press was the button's";
+
+  back.interactable = false;  // a dimmed button lets the one below have it
+  press("Escape");
+  EXPECT_EQ(shop->bought, (std::vector<int>{7, 2}));
+
+  Image& cover = g.create_object("Cover").add<Image>();  // a screen over `buy`'s centre
+  cover.size = {50, 50};
+  g.step(1 / 60.0f);
+  press("Escape");
+  EXPECT_EQ(shop->bought.size(), 2u) << "a covered button is not pressed by its key";
+  EXPECT_EQ(reader.seen, 2);
+
+  Button& typo = g.create_object("Typo").add<Button>();
+  typo.key = "Esc";
+  g.step(1 / 60.0f);
+  EXPECT_NE(g.log().lines().back().find("Button Typo: key \"Esc\" is no key name"), std::string::npos);
+}
+
 struct Dial : Component, PointerHandler {
   std::vector<std::string> events;
   void on_pointer_down(const PointerEvent&) override { events.push_back("down"); }
