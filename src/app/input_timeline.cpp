@@ -11,6 +11,7 @@
 #include "platform/data/json.hpp"
 #include "platform/input/key_names.hpp"
 #include "platform/kits/touch/touch_input.hpp"
+#include "platform/presentation/camera.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -387,6 +388,15 @@ void InputTimeline::apply(Game& game) {
   if (turning_) game.input().gyro().feed_rate(turning_rate_, game.time().unscaled_delta_time);
 }
 
+Vec2 InputTimeline::ui_point(Game& game, Vec2 p) {
+  // The UI's scale about the screen's centre: exact for every element on a screen of the reference
+  // shape, and for the elements anchored at the centre on any other.
+  const Screen& s = screen_of(game);
+  const float k = s.ui_scale();
+  return {static_cast<float>(s.width) * 0.5f + (p.x - Screen::kUiReferenceWidth * 0.5f) * k,
+          static_cast<float>(s.height) * 0.5f + (p.y - Screen::kUiReferenceHeight * 0.5f) * k};
+}
+
 void InputTimeline::fire(Game& game, const Event& e) {
   Input& in = game.input();
   switch (e.kind) {
@@ -395,7 +405,7 @@ void InputTimeline::fire(Game& game, const Event& e) {
     case Kind::KeyUp:
       return in.release_key(e.text);
     case Kind::Pointer:
-      return in.move_pointer(e.pos);
+      return in.move_pointer(ui_point(game, e.pos));
     case Kind::ButtonDown:
       return in.press_button(e.id);
     case Kind::ButtonUp:

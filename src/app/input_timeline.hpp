@@ -68,6 +68,11 @@ class InputTimeline {
   /// applied is also printed there ("[frame 20, 0.317 s] input: press \"fire\"").
   void attach(Game& game, std::ostream* echo = nullptr) const;
 
+  /// Where a `pointer` event's point (pixels of the UI's reference screen, 1920 x 1080, from the
+  /// bottom left) is on `game`'s screen: scaled like the UI about the screen's centre, so a click
+  /// scripted on the headless screen lands on the same button in a window of another size.
+  static Vec2 ui_point(Game& game, Vec2 p);
+
   const std::vector<Event>& events() const { return events_; }
   /// Whether every event has been applied.
   bool finished() const { return next_frame_ >= by_frame_.size() && next_time_ >= by_time_.size(); }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "platform/kits/touch/touch_input.hpp"
+#include "platform/presentation/camera.hpp"
 #include "platform/presentation/presentation.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/recorder.hpp"
 
@@ -176,6 +179,32 @@ TEST(InputTimeline, SetsTheTimeScaleAndPressesOnScreenControlsByName) {
   // Frames 1-6 ran at full speed; the scale set at the start of frame 6 counts from frame 7.
   EXPECT_NEAR(t.game.time().time, (6 + 4 * 0.25) * kFrame, 1e-6);
   EXPECT_FLOAT_EQ(t.game.time().time_scale, 0.25f);
+}
+
+// A scripted click lands on the same button on every screen: pointer positions are the UI's
+// reference pixels, placed as the UI places its elements; touches stay the screen's own pixels (a
+// drag turns the view by the pixels it moves, on any screen).
+TEST(InputTimeline, PointerPositionsAreTheUisReferencePixelsAndTouchesTheScreens) {
+  for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{1024, 768}}) {
+    TimelineGame t;
+    screen_of(t.game).set_resolution(w, h, false);
+    Button& pause = t.game.create_object("Pause").add<Button>();  // the levels' corner button
+    pause.anchor_min = pause.anchor_max = {1, 1};
+    pause.position = {-90, -110}, pause.size = {160, 60};
+    Button& resume = t.game.create_object("Resume").add<Button>();  // a screen's centred button
+    resume.position = {0, 170}, resume.size = {300, 70};
+    t.run(parse(R"({"events": [{"frame": 1, "pointer": [1830, 970]}, {"frame": 2, "button_down": 0},
+                               {"frame": 3, "button_up": 0}, {"frame": 4, "pointer": [960, 710]},
+                               {"frame": 5, "button_down": 0}, {"frame": 6, "button_up": 0},
+                               {"frame": 7, "touch_begin": {"id": 0, "pos": [100, 50]}}]})"),
+          8);
+    EXPECT_EQ(resume.clicks(), 1) << w << "x" << h;
+    if (w * 1080 == h * 1920) {
+      EXPECT_EQ(pause.clicks(), 1) << w << "x" << h;  // exact on the same shape
+    }
+    ASSERT_EQ(t.game.input().touches().size(), 1u);
+    EXPECT_EQ(t.game.input().touches()[0].position, (Vec2{100, 50}));
+  }
 }
 
 TEST(InputTimeline, RefusesEventsItCannotApply) {
