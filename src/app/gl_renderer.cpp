@@ -11,10 +11,10 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 
@@ -536,13 +536,46 @@ void GlRenderer::draw(Game& game, int width, int height) {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
 
-  // ----- UI, then the GUI pass over it: 2D in the screen's pixels, scaled to the framebuffer.
+  // ----- The GUI beneath the UI, the UI, then the rest of the GUI over it: 2D in the screen's pixels,
+  // scaled to the framebuffer.
   glViewport(0, 0, width, height);
   glUseProgram(m.flat_prog);
   glBindVertexArray(m.quad_vao);
   glUniform2f(glGetUniformLocation(m.flat_prog, "u_screen"), static_cast<float>(screen.width),
               static_cast<float>(screen.height));
   glUniform1i(glGetUniformLocation(m.flat_prog, "u_tex"), 0);
+  // The GUI's draws of the world's view (crosshair, scope, controls) go beneath the UI, the rest over it.
+  Gui* gui = game.service<Gui>();
+  const std::vector<const GuiDraw*> gui_order = gui ? gui->sorted() : std::vector<const GuiDraw*>{};
+  auto draw_gui = [&](bool under_ui) {
+    auto h = static_cast<float>(screen.height);
+    auto to_gl = [h](Rect r) { return ViewRect{r.x, h - r.y - r.height, r.width, r.height}; };
+    auto tinted = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+    for (const GuiDraw* d : gui_order) {
+      if (d->under_ui != under_ui) continue;
+      ViewRect r = to_gl(d->rect);
+      switch (d->kind) {
+        case GuiDraw::Kind::Texture:
+          m.rect(r, m.texture(d->texture), d->tint);
+          break;
+        case GuiDraw::Kind::Button:
+        case GuiDraw::Kind::Box:
+          if (d->texture)
+            m.rect(r, m.texture(d->texture), d->tint);
+          else
+            m.rect(
+                r, m.white,
+                tinted(d->pressed ? Color{0.5f, 0.5f, 0.5f, 0.8f} : Color{0.2f, 0.2f, 0.2f, 0.7f}, d->tint));
+          [[fallthrough]];
+        case GuiDraw::Kind::Label:
+          if (d->kind == GuiDraw::Kind::Label && d->texture) m.rect(r, m.texture(d->texture), d->tint);
+          m.text(r, d->text, d->style.font.get(), d->style.font_size, tinted(d->style.text_color, d->tint),
+                 d->style.alignment, d->style.word_wrap);
+          break;
+      }
+    }
+  };
+  draw_gui(true);
   if (auto* ui = game.service<UiSystem>()) {
     for (const UiDraw& d : ui->draw_list()) {
       const ViewRect& r = d.rect;
@@ -577,33 +610,7 @@ void GlRenderer::draw(Game& game, int width, int height) {
       }
     }
   }
-  if (auto* gui = game.service<Gui>()) {
-    auto h = static_cast<float>(screen.height);
-    auto to_gl = [h](Rect r) { return ViewRect{r.x, h - r.y - r.height, r.width, r.height}; };
-    auto tinted = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
-    for (const GuiDraw* d : gui->sorted()) {
-      ViewRect r = to_gl(d->rect);
-      switch (d->kind) {
-        case GuiDraw::Kind::Texture:
-          m.rect(r, m.texture(d->texture), d->tint);
-          break;
-        case GuiDraw::Kind::Button:
-        case GuiDraw::Kind::Box:
-          if (d->texture)
-            m.rect(r, m.texture(d->texture), d->tint);
-          else
-            m.rect(
-                r, m.white,
-                tinted(d->pressed ? Color{0.5f, 0.5f, 0.5f, 0.8f} : Color{0.2f, 0.2f, 0.2f, 0.7f}, d->tint));
-          [[fallthrough]];
-        case GuiDraw::Kind::Label:
-          if (d->kind == GuiDraw::Kind::Label && d->texture) m.rect(r, m.texture(d->texture), d->tint);
-          m.text(r, d->text, d->style.font.get(), d->style.font_size, tinted(d->style.text_color, d->tint),
-                 d->style.alignment, d->style.word_wrap);
-          break;
-      }
-    }
-  }
+  draw_gui(false);
   glBindVertexArray(0);
   glUseProgram(0);
 }

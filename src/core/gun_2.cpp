@@ -344,6 +344,8 @@ void Gun_2::on_gui() {
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
   float w = float(screen.width), h = float(screen.height);
+  const bool keep_under = gui.under_ui;
+  gui.under_ui = true;  // the scope and crosshair are the view's: the HUD and screens stay in front
   if (Zooming && CrosshairZoom) {
     float side = kScopeSide * h;
     gui.draw_texture(Rect{w * 0.5f - side * 0.5f, h * 0.5f - side * 0.5f, side, side}, CrosshairZoom);
@@ -355,6 +357,7 @@ void Gun_2::on_gui() {
     gui.draw_texture(Rect{w * 0.5f - tw * 0.5f, h * 0.5f - th * 0.5f, tw, th}, CrosshairImg);
     gui.color = Color::white();
   }
+  gui.under_ui = keep_under;
 }
 
 SG_COMPONENT(Gun_2);

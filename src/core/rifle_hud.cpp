@@ -115,7 +115,9 @@ void RifleHud::on_gui() {
   float w = float(screen.width), h = float(screen.height), u = h / kLayoutHeight;
   int keep_depth = gui.depth;
   Color keep_color = gui.color;
+  const bool keep_under = gui.under_ui;
   gui.depth = kHudDepth;
+  gui.under_ui = true;  // beneath the screens of the UI, as the rifle's own view is
 
   GuiStyle style;
   style.font_size = std::max(1, static_cast<int>(std::lround(float(FontSize) * u)));
@@ -160,6 +162,7 @@ void RifleHud::on_gui() {
              line, c);
   }
   gui.depth = keep_depth;
+  gui.under_ui = keep_under;
 }
 
 SG_COMPONENT(RifleHud);

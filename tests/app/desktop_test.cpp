@@ -15,6 +15,7 @@
 #include "app/cli.hpp"
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
+#include "core/gun_2.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/presentation/camera.hpp"
@@ -62,6 +63,29 @@ void build_scene(Game& g) {
   l.anchor_min = l.anchor_max = {1, 1};
   l.pivot = {1, 1};
   l.size = {200, 40};
+}
+
+/// The game's own folder: its scenes and input timelines.
+const std::filesystem::path kGameDir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+
+/// A game of the game's own folder, its presentation installed.
+struct FolderGame {
+  Game g{[] {
+    Game::Options o;
+    o.game_dir = kGameDir;
+    return o;
+  }()};
+  FolderGame() { install_presentation(g); }
+};
+
+/// A hidden 1280 x 720 window stepping at a fixed rate, for at most `frames` frames.
+DesktopOptions window_of(int frames) {
+  DesktopOptions o;
+  o.width = 1280, o.height = 720;
+  o.hidden = true;
+  o.fixed_step = true;
+  o.frames = frames;
+  return o;
 }
 
 struct Pixel {
@@ -150,23 +174,17 @@ TEST(Desktop, RendersAScreenshotWithTheCrosshairAtTheCentre) {
 // hit marker, the hit line and the ammunition show; a second later the mark is still on the board.
 TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
   if (!in_a_display("AShotUnderTheScopeIsReadableRightAfterTheHit")) return;
-  Game::Options opt;
-  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-  Game g(opt);
-  install_presentation(g);
+  FolderGame folder;
+  Game& g = folder.g;
   ASSERT_TRUE(g.open_scene("Range"));
   std::string error;
-  auto timeline = InputTimeline::load(opt.game_dir / "input" / "scope_shot.json", error);
+  auto timeline = InputTimeline::load(kGameDir / "input" / "scope_shot.json", error);
   ASSERT_TRUE(timeline) << error;
   timeline->attach(g);
   std::ostringstream printed;
   ShotReport report(g, printed);
 
-  DesktopOptions o;
-  o.width = 1280, o.height = 720;
-  o.hidden = true;
-  o.fixed_step = true;
-  o.frames = 600;  // a bound: the hit comes at about 1.6 s
+  DesktopOptions o = window_of(600);  // a bound: the hit comes at about 1.6 s
   int after_hit = -1;
   o.after_step = [&] {
     if (report.hits() > 0) ++after_hit;
@@ -211,24 +229,18 @@ TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
 // motion and draws the view without the gun.
 TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   if (!in_a_display("AStagedShotOnTheLongRangeIsSeenFromTheActionCamera")) return;
-  Game::Options opt;
-  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-  Game g(opt);
-  install_presentation(g);
+  FolderGame folder;
+  Game& g = folder.g;
   ASSERT_TRUE(g.open_scene("LongRange"));
   ActionCamera* cam = g.find_component<ActionCamera>();
   ASSERT_NE(cam, nullptr);
   cam->fixedPreset = 4;  // AP_BulletFollowPreset_10: takes the view at launch and follows the bullet
   std::string error;
-  auto timeline = InputTimeline::load(opt.game_dir / "input" / "longrange.json", error);  // fires at 1 s
+  auto timeline = InputTimeline::load(kGameDir / "input" / "longrange.json", error);  // fires at 1 s
   ASSERT_TRUE(timeline) << error;
   timeline->attach(g);
 
-  DesktopOptions o;
-  o.width = 1280, o.height = 720;
-  o.hidden = true;
-  o.fixed_step = true;
-  o.frames = 40;  // before the shot
+  DesktopOptions o = window_of(40);  // before the shot
   o.screenshot = shot_file("rifle").string();
   int rc = run_desktop(g, o);
   if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
@@ -325,11 +337,7 @@ struct WindowWalk {
   /// returns the picture of the last one (empty when no window opened).
   int run(const std::function<bool()>& done, const std::filesystem::path& picture, int bound = 600,
           int settle = 3) {
-    DesktopOptions o;
-    o.width = 1280, o.height = 720;
-    o.hidden = true;
-    o.fixed_step = true;
-    o.frames = bound;
+    DesktopOptions o = window_of(bound);
     o.screenshot = picture.string();
     int after = -1;
     o.after_step = [&] {
@@ -350,10 +358,8 @@ bool drawn_text(Game& g, const std::string& text) {
 // locked), the loading scene (bar, then the prompt once the level is ready) and the level itself.
 TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel) {
   if (!in_a_display("TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel")) return;
-  Game::Options opt;
-  opt.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-  Game g(opt);
-  install_presentation(g);
+  FolderGame folder;
+  Game& g = folder.g;
   ASSERT_TRUE(g.open_scene(g.manifest().start));
   WindowWalk walk(g);
   auto near = [](Pixel p, Color c) {
@@ -428,6 +434,62 @@ TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstL
   ASSERT_EQ(level.w, 1280);
   auto ground = [](Pixel p, int, int) { return p.g > p.b + 10 && p.g > 60; };
   EXPECT_GT(level.count(0, level.h / 2, level.w, level.h, ground), 50000) << "the level's ground";
+}
+
+// The rifle's view (crosshair, scope, ammunition, touch controls) lies beneath the UI: the pause
+// screen dims the crosshair instead of having it drawn over it, and zoomed in, the Pause button and
+// the cash label stand in front of the scope's black frame.
+TEST(Desktop, TheLevelsScreensAndButtonsStandInFrontOfTheRiflesView) {
+  if (!in_a_display("TheLevelsScreensAndButtonsStandInFrontOfTheRiflesView")) return;
+  FolderGame folder;
+  Game& g = folder.g;
+  ASSERT_TRUE(g.open_scene("L_1"));
+  WindowWalk walk(g);
+  auto bright_red = [](Pixel p, int, int) { return p.r > 150 && p.g < 90 && p.b < 90; };
+
+  walk.tap_key("Escape");
+  int rc = walk.run([&] { return g.time().time_scale == 0; }, shot_file("paused"), 60);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(g.time().time_scale, 0) << "the back key pauses the level";
+  {
+    Shot paused(shot_file("paused"));
+    ASSERT_EQ(paused.w, 1280);
+    EXPECT_EQ(paused.count(610, 330, 670, 390, bright_red), 0)
+        << "the crosshair is not drawn over the screen";
+  }
+
+  walk.tap_key("Escape");
+  walk.queued.push_back([](Input& in) { in.press_button(1); });
+  walk.queued.push_back([](Input& in) { in.release_button(1); });
+  auto* rifle = g.find("Player/View/GunView/Rifle")->get<Gun_2>();
+  ASSERT_EQ(walk.run([&] { return rifle->Zooming; }, shot_file("zoomed"), 60, 10), 0);
+  ASSERT_TRUE(rifle->Zooming);
+  Shot zoomed(shot_file("zoomed"));
+  // Its right end, in the frame's black corner beyond the lens.
+  ViewRect pause = g.find("PauseButton")->get<Button>()->screen_rect();
+  Pixel p = zoomed.at(static_cast<int>(pause.x + pause.width - 6),
+                      zoomed.h - 1 - static_cast<int>(pause.y + pause.height / 2));
+  EXPECT_GT(p.r + p.g + p.b, 400) << "the Pause button over the scope's frame";
+}
+
+// The chain's timeline, scripted on the headless screen, clicks the same buttons in a 1280 x 720
+// window: Play on the menu, then level 1 on level select.
+TEST(Desktop, TheChainsScriptedClicksLandInTheWindow) {
+  if (!in_a_display("TheChainsScriptedClicksLandInTheWindow")) return;
+  FolderGame folder;
+  Game& g = folder.g;
+  ASSERT_TRUE(g.open_scene(g.manifest().start));
+  std::string error;
+  auto timeline = InputTimeline::load(kGameDir / "input" / "chain.json", error);
+  ASSERT_TRUE(timeline) << error;
+  timeline->attach(g);
+  DesktopOptions o = window_of(120);
+  o.after_step = [&] { return g.scene_name() != "Load1"; };
+  int rc = run_desktop(g, o);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(g.scene_name(), "Load1");
 }
 
 }  // namespace

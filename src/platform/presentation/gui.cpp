@@ -184,6 +184,7 @@ void Gui::draw_texture(Rect rect, const Texture* texture, ScaleMode mode) {
   d.texture = texture;
   d.tint = color;
   d.depth = depth;
+  d.under_ui = under_ui;
   list_.push_back(std::move(d));
 }
 
@@ -203,6 +204,7 @@ void Gui::label(Rect rect, std::string_view text, const GuiStyle& style) {
   d.texture = style.background.get();
   d.tint = color;
   d.depth = depth;
+  d.under_ui = under_ui;
   list_.push_back(std::move(d));
 }
 

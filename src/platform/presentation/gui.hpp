@@ -78,6 +78,7 @@ struct GuiDraw {
   GuiStyle style;                    ///< Label, Button and Box entries
   Color tint = Color::white();       ///< the GUI colour when the call was made
   int depth = 0;                     ///< the GUI depth when the call was made: lower is in front
+  bool under_ui = false;             ///< drawn beneath the UI (the `under_ui` of the call)
   bool pressed = false;              ///< Button entries: held down under the pointer
 };
 
@@ -94,6 +95,11 @@ class Gui : public System {
   Color color = Color::white();
   /// The drawing depth of the calls that follow: lower depth is drawn in front. Persists.
   int depth = 0;
+  /// Whether the calls that follow are drawn beneath the UI instead of over it. Persists. The game's
+  /// view of the world (crosshair, scope, ammunition, on-screen controls) sets it, so the screens
+  /// and buttons of the UI (HUD labels, pause, win and lose screens, the loading overlay) stay in
+  /// front of it; the rest of the GUI (a fade, a settings screen) stays over the UI.
+  bool under_ui = false;
   /// Whether controls react (buttons never report clicks while false).
   bool enabled = true;
   /// The shared skin.
@@ -125,7 +131,8 @@ class Gui : public System {
 
   /// The frame's draw list in call order (sort by depth, stably, to draw).
   const std::vector<GuiDraw>& draw_list() const { return list_; }
-  /// The draw list in drawing order: greater depth first, then call order.
+  /// The draw list in drawing order: greater depth first, then call order (the draws beneath the UI
+  /// and those over it are each drawn in this order).
   std::vector<const GuiDraw*> sorted() const;
 
   /// Pointer position in GUI pixels (from the top left).

@@ -35,7 +35,8 @@ void TouchControls::on_frame() {
   // button is the button's). A press something took before the panel (the action camera's skip)
   // fires nothing.
   const bool claimed = ti.press_claimed();
-  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() && !ui_of(game()).pointer_over_ui();
+  bool click =
+      !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() && !ui_of(game()).pointer_over_ui();
   if (ti.control_down("fire") || click || (!claimed && in.key_down("Space"))) send(fire_name_, FireMessage);
   if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(zoom_name_, ZoomMessage);
   if (ti.control_down("reload") || in.key_down("R")) send(reload_name_, ReloadMessage);
@@ -49,6 +50,8 @@ void TouchControls::on_gui() {
   static constexpr std::pair<const char*, const char*> kCaptions[] = {
       {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}, {"hold", "HOLD"}};
   Color keep = gui.color;
+  const bool keep_under = gui.under_ui;
+  gui.under_ui = true;  // the controls sit on the view, beneath the screens of the UI
   for (const TouchControl& c : ti.controls()) {
     const char* caption = c.name.c_str();
     for (auto& [name, text] : kCaptions)
@@ -59,6 +62,7 @@ void TouchControls::on_gui() {
     gui.box(r, caption);
   }
   gui.color = keep;
+  gui.under_ui = keep_under;
 }
 
 SG_COMPONENT(TouchControls);
