@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <utility>
 
 #include "app/bullet_time_report.hpp"
@@ -39,6 +40,8 @@ constexpr float kDefaultDt = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxDt = 1.0f;              // seconds; longer frames are a typo
 constexpr double kDefaultPlaySeconds = 30;  // headless play when no window can open
 constexpr uint64_t kDefaultRunFrames = 60;
+/// The window's side, pixels: smaller cannot show the controls, larger is a typo.
+constexpr uint64_t kMinWindowSide = 160, kMaxWindowSide = 16384;
 constexpr int kClockReplayFrames = 6;  // a tenth of a second at 60 frames a second
 /// The longest run, frames: about 46 hours of play at 60 frames a second. A longer one is a typo
 /// (`--frames -1`, `--seconds 1e300`) that would otherwise run for days.
@@ -79,7 +82,9 @@ struct PlayOptions {
   std::string store;                  // "" = the player's data folder
   bool store_given = false;
   std::string screenshot;
-  std::string input;  // "" = the game's scripted marksman (input/marksman.json), when it has one
+  std::string window;  // "WxH" = the window's size in pixels ("" = 1280x720)
+  std::string input;   // "" = headless, the scene's scripted round (input/chain.json for the menu, else
+                       // input/marksman.json), when the game has it
   std::optional<std::string> clock;  // the network clock's address (none: the manifest's)
   bool services_offline = false;     // the games services report no connection
   std::string scene;                 // "" = the manifest's start scene
@@ -160,6 +165,24 @@ bool check_store(const std::string& store, bool given, std::ostream& err) {
   err << "error: --store needs a file path or :memory: (an empty path would be the player's own store; "
          "leave the option out for that)\n";
   return false;
+}
+
+/// The window size of `--window WxH` ("" leaves `width` and `height` as they are); false with a
+/// message naming the limits.
+bool read_window_size(const std::string& text, int& width, int& height, std::ostream& err) {
+  if (text.empty()) return true;
+  size_t x = text.find('x');
+  uint64_t w = 0, h = 0;
+  std::ostringstream quiet;
+  if (x == std::string::npos || !read_whole(text.substr(0, x), "--window", kMaxWindowSide, "", w, quiet) ||
+      !read_whole(text.substr(x + 1), "--window", kMaxWindowSide, "", h, quiet) || w < kMinWindowSide ||
+      h < kMinWindowSide) {
+    err << "error: --window " << text << ": expected WIDTHxHEIGHT in pixels, each from " << kMinWindowSide
+        << " to " << kMaxWindowSide << " (e.g. 800x600)\n";
+    return false;
+  }
+  width = static_cast<int>(w), height = static_cast<int>(h);
+  return true;
 }
 
 /// Points the network clock and the games services where the command line says; false (with a
@@ -272,24 +295,30 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
 
 int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   uint64_t frames = 0, seed = 1;
+  DesktopOptions d;
   if (!run_length(o.frames, o.seconds, kDefaultDt, 0, frames, err) ||
       !read_whole(o.seed, "--seed", std::numeric_limits<uint64_t>::max(), "", seed, err) ||
-      !check_store(o.store, o.store_given, err))
+      !check_store(o.store, o.store_given, err) || !read_window_size(o.window, d.width, d.height, err))
     return kExitBadOption;
   if (!check_game_dir(o.game, err)) return kExitBadOption;
+  bool windowed = !o.headless && desktop_available();
+  if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
   Game::Options opt;
   opt.game_dir = o.game;
   opt.seed = seed;
   opt.store_path = o.store;
+  // The game's own scripted round plays on a fresh store: on the player's it would start from his
+  // progress (another walk than the script was written for) and leave its own progress and spending
+  // in his saved game.
+  const bool own_round = !windowed && o.input.empty();
+  if (own_round && !o.store_given) opt.store_path = ":memory:";
   auto game = start_game(opt, o.scene, err);
   if (!game) return kExitBadContent;
   if (!apply_service_options(*game, o.clock, o.services_offline, err)) return kExitBadOption;
-  bool windowed = !o.headless && desktop_available();
-  if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
   // A script plays the round: the given timeline (in a window too), else, headless, the scene's own.
   std::filesystem::path script = o.input;
   std::error_code ec;
-  if (script.empty() && !windowed) {
+  if (own_round) {
     std::filesystem::path round = headless_round(o.game, game->scene_name());
     if (std::filesystem::exists(round, ec)) script = round;
   }
@@ -303,6 +332,8 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     timeline->attach(*game);
     out << "script: " << script.string() << '\n';
   }
+  if (own_round && !o.store_given)
+    out << "store: in memory (the saved game is left alone; --store FILE plays on one)\n";
   size_t printed = print_new_lines(*game, 0, out);
   // The window prints what the headless round prints: the debug log and every shot, hit and state.
   ShotReport report(*game, out);
@@ -312,7 +343,6 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   FlowReport flow(*game, out);
   int rc = 0;
   if (windowed) {
-    DesktopOptions d;
     d.screenshot = o.screenshot;
     d.frames = static_cast<int>(frames);  // 0: until the window closes (--seconds bounds it too)
     d.after_step = [&] {
@@ -466,7 +496,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "error: " << name << " was given an empty value; leave the option out for its default\n";
     return kExitBadOption;
   }
-  CLI::App app{"sniper: runs, plays and checks the game"};
+  CLI::App app{"sniper: runs, plays and checks the game", "sniper"};
   app.require_subcommand(1);
 
   RunOptions run;
@@ -511,14 +541,16 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   play_cmd->add_flag("--headless", play.headless, "Never open a window");
   auto* pframes = play_cmd->add_option("--frames", play.frames, "Stop after this many frames");
   auto* pseconds = play_cmd->add_option("--seconds", play.seconds,
-                                        "Seconds to play (headless default 20; bounds a window too)");
+                                        "Seconds to play (headless default 30; bounds a window too)");
   pframes->excludes(pseconds);
   play_cmd->add_option("--seed", play.seed, "Random generator seed (default 1)");
   auto* pstore = play_cmd->add_option(
       "--store", play.store, "Persistent store file, or :memory: (default: the player's data folder)");
   play_cmd->add_option("--screenshot", play.screenshot, "Save the window to this PNG at the end");
+  play_cmd->add_option("--window", play.window, "Window size in pixels, WIDTHxHEIGHT (default 1280x720)");
   play_cmd->add_option("--input", play.input,
-                       "Input timeline (default headless: the game's input/marksman.json)");
+                       "Input timeline (default headless: the scene's round, input/chain.json for the menu, "
+                       "else input/marksman.json, on a store in memory unless --store is given)");
   play_cmd->add_option("--scene", play.scene, "Scene to start in (default: the manifest's start scene)");
   play_cmd->add_option("--clock", play.clock,
                        "The network clock's address (http or https; default: the manifest's)");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -135,6 +136,11 @@ TEST(Cli, RefusesRunLengthsSeedsAndPathsThatCannotBeMeant) {
       {{"play", "--headless", "--clock", ""}, "--clock takes an http:// or https:// address"},
       {{"run", "--input", s.dir.string()}, s.dir.string() + ": is a folder, not an input timeline file"},
       {{"run", "--input", "/dev/null"}, "/dev/null: is not a regular file"},
+      {{"play", "--headless", "--window", "800"},
+       "--window 800: expected WIDTHxHEIGHT in pixels, each from 160"},
+      {{"play", "--headless", "--window", "800x-6"}, "--window 800x-6: expected WIDTHxHEIGHT"},
+      {{"play", "--headless", "--window", "100x100"}, "--window 100x100: expected WIDTHxHEIGHT"},
+      {{"play", "--headless", "--window", "99999x600"}, "--window 99999x600: expected WIDTHxHEIGHT"},
   };
   for (const Case& c : cases) {
     auto args = c.args;
@@ -320,6 +326,26 @@ TEST(Cli, PlayHeadlessOpensOnTheMenuAndWalksTheChain) {
        {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1", "level won",
         "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1660 frames"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
+}
+
+// The game's own headless round plays on a store in memory: on the player's store a second round
+// started from the first one's progress (level 2 unlocked) and walked another way than its script.
+TEST(Cli, TheHeadlessRoundLeavesThePlayersStoreAlone) {
+  Scratch s("own_round");
+  const char* keep = std::getenv("XDG_DATA_HOME");
+  std::string kept = keep ? keep : "";
+  setenv("XDG_DATA_HOME", s.dir.c_str(), 1);
+  Result first = cli({"play", "--game", kGame.string(), "--headless"});
+  Result second = cli({"play", "--game", kGame.string(), "--headless"});
+  if (keep)
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("store: in memory"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("scene: Load1 -> L_1"), std::string::npos) << first.out;
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_TRUE(std::filesystem::is_empty(s.dir)) << "nothing written to the player's data folder";
 }
 
 TEST(Cli, HeadlessRangeRoundReportsShotsHitsAndRifleStates) {
