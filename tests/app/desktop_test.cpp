@@ -276,6 +276,9 @@ TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   auto sky = [](Pixel p, int, int) { return p.b > p.r + 20; };
   EXPECT_GT(action.count(0, 0, action.w, action.h, ground), 20000);
   EXPECT_GT(action.count(0, 0, action.w, action.h, sky), 20000);
+  // The bullet it rides beside is drawn, where the camera looks: a brass round near the centre.
+  auto brass = [](Pixel p, int, int) { return p.r > 200 && p.g > 140 && p.g < 230 && p.b < 140; };
+  EXPECT_GT(action.count(cx - 160, cy - 120, cx + 160, cy + 120, brass), 30) << "the bullet in view";
 }
 
 // The windowed play prints what the headless play prints: each shot, hit and rifle state, then
