@@ -13,7 +13,7 @@ void Game::copy_store_notices() {
 
 void Game::step(float dt) {
   dt = std::max(0.0f, dt);
-  // Clocks.
+  // 1. Clocks.
   time_.unscaled_delta_time = dt;
   time_.delta_time = dt * std::max(0.0f, time_.time_scale);
   time_.time += time_.delta_time;
@@ -21,15 +21,15 @@ void Game::step(float dt) {
   uint64_t frame = time_.frame_count + 1;
   routines_.set_clock(time_.time, time_.real_time, frame);
 
-  // 1. Input.
+  // 2. Input.
   input_.begin_frame();
   if (input_source) input_source(*this);
   for (System* s : systems_) s->input_received();
 
-  // 2. First frames of the components that became live since the last frame: no other moment of a
-  // component runs before its first frame. Then the physics steps: physics-step hooks, simulation, contacts,
-  // then routines waiting for the step.
+  // 3. First frames of the components that became live since the last frame: no other moment of a
+  // component runs before its first frame.
   run_first_frames();
+  // 4. Physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
   double target = time_.time;
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
   while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
@@ -43,29 +43,29 @@ void Game::step(float dt) {
   }
   if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
 
-  // 3. First frames of what became live during the physics steps.
+  // 5. First frames of what became live during the physics steps.
   run_first_frames();
 
-  // 4. Every-frame hooks.
+  // 6. Every-frame hooks.
   run_list(frame_list_);
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
 
-  // 5. Routines that are due.
+  // 7. Routines that are due.
   routines_.run_due();
 
-  // 6. Drawing, then the GUI pass over it.
+  // 8. Drawing, then the GUI pass over it.
   for (System* s : systems_) s->draw_scene();
   run_list(gui_list_);
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   for (System* s : systems_) s->present();
 
-  // 7. End of frame routines.
+  // 9. End of frame routines.
   routines_.run_end_of_frame();
 
-  // 8. What was destroyed this frame goes.
+  // 10. What was destroyed this frame goes.
   process_destruction();
 
-  // 9. Scene change.
+  // 11. Scene change.
   update_async_loads();
   change_scene();
 
