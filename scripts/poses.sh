@@ -5,16 +5,22 @@
 #   scripts/poses.sh SCENE INPUT SECONDS "Obj1 Obj2/Child ..." ["Template1 ..."]
 #   scripts/poses.sh Turners game/input/turners.json 8 "Watcher Slowpoke Slowpoke2 Turret LevelTurret Dial Spinner Transform Rail/Car" "Bullet Bang"
 #   scripts/poses.sh GyroLook game/input/gyro_look.json 6 "View"
-# SNIPER=path/to/sniper picks another build (build/release/sniper by default).
+# SNIPER=path/to/sniper picks another build (build/release/sniper by default, which scripts/play.sh
+# builds).
 set -eu
-sniper=${SNIPER:-build/release/sniper}
+root=$(cd "$(dirname "$0")/.." && pwd)
+sniper=${SNIPER:-$root/build/release/sniper}
+if [ ! -x "$sniper" ]; then
+  echo "poses.sh: no program at $sniper: build it with scripts/play.sh, or name one with SNIPER=" >&2
+  exit 2
+fi
 scene=$1 input=$2 seconds=$3 objects=$4 spawned=${5:-}
 frames=$((seconds * 60))
 at=$(seq -s, 60 60 $((frames - 60)))
 dump=$(mktemp)
 trap 'rm -f "$dump"' EXIT
 # A run of a second or less has no picture between its ends.
-"$sniper" run --scene "$scene" --frames "$frames" --input "$input" --dump "$dump" ${at:+--dump-at "$at"}
+"$sniper" run --game "$root/game" --scene "$scene" --frames "$frames" --input "$input" --dump "$dump" ${at:+--dump-at "$at"}
 python3 - "$dump" "$objects" "$spawned" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
