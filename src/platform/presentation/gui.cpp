@@ -140,6 +140,13 @@ Vec2 Gui::pointer() const {
   return {p.position.x, static_cast<float>(screen_of(game_).height) - p.position.y};
 }
 
+bool Gui::pointer_over_button() const {
+  const Vec2 p = pointer();
+  for (const GuiDraw& d : list_)
+    if (d.kind == GuiDraw::Kind::Button && d.rect.contains(p)) return true;
+  return false;
+}
+
 void Gui::input_received() {
   PrimaryPointer p = primary_pointer(game_.input());
   release_point_ = {-1, -1};

@@ -137,6 +137,9 @@ class Gui : public System {
 
   /// Pointer position in GUI pixels (from the top left).
   Vec2 pointer() const;
+  /// Whether the pointer is over a button of the draw list: until this frame's pass starts, the
+  /// buttons drawn last frame (so a click meant for a button can be told from one at the world).
+  bool pointer_over_button() const;
   /// Notes where the pointer went down this frame.
   void input_received() override;
   /// Clears the list at the start of the pass.

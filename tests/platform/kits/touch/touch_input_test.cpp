@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/presentation/camera.hpp"
-#include "platform/presentation/ui.hpp"
 #include "platform/kits/rig/first_person_rig.hpp"
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -88,6 +89,28 @@ TEST(TouchInput, AClickOnTheScreensUiIsTheUisNotAShot) {
   EXPECT_EQ(pause.clicks(), 1);
   EXPECT_EQ(p.rx->shoot, 0);
   p.frame([](Input& in) { in.move_pointer({300, 800}), in.press_button(0); });  // off it: a shot
+  EXPECT_EQ(p.rx->shoot, 1);
+}
+
+/// A settings screen of immediate-mode buttons (top left quarter of the screen).
+struct GuiScreen : Component {
+  int presses = 0;
+  void on_gui() {
+    if (gui_of(game()).button(Rect{100, 100, 400, 80}, "Calibrate")) ++presses;
+  }
+};
+
+TEST(TouchInput, AClickOnAGuiButtonIsTheButtonsNotAShot) {
+  // Pressing a settings screen's button with the mouse fired the rifle as well.
+  Panel p;
+  GuiScreen& screen = p.game.create_object("Settings").add<GuiScreen>();
+  p.frame([](Input&) {});                 // the button is drawn once before it is pressed
+  const Vec2 on_button{300, 1080 - 140};  // pointer from the bottom left, GUI from the top left
+  p.frame([&](Input& in) { in.move_pointer(on_button), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0); });
+  EXPECT_EQ(screen.presses, 1);
+  EXPECT_EQ(p.rx->shoot, 0);
+  p.frame([](Input& in) { in.move_pointer({300, 500}), in.press_button(0); });  // below it: a shot
   EXPECT_EQ(p.rx->shoot, 1);
 }
 
