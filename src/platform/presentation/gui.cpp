@@ -140,10 +140,11 @@ Vec2 Gui::pointer() const {
   return {p.position.x, static_cast<float>(screen_of(game_).height) - p.position.y};
 }
 
-bool Gui::pointer_over_button() const {
-  const Vec2 p = pointer();
+bool Gui::pointer_over_button() const { return button_at(pointer()); }
+
+bool Gui::button_at(Vec2 point) const {
   for (const GuiDraw& d : list_)
-    if (d.kind == GuiDraw::Kind::Button && d.rect.contains(p)) return true;
+    if (d.kind == GuiDraw::Kind::Button && d.rect.contains(point)) return true;
   return false;
 }
 

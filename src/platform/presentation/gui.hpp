@@ -140,6 +140,8 @@ class Gui : public System {
   /// Whether the pointer is over a button of the draw list: until this frame's pass starts, the
   /// buttons drawn last frame (so a click meant for a button can be told from one at the world).
   bool pointer_over_button() const;
+  /// Whether a GUI point (from the top left) lies on a button of the draw list (as above).
+  bool button_at(Vec2 point) const;
   /// Notes where the pointer went down this frame.
   void input_received() override;
   /// Clears the list at the start of the pass.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/presentation/camera.hpp"
+#include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -18,6 +20,7 @@ void TouchInput::refresh() {
   held_.assign(controls_.size(), false);
   was_held_.resize(controls_.size(), false);
   auto press_at = [&](Vec2 p) {
+    if (covered(p)) return;
     for (size_t i = 0; i < controls_.size(); ++i)
       if (controls_[i].contains(p)) held_[i] = true;
   };
@@ -59,7 +62,14 @@ void TouchInput::set_controls(std::vector<TouchControl> controls) {
   was_held_.resize(controls_.size(), false);
 }
 
+bool TouchInput::covered(Vec2 p) const {
+  // A GUI button drawn over the controls (a settings screen's) takes the presses on it.
+  const Gui* gui = game_.service<Gui>();
+  return gui && gui->button_at({p.x, static_cast<float>(screen_of(game_).height) - p.y});
+}
+
 const TouchControl* TouchInput::control_at(Vec2 p) const {
+  if (covered(p)) return nullptr;
   for (const TouchControl& c : controls_)
     if (c.contains(p)) return &c;
   return nullptr;

@@ -68,6 +68,8 @@ class TouchInput {
     bool on_control;
   };
   void refresh();
+  /// Whether a screen point (pixels from the bottom left) is under a GUI button, whose it is.
+  bool covered(Vec2 p) const;
   const TouchControl* control_at(Vec2 p) const;
   int index_of(std::string_view name) const;
 

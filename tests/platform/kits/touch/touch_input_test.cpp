@@ -92,25 +92,41 @@ TEST(TouchInput, AClickOnTheScreensUiIsTheUisNotAShot) {
   EXPECT_EQ(p.rx->shoot, 1);
 }
 
-/// A settings screen of immediate-mode buttons (top left quarter of the screen).
+/// A settings screen of immediate-mode buttons: one in the top left, one over the zoom control.
 struct GuiScreen : Component {
+  Rect over_zoom;
   int presses = 0;
   void on_gui() {
     if (gui_of(game()).button(Rect{100, 100, 400, 80}, "Calibrate")) ++presses;
+    if (gui_of(game()).button(over_zoom, "Close")) ++presses;
   }
 };
 
-TEST(TouchInput, AClickOnAGuiButtonIsTheButtonsNotAShot) {
-  // Pressing a settings screen's button with the mouse fired the rifle as well.
+TEST(TouchInput, APressOnAGuiButtonIsTheButtonsNotAShotNorAControls) {
+  // Pressing a settings screen's button with the mouse fired the rifle as well, and one drawn over
+  // an on-screen control (a small window) worked that control too.
   Panel p;
   GuiScreen& screen = p.game.create_object("Settings").add<GuiScreen>();
-  p.frame([](Input&) {});                 // the button is drawn once before it is pressed
-  const Vec2 on_button{300, 1080 - 140};  // pointer from the bottom left, GUI from the top left
+  const Vec2 zoom = p.centre("zoom");
+  screen.over_zoom = Rect{zoom.x - 100, 1080 - zoom.y - 20, 200, 40};  // the GUI counts from the top
+  p.frame([](Input&) {});  // the buttons are drawn once before they are pressed
+  const Vec2 on_button{300, 1080 - 140};
   p.frame([&](Input& in) { in.move_pointer(on_button), in.press_button(0); });
   p.frame([](Input& in) { in.release_button(0); });
   EXPECT_EQ(screen.presses, 1);
   EXPECT_EQ(p.rx->shoot, 0);
-  p.frame([](Input& in) { in.move_pointer({300, 500}), in.press_button(0); });  // below it: a shot
+  p.frame([&](Input& in) { in.move_pointer(zoom), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0); });
+  p.frame([&](Input& in) { in.touch_begin(0, zoom); });
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(screen.presses, 3);
+  EXPECT_EQ(p.rx->zoom, 0);
+  EXPECT_EQ(p.rx->shoot, 0);
+  // Off the buttons the press is the control's, or a shot.
+  p.frame([&](Input& in) { in.touch_begin(0, zoom + Vec2{0, 50}); });
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(p.rx->zoom, 1);
+  p.frame([](Input& in) { in.move_pointer({300, 500}), in.press_button(0); });
   EXPECT_EQ(p.rx->shoot, 1);
 }
 
