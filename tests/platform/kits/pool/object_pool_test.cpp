@@ -305,6 +305,14 @@ TEST(ObjectPool, BadRequestsAreLoggedAndHarmless) {
   SceneObject* b = pool.acquire(t, {}, {});
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(b->active_in_hierarchy());
+
+  // A free copy that something switched on again is in use: it is not handed out, nor taken back.
+  pool.release(*b);
+  b->set_active(true);
+  SceneObject* c = pool.acquire(t, {}, {});
+  EXPECT_NE(c, b);
+  EXPECT_FALSE(pool.owns(*b));
+  EXPECT_TRUE(b->active_in_hierarchy());
 }
 
 }  // namespace
