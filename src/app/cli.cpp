@@ -303,6 +303,7 @@ int play_command(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   if (!check_game_dir(o.game, err)) return kExitBadOption;
   bool windowed = !o.headless && desktop_available();
   if (!windowed && !o.screenshot.empty()) err << "note: no window here, so no screenshot\n";
+  if (!windowed && !o.window.empty()) err << "note: no window here, so --window is not used\n";
   Game::Options opt;
   opt.game_dir = o.game;
   opt.seed = seed;
