@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "core/gun_2.hpp"
 #include "flow/level_timers.hpp"
+#include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
@@ -171,6 +173,59 @@ TEST(ChainScenes, TheBackKeyPausesTheFirstLevelsAndLeavesLevelSelectForTheMenu) 
   key(g, false);
   key(g, true);
   EXPECT_TRUE(g.quit_requested()) << "the next one is";
+}
+
+// Lost, the first level's lose screen takes the input: a finger on the fire control's spot, Space,
+// R and the wheel do nothing to the rifle behind it (which the same tap fired while the level ran),
+// and the screen's Retry button still leads to the retry scene.
+TEST(ChainScenes, TheLoseScreenTakesTheFireControlAndTheKeys) {
+  Game::Options opt;
+  opt.game_dir = kGame;
+  Game g(opt);
+  install_presentation(g);
+  ASSERT_TRUE(g.open_scene("L_1"));
+  auto frame = [&g](std::function<void(Input&)> feed) {
+    g.input_source = [feed](Game& game) { feed(game.input()); };
+    g.step(1 / 60.0f);
+    g.input_source = nullptr;
+  };
+  auto idle = [&](int frames) {
+    for (int i = 0; i < frames; ++i) g.step(1 / 60.0f);
+  };
+  idle(60);
+  Gun_2* rifle = g.find("Player/View/GunView/Rifle")->get<Gun_2>();
+  ASSERT_NE(rifle, nullptr);
+  Vec2 fire;
+  for (const TouchControl& c : touch_input_of(g).controls())
+    if (c.name == "fire") fire = (c.min + c.max) * 0.5f;
+  auto tap = [&](Vec2 at) {
+    frame([at](Input& in) { in.touch_begin(0, at); });
+    frame([](Input& in) { in.touch_end(0); });
+  };
+  tap(fire);
+  const double fired_at = rifle->timefire;
+  EXPECT_GT(fired_at, 0) << "the tap fires while the level runs";
+  for (int i = 0; i < 600 && (rifle->gunState != kGunReady || rifle->AmmoIn == 0); ++i) idle(1);
+  ASSERT_EQ(rifle->gunState, kGunReady);  // the bolt has cycled
+  ASSERT_EQ(rifle->AmmoIn, 1);
+
+  g.destroy(*g.find("Hostage"));
+  idle(2);
+  ASSERT_TRUE(g.find("LosePanel")->active_self());
+  const int rounds = rifle->Clip + rifle->AmmoIn, zoom = rifle->IndexZoom;
+  tap(fire);
+  frame([](Input& in) { in.press_key("Space"); });
+  frame([](Input& in) { in.release_key("Space"), in.press_key("R"), in.scroll(1); });
+  frame([](Input& in) { in.release_key("R"); });
+  idle(60);
+  EXPECT_EQ(rifle->timefire, fired_at);
+  EXPECT_EQ(rifle->Clip + rifle->AmmoIn, rounds);
+  EXPECT_EQ(rifle->IndexZoom, zoom);
+
+  ViewRect r = g.find("LosePanel/Retry")->get<Button>()->screen_rect();
+  tap({r.x + r.width / 2, r.y + r.height / 2});
+  for (int i = 0; i < 120 && g.scene_name() == "L_1"; ++i) g.step(1 / 60.0f);
+  EXPECT_EQ(g.scene_name(), "retry");
 }
 
 }  // namespace

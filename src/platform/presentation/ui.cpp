@@ -215,6 +215,11 @@ UiElement* UiSystem::hit_test(Vec2 p) {
 
 bool UiSystem::pointer_over_ui() { return hit_test(primary_pointer(game_.input()).position) != nullptr; }
 
+bool UiSystem::view_covered() {
+  const Screen& s = screen_of(game_);
+  return hit_test({static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2}) != nullptr;
+}
+
 void UiSystem::input_received() {
   PrimaryPointer p = primary_pointer(game_.input());
   if (p.down) {

@@ -176,6 +176,9 @@ class UiSystem : public System {
   UiElement* hit_test(Vec2 p);
   /// Whether the pointer (or the first touch) is over an element that takes hits.
   bool pointer_over_ui();
+  /// Whether a screen of the UI covers the view: an element that takes hits lies over the screen's
+  /// centre, where the view aims (a pause, end or loading screen; the HUD keeps to the edges).
+  bool view_covered();
   /// Re-sorts the drawing order (after moving UI objects in the hierarchy).
   void hierarchy_changed() { order_dirty_ = true; }
   const std::vector<UiDraw>& draw_list() const { return list_; }

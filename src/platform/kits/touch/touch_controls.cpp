@@ -29,14 +29,18 @@ void TouchControls::on_frame() {
     ti.set_controls(layout());
     laid_width_ = width, laid_size_ = ButtonSize, laid_margin_ = Margin;
   }
+  // A screen over the view (paused, the level over, loading) takes every press and key: behind it
+  // the rifle neither fires, zooms nor reloads.
+  UiSystem& ui = ui_of(game());
+  if (ui.view_covered()) return;
   const Input& in = game().input();
-  // A finger fires only through the fire control (a tap elsewhere starts a look drag); the mouse's
-  // left button fires anywhere off the controls, off the screen's UI and off the GUI's buttons (a
-  // click on a menu's or a settings screen's button is the button's). A press something took
-  // before the panel (the action camera's skip) fires nothing.
+  // A finger fires only through the fire control (a tap elsewhere starts a look drag, one on the UI
+  // is the UI's); the mouse's left button fires anywhere off the controls, off the screen's UI and
+  // off the GUI's buttons (a click on a menu's or a settings screen's button is the button's). A
+  // press something took before the panel (the action camera's skip) fires nothing.
   const bool claimed = ti.press_claimed();
-  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() &&
-               !ui_of(game()).pointer_over_ui() && !gui_of(game()).pointer_over_button();
+  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() && !ui.pointer_over_ui() &&
+               !gui_of(game()).pointer_over_button();
   if (ti.control_down("fire") || click || (!claimed && in.key_down("Space"))) send(fire_name_, FireMessage);
   if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(zoom_name_, ZoomMessage);
   if (ti.control_down("reload") || in.key_down("R")) send(reload_name_, ReloadMessage);

@@ -4,6 +4,7 @@
 
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -15,7 +16,29 @@ void TouchInput::refresh() {
   real_time_ = game_.time().real_time;
   const Input& in = game_.input();
 
-  // Controls: held while a touch or the held pointer lies on them.
+  // A press belongs to what it began on: the UI or a GUI button there (they stand in front of the
+  // controls and the view), else a control, else the view.
+  auto begun = [&](int id, Vec2 p) {
+    const bool taken = covered(p);
+    return Finger{id, !taken && control_at(p) != nullptr, taken};
+  };
+  std::vector<Finger>& now = fingers_next_;
+  now.clear();
+  for (const Touch& t : in.touches()) {
+    auto it =
+        std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == t.finger_id; });
+    // A finger that went down this frame is a new press, though its id may have just ended another.
+    const bool known = it != fingers_.end() && t.phase != TouchPhase::Began;
+    now.push_back(known ? *it : begun(t.finger_id, t.position - t.delta_position));
+  }
+  fingers_.swap(now);
+  if (in.pointer_button_down(0)) {
+    const Finger f = begun(-1, in.pointer_position());
+    pointer_on_control_ = f.on_control, pointer_on_ui_ = f.on_ui;
+  }
+  const bool pointer_free = !pointer_on_control_ && !pointer_on_ui_;
+
+  // Controls: held while a touch or the held pointer lies on them, unless that press is the UI's.
   was_held_ = held_;
   held_.assign(controls_.size(), false);
   was_held_.resize(controls_.size(), false);
@@ -24,35 +47,28 @@ void TouchInput::refresh() {
     for (size_t i = 0; i < controls_.size(); ++i)
       if (controls_[i].contains(p)) held_[i] = true;
   };
-  for (const Touch& t : in.touches())
-    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) press_at(t.position);
-  if (in.pointer_button(0)) press_at(in.pointer_position());
+  const std::vector<Touch>& touches = in.touches();
+  for (size_t i = 0; i < touches.size(); ++i)
+    if (!fingers_[i].on_ui && touches[i].phase != TouchPhase::Ended &&
+        touches[i].phase != TouchPhase::Canceled)
+      press_at(touches[i].position);
+  if (in.pointer_button(0) && !pointer_on_ui_) press_at(in.pointer_position());
 
-  // A pointer press belongs to a control when it started on one.
-  if (in.pointer_button_down(0)) pointer_on_control_ = control_at(in.pointer_position()) != nullptr;
   prev_buttons_ = buttons_;
   buttons_ = 0;
   for (int b = 0; b < kButtons; ++b)
-    if (in.pointer_button(b) && !(b == 0 && pointer_on_control_)) buttons_ |= 1u << b;
+    if (in.pointer_button(b) && (b != 0 || pointer_free)) buttons_ |= 1u << b;
   for (size_t i = 0; i < controls_.size(); ++i)
     if (held_[i] && controls_[i].button >= 0) buttons_ |= 1u << controls_[i].button;
 
-  // Fingers: remember where each began; a finger that began off the controls is pointer 0 and drags.
+  // A finger that began on neither is pointer 0 and drags.
   drag_ = {};
-  std::vector<Finger> now;
-  for (const Touch& t : in.touches()) {
-    auto it =
-        std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == t.finger_id; });
-    bool on_control =
-        it != fingers_.end() ? it->on_control : control_at(t.position - t.delta_position) != nullptr;
-    if (!on_control) {
-      drag_ += t.delta_position;
-      if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) buttons_ |= 1u;
-    }
-    now.push_back({t.finger_id, on_control});
+  for (size_t i = 0; i < touches.size(); ++i) {
+    if (fingers_[i].on_control || fingers_[i].on_ui) continue;
+    drag_ += touches[i].delta_position;
+    if (touches[i].phase != TouchPhase::Ended && touches[i].phase != TouchPhase::Canceled) buttons_ |= 1u;
   }
-  fingers_ = std::move(now);
-  if (in.pointer_button(0) && !pointer_on_control_) drag_ += in.pointer_delta();
+  if (in.pointer_button(0) && pointer_free) drag_ += in.pointer_delta();
 }
 
 void TouchInput::set_controls(std::vector<TouchControl> controls) {
@@ -63,7 +79,9 @@ void TouchInput::set_controls(std::vector<TouchControl> controls) {
 }
 
 bool TouchInput::covered(Vec2 p) const {
-  // A GUI button drawn over the controls (a settings screen's) takes the presses on it.
+  // A UI element that takes hits (a screen's panel, a HUD button) or a GUI button drawn over the
+  // controls (a settings screen's) takes the presses on it.
+  if (UiSystem* ui = game_.service<UiSystem>(); ui && ui->hit_test(p)) return true;
   const Gui* gui = game_.service<Gui>();
   return gui && gui->button_at({p.x, static_cast<float>(screen_of(game_).height) - p.y});
 }

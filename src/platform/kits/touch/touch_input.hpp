@@ -1,9 +1,11 @@
 // The touch-control input layer: pointer buttons and keys as the game asks for them, merged with
 // on-screen controls that a finger (or the desktop's mouse) can press.
 //
-// A press that starts on an on-screen control belongs to that control: it is not pointer button 0
-// and does not turn the view. A control bound to a pointer button (the fine-aim control is bound to
-// button 1) reads as that button while it is held.
+// A press belongs to what it starts on. On a UI element that takes hits (a screen over the game,
+// a HUD button) or a GUI button (a settings screen's) it is theirs: it holds no control, is not
+// pointer button 0 and does not turn the view. On an on-screen control it belongs to that control:
+// it is not pointer button 0 and does not turn the view either. A control bound to a pointer
+// button (the fine-aim control is bound to button 1) reads as that button while it is held.
 #pragma once
 
 #include <string>
@@ -39,7 +41,7 @@ class TouchInput {
   /// Whether key `k` went down this frame ("Escape" is the phone's back key).
   bool key_down(std::string_view k);
   /// The drag this frame that is free to turn the view (pixels, y up): the pointer's with button 0
-  /// held, plus every moving touch, unless it started on a control.
+  /// held, plus every moving touch, unless it started on a control, the UI or a GUI button.
   Vec2 look_drag();
 
   /// Whether the pointer's current press started on a control.
@@ -65,10 +67,12 @@ class TouchInput {
   static constexpr int kButtons = 3;
   struct Finger {
     int id;
-    bool on_control;
+    bool on_control;  // began on a control
+    bool on_ui;       // began on the UI or a GUI button
   };
   void refresh();
-  /// Whether a screen point (pixels from the bottom left) is under a GUI button, whose it is.
+  /// Whether a screen point (pixels from the bottom left) is under a UI element that takes hits or
+  /// a GUI button, whose it is.
   bool covered(Vec2 p) const;
   const TouchControl* control_at(Vec2 p) const;
   int index_of(std::string_view name) const;
@@ -79,8 +83,9 @@ class TouchInput {
   double claimed_at_ = -1;             // the frame whose press was taken
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
-  bool pointer_on_control_ = false;  // the held pointer press started on a control
-  std::vector<Finger> fingers_;
+  bool pointer_on_control_ = false;             // the held pointer press started on a control
+  bool pointer_on_ui_ = false;                  // ... or on the UI
+  std::vector<Finger> fingers_, fingers_next_;  // this frame's fingers; the list the next is built in
   Vec2 drag_;
 };
 
@@ -91,7 +96,9 @@ TouchInput& touch_input_of(Game& game);
 /// ("hold"), drawn in the GUI pass,
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
 /// `Target`: left button, Space or the fire control fire; the right button, the wheel or the zoom
-/// control step the zoom; R or the reload control reload.
+/// control step the zoom; R or the reload control reload. While a screen of the UI covers the view
+/// (`UiSystem::view_covered`: pause, win, lose, time-up, the loading overlay) none of them does
+/// anything: the input is the screen's.
 class TouchControls : public Component {
  public:
   SG_FIELDS_BEGIN(TouchControls);

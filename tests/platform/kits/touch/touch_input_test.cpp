@@ -82,9 +82,10 @@ TEST(TouchInput, ControlsKeysAndButtonsSendTheirMessages) {
 TEST(TouchInput, AClickOnTheScreensUiIsTheUisNotAShot) {
   Panel p;
   auto& pause = p.game.create_object("PauseButton").add<Button>();
-  pause.position = {0, 0};
-  pause.size = {200, 100};  // in the middle of the screen
-  p.frame([](Input& in) { in.move_pointer({960, 540}), in.press_button(0); });
+  pause.anchor_min = pause.anchor_max = {1, 1};
+  pause.position = {-960, -340};
+  pause.size = {200, 100};  // centred at (960, 740): above the middle of the screen
+  p.frame([](Input& in) { in.move_pointer({960, 740}), in.press_button(0); });
   p.frame([](Input& in) { in.release_button(0); });
   EXPECT_EQ(pause.clicks(), 1);
   EXPECT_EQ(p.rx->shoot, 0);
@@ -128,6 +129,68 @@ TEST(TouchInput, APressOnAGuiButtonIsTheButtonsNotAShotNorAControls) {
   EXPECT_EQ(p.rx->zoom, 1);
   p.frame([](Input& in) { in.move_pointer({300, 500}), in.press_button(0); });
   EXPECT_EQ(p.rx->shoot, 1);
+}
+
+// A screen over the view (here a lose screen: a full-screen panel with a button in the middle)
+// takes every press and key: behind it the rifle does nothing, and its own button still works.
+TEST(TouchInput, AScreenOverTheViewTakesEveryPressAndKey) {
+  Panel p;
+  TouchInput& ti = touch_input_of(p.game);
+  SceneObject& screen = p.game.create_object("LosePanel");
+  auto& shade = screen.add<Image>();
+  shade.anchor_min = {0, 0};
+  shade.anchor_max = {1, 1};
+  shade.size = {0, 0};
+  auto& retry = p.game.create_object("Retry", &screen).add<Button>();
+  const Vec2 fire = p.centre("fire"), aim = p.centre("aim");
+  p.frame([](Input&) {});
+  ASSERT_TRUE(ui_of(p.game).view_covered());
+
+  p.frame([&](Input& in) { in.touch_begin(0, fire), in.touch_begin(1, aim), in.press_key("Space"); });
+  EXPECT_FALSE(ti.control_held("fire"));
+  EXPECT_FALSE(ti.button(1)) << "fine aim under the screen";
+  p.frame([&](Input& in) {
+    in.touch_move(0, fire + Vec2{30, 0});
+    in.touch_end(1), in.release_key("Space"), in.press_key("R"), in.scroll(1), in.press_button(1);
+  });
+  EXPECT_EQ(ti.look_drag(), Vec2{}) << "a drag on the screen turns nothing";
+  EXPECT_FALSE(ti.button(0));
+  p.frame([](Input& in) { in.touch_end(0), in.release_key("R"), in.release_button(1); });
+  p.frame([](Input& in) { in.move_pointer({300, 800}), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0); });
+  EXPECT_EQ(p.rx->shoot, 0);
+  EXPECT_EQ(p.rx->zoom, 0);
+  EXPECT_EQ(p.rx->reload, 0);
+
+  p.frame([](Input& in) { in.touch_begin(0, {960, 540}); });  // the screen's button
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(retry.clicks(), 1);
+
+  screen.set_active(false);  // the screen closed: the same presses reach the rifle again
+  p.frame([&](Input& in) { in.touch_begin(0, fire); });
+  p.frame([](Input& in) { in.touch_end(0), in.press_key("Space"); });
+  EXPECT_EQ(p.rx->shoot, 2);
+}
+
+// A HUD button lying on a control takes the finger that lands on it, but covers no view: the keys
+// still fire.
+TEST(TouchInput, AButtonOverAControlTakesItsTouch) {
+  Panel p;
+  auto& hud = p.game.create_object("HudButton").add<Button>();
+  hud.anchor_min = hud.anchor_max = {0, 0};
+  const Vec2 fire = p.centre("fire");
+  hud.position = fire;
+  hud.size = {60, 60};
+  p.frame([](Input&) {});
+  p.frame([&](Input& in) { in.touch_begin(0, fire); });
+  p.frame([](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(hud.clicks(), 1);
+  EXPECT_EQ(p.rx->shoot, 0);
+  // The same finger the frame after, on the control beside the button: a new press, the control's.
+  p.frame([&](Input& in) { in.touch_begin(0, fire + Vec2{50, 50}); });
+  EXPECT_EQ(p.rx->shoot, 1);
+  p.frame([](Input& in) { in.touch_end(0), in.press_key("Space"); });
+  EXPECT_EQ(p.rx->shoot, 2);
 }
 
 TEST(TouchInput, PressesOnControlsBelongToThem) {
