@@ -338,9 +338,13 @@ void Gun_2::on_physics_step() {
   t.set_local_rotation(nlerp(t.local_rotation(), aim, kRotationEase * dt));
 }
 
+bool Gun_2::view_is_rifles() const {
+  const Camera* cam = NormalCamera.get();
+  return cam && cam->enabled();
+}
+
 void Gun_2::on_gui() {
-  Camera* cam = NormalCamera.get();
-  if (!Active || !cam || !cam->enabled()) return;
+  if (!Active || !view_is_rifles()) return;
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
   float w = float(screen.width), h = float(screen.height);

@@ -33,7 +33,7 @@ class Gun_2;
 
 /// Who wants to hear what the rifles do (the shot report, the HUD): game-wide, empty by default.
 struct RifleEvents {
-  Listeners<const Gun_2&> shot;  ///< a shot is fired (before its bullets leave)
+  Listeners<const Gun_2&> shot;                     ///< a shot is fired (before its bullets leave)
   Listeners<const Gun_2&, int, int> state_changed;  ///< from, to
 };
 
@@ -109,6 +109,9 @@ class Gun_2 : public Component {
   void OffsetAdjust(Vec2 adj);
   /// Switches the rifle (and its object) on or off; the model rises back into place.
   void SetActive(bool active);
+  /// Whether the player sees through the rifle's own camera: not while another (the action camera
+  /// staging a shot) has taken the view. What is drawn over the rifle's view follows it.
+  bool view_is_rifles() const;
 
  private:
   ClipPlayer* player() const { return get<ClipPlayer>(); }

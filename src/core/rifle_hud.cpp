@@ -109,7 +109,8 @@ void RifleHud::hit_text(std::string& out) const {
 bool RifleHud::marker_shown() const { return game().time().time - hit_time_ <= HitMarkerTime; }
 
 void RifleHud::on_gui() {
-  if (!Visible || !Rifle) return;
+  // The HUD is the rifle's view's: a staged shot is shown clean, and the HUD comes back with the view.
+  if (!Visible || !Rifle || !Rifle->view_is_rifles()) return;
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
   float w = float(screen.width), h = float(screen.height), u = h / kLayoutHeight;

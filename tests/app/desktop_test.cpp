@@ -224,9 +224,10 @@ TEST(Desktop, AShotUnderTheScopeIsReadableRightAfterTheHit) {
   EXPECT_LT(later.count(cx - 150, cy - 150, cx + 150, cy + 150, spark), 20) << "the spark is over";
 }
 
-// The long range in a window: before the shot the rifle's view shows the gun in the lower right;
-// once the shot at the 100 m board is staged, the action camera rides beside the bullet in slow
-// motion and draws the view without the gun.
+// The long range in a window: before the shot the rifle's view shows the gun in the lower right,
+// the ammunition line and the touch controls; once the shot at the 100 m board is staged, the
+// action camera rides beside the bullet in slow motion and draws the view clean: no gun, no
+// crosshair, no ammunition line and no controls.
 TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   if (!in_a_display("AStagedShotOnTheLongRangeIsSeenFromTheActionCamera")) return;
   FolderGame folder;
@@ -255,6 +256,14 @@ TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   auto red = [](Pixel p, int, int) { return p.r > 180 && p.g < 90 && p.b < 90; };
   const int cx = rifle.w / 2, cy = rifle.h / 2;
   EXPECT_GT(rifle.count(cx - 40, cy - 40, cx + 40, cy + 40, red), 50) << "the rifle's crosshair";
+  // The ammunition line's white text in the top left corner, and the fire control in the bottom
+  // right: a 150-pixel square dimming the ground it lies on.
+  auto text = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
+  const int hx1 = 420, hy1 = 50;
+  EXPECT_GT(rifle.count(0, 0, hx1, hy1, text), 100) << "the ammunition line";
+  auto dimmed_ground = [](Pixel p, int, int) { return p.r < 110 && p.g < 125 && p.g > p.b + 20; };
+  const int fx0 = 1090, fy0 = 530, fx1 = 1240, fy1 = 680;
+  EXPECT_GT(rifle.count(fx0, fy0, fx1, fy1, dimmed_ground), 15000) << "the fire control";
 
   o.frames = 600;  // a bound: the shot leaves at 1 s
   int in_action = 0;
@@ -271,6 +280,8 @@ TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   ASSERT_EQ(action.w, 1280);
   EXPECT_LT(action.count(x0, y0, x1, y1, gunmetal), 200) << "no gun in the action camera's view";
   EXPECT_LT(action.count(cx - 40, cy - 40, cx + 40, cy + 40, red), 10) << "nor the rifle's crosshair";
+  EXPECT_LT(action.count(0, 0, hx1, hy1, text), 5) << "nor the ammunition line";
+  EXPECT_LT(action.count(fx0, fy0, fx1, fy1, dimmed_ground), 200) << "nor the touch controls";
   // The range is drawn from the new place: its ground and its sky fill the picture.
   auto ground = [](Pixel p, int, int) { return p.g > p.b + 10 && p.g > 60; };
   auto sky = [](Pixel p, int, int) { return p.b > p.r + 20; };

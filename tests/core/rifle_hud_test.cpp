@@ -25,11 +25,11 @@ struct Range {
   Gun_2* gun = nullptr;
   SceneObject* flash = nullptr;
 
-  Range() {
+  explicit Range(bool staged = false) {
     install_presentation(game);
     EXPECT_TRUE(game.open_scene("Range"));
-    // The HUD on its own: shots seen from the rifle, not staged by the action camera.
-    if (auto* cam = game.find_component<ActionCamera>()) cam->SetShowActions(0);
+    // The HUD on its own: shots seen from the rifle, unless the test is about staged shots.
+    if (auto* cam = game.find_component<ActionCamera>(); cam && !staged) cam->SetShowActions(0);
     hud = game.find_component<RifleHud>();
     gun = game.find_component<Gun_2>();
     flash = hud ? hud->MuzzleFlash.get() : nullptr;
@@ -75,6 +75,49 @@ TEST(RifleHud, AShotFlashesKicksAndItsHitIsMarkedAndNamed) {
   EXPECT_NE(r.hud->ammo_text().find("(bolt)"), std::string::npos);
   r.frames(120);
   EXPECT_EQ(r.hud->hit_text(), "") << "the hit line goes after a few seconds";
+}
+
+// While the action camera stages a shot, the view is the bullet's only: no ammunition line, no
+// on-screen controls, no crosshair. All three come back with the rifle's view.
+TEST(RifleHud, AStagedShotIsShownWithoutTheHudAndTheControls) {
+  Range r(true);
+  ActionCamera* cam = r.game.find_component<ActionCamera>();
+  ASSERT_TRUE(r.hud && r.gun && cam);
+  cam->fixedPreset = 4;  // AP_BulletFollowPreset_10: takes the view as the bullet leaves
+  struct Drawn {
+    int ammo = 0, controls = 0, crosshair = 0;
+  };
+  auto drawn = [&] {
+    Drawn d;
+    for (const GuiDraw& g : gui_of(r.game).draw_list()) {
+      d.ammo += g.kind == GuiDraw::Kind::Label && g.text.starts_with("Chamber ");
+      d.controls += g.text == "FIRE" || g.text == "ZOOM" || g.text == "RELOAD";
+      d.crosshair += g.kind == GuiDraw::Kind::Texture && g.texture == r.gun->CrosshairImg.get();
+    }
+    return d;
+  };
+  r.frames(30);
+  Drawn before = drawn();
+  EXPECT_EQ(before.ammo, 2) << "the line and its shadow";
+  EXPECT_EQ(before.controls, 3);
+  EXPECT_EQ(before.crosshair, 1);
+
+  r.gun->Shoot();
+  r.frames(1);
+  ASSERT_TRUE(cam->tookOver) << "the shot is staged";
+  int staged_frames = 0;
+  for (int i = 0; i < 600 && cam->tookOver; ++i, ++staged_frames) {
+    Drawn d = drawn();
+    ASSERT_EQ(d.ammo + d.controls + d.crosshair, 0) << "drawn over the action camera's view, frame " << i;
+    r.frames(1);
+  }
+  ASSERT_FALSE(cam->tookOver) << "the action ends";
+  EXPECT_GT(staged_frames, 10);
+  r.frames(1);
+  Drawn after = drawn();
+  EXPECT_EQ(after.ammo, 2);
+  EXPECT_EQ(after.controls, 3);
+  EXPECT_EQ(after.crosshair, 1);
 }
 
 }  // namespace

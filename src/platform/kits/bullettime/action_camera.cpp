@@ -45,6 +45,12 @@ ActionCamera* action_camera_of(Game& game) {
   return live.empty() ? nullptr : live.back();
 }
 
+bool action_has_view(Game& game) {
+  for (const ActionCamera* c : game.shared<ActionCameras>().live)
+    if (c->tookOver) return true;
+  return false;
+}
+
 Camera* ActionCamera::view() const { return camera_.get(); }
 
 void ActionCamera::describe(ClassBuilder<ActionCamera>& c) {

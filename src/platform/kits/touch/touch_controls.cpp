@@ -1,3 +1,4 @@
+#include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
@@ -47,7 +48,8 @@ void TouchControls::on_frame() {
 }
 
 void TouchControls::on_gui() {
-  if (!Visible) return;
+  // A staged shot is shown clean; a press during it is the action camera's skip, claimed first.
+  if (!Visible || action_has_view(game())) return;
   Gui& gui = gui_of(game());
   TouchInput& ti = touch_input_of(game());
   const Screen& s = screen_of(game());
