@@ -4,25 +4,17 @@
 #include <link.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace sg {
-
-namespace {
-
-/// A driver module: Mesa installs them as dri/NAME_dri.so.
-bool is_gl_driver(std::string_view path) {
-  return path.find("/dri/") != std::string_view::npos || path.ends_with("_dri.so");
-}
-
-}  // namespace
 
 int keep_gl_driver_loaded() {
   std::vector<std::string> drivers;
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* out) {
-        if (info->dlpi_name && is_gl_driver(info->dlpi_name))
+        // Every module but the program itself (whose name is empty): the driver, and the libraries
+        // it brought in, which keep blocks of their own (seen: a window of the menu chain under load).
+        if (info->dlpi_name && *info->dlpi_name)
           static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
         return 0;
       },
