@@ -223,25 +223,94 @@ void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
   }
 }
 
+// The walk of a record whose components run no moment while it goes (no created, enabled or
+// disabled): nothing can change the subtree or its flags under it, so each object's outcome is kept
+// in its own entry, the steps a moment could have cut short are not checked, and a renewal resets
+// each object and its components as the walk reaches them rather than in a pass of its own. The
+// order in which components join the moment lists and the first-frame queue is the full walk's.
+template <bool Renewing>
+void Game::walk_quiet_record(SubtreeRecord& r, bool parent_active) {
+  constexpr bool renewing = Renewing;
+  constexpr uint8_t kChildren = SubtreeRecord::kWalkChildren, kRenewing = SubtreeRecord::kWalkRenewing,
+                    kActive = SubtreeRecord::kWalkActive;
+  const SubtreeRecord::Node* nodes = r.nodes_.data();
+  uint8_t* flags = r.flags_.data();
+  const SubtreeRecord::Part* parts = r.parts_.data();
+  const size_t n = r.nodes_.size();
+  const SceneObject& root = *nodes[0].object;
+  const uint32_t shape = r.shape_;
+  uint32_t first_part = 0;
+  for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
+    const SubtreeRecord::Node& e = nodes[i];
+    SceneObject& o = *e.object;
+    flags[i] &= SubtreeRecord::kBuiltActive;
+    if constexpr (Renewing) {
+      for (uint32_t k = first_part; k < e.end_part; ++k) parts[k].component->enabled_ = parts[k].enabled;
+      if (i > 0) reset_pose(o, r, i);
+    }
+    bool above = parent_active, renew = renewing;
+    if (e.parent >= 0) {
+      const uint8_t pf = flags[static_cast<size_t>(e.parent)];
+      if (!(pf & kChildren)) continue;  // the walk does not reach it
+      above = (pf & kActive) != 0;
+      renew = (pf & kRenewing) != 0;
+    }
+    const bool now = above && o.active_self_;
+    renew = renew || o.renew_pending_;
+    if (!o.in_scene_) {
+      o.active_in_hierarchy_ = now;
+      continue;
+    }
+    if (now == o.active_in_hierarchy_) {
+      if (renew && !now) o.renew_pending_ = true;
+      continue;
+    }
+    o.active_in_hierarchy_ = now;
+    flags[i] |= static_cast<uint8_t>(kChildren | (renew ? kRenewing : 0) | (now ? kActive : 0));
+    if (now) {
+      if (renew) o.renew_pending_ = false;
+      for (uint32_t k = first_part; k < e.end_part; ++k) {
+        Component* c = parts[k].component;
+        if (renew) c->started_ = c->start_pending_ = false;
+        c->created_ = true;  // its class has no "created" moment
+        if (c->enabled_ && !c->live_enabled_) live_on(*c);
+      }
+    } else {
+      bool stopped = false;
+      for (uint32_t k = first_part; k < e.end_part; ++k) {
+        Component* c = parts[k].component;
+        if (c->live_enabled_) live_off(*c);
+        if (!c->routines_.empty()) c->stop_routines(), stopped = true;
+      }
+      // A routine's end may run code of its own: if that changed the subtree, finish as the full walk.
+      if (stopped && root.shape_version_ != shape) {
+        for (size_t j = i + 1; j-- > 0;)
+          if (flags[j] & kChildren) nodes[j].object->refresh_children((flags[j] & kRenewing) != 0);
+        return;
+      }
+    }
+  }
+}
+
+void Game::reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i) {
+  const SubtreeRecord::Pose& p = r.poses_[i];
+  Transform& t = e.transform_;
+  t.local_pos_ = p.position;
+  t.local_rot_ = p.rotation;
+  t.local_scale_ = p.scale;
+  t.dirty_ = true;
+  e.active_self_ = (r.flags_[i] & SubtreeRecord::kBuiltActive) != 0;
+  e.renew_pending_ = true;
+}
+
 bool Game::renew(SceneObject& o, SubtreeRecord& r, Vec3 position, Quat rotation) {
   if (r.nodes_.empty() || r.nodes_.front().object != &o || o.shape_version_ != r.shape_ ||
       o.active_in_hierarchy_ || o.transform_.parent_)
     return false;
   // The subtree is off, so nothing sees these change: they are set in place, and every world pose in
-  // it goes stale at once. Every object is marked new, so one a moment switches on before the walk
-  // reaches it is new as well.
-  for (size_t i = 1; i < r.nodes_.size(); ++i) {
-    SceneObject& e = *r.nodes_[i].object;
-    const SubtreeRecord::Pose& p = r.poses_[i];
-    Transform& t = e.transform_;
-    t.local_pos_ = p.position;
-    t.local_rot_ = p.rotation;
-    t.local_scale_ = p.scale;
-    t.dirty_ = true;
-    e.active_self_ = (r.flags_[i] & SubtreeRecord::kBuiltActive) != 0;
-    e.renew_pending_ = true;
-  }
-  for (const SubtreeRecord::Part& p : r.parts_) p.component->enabled_ = p.enabled;
+  // it goes stale at once. Every object is marked new before the full walk starts, so one a moment
+  // switches on before the walk reaches it is new as well (the quiet walk runs no moment, and resets
+  // each object as it reaches it).
   Transform& root = o.transform_;
   root.local_pos_ = position;
   root.local_rot_ = rotation.normalized();
@@ -250,6 +319,12 @@ bool Game::renew(SceneObject& o, SubtreeRecord& r, Vec3 position, Quat rotation)
   root.note_moved();
   o.active_self_ = true;
   o.renew_pending_ = true;
+  if (r.quiet_) {
+    walk_quiet_record<true>(r, true);
+    return true;
+  }
+  for (size_t i = 1; i < r.nodes_.size(); ++i) reset_pose(*r.nodes_[i].object, r, i);
+  for (const SubtreeRecord::Part& p : r.parts_) p.component->enabled_ = p.enabled;
   walk_record(r, true, true);
   return true;
 }
@@ -260,7 +335,11 @@ void Game::deactivate(SceneObject& o, SubtreeRecord& r) {
   if (!o.active_self_) return;
   o.active_self_ = false;
   Transform* p = o.transform_.parent_;
-  walk_record(r, p ? p->object().active_in_hierarchy_ : true, false);
+  const bool above = p ? p->object().active_in_hierarchy_ : true;
+  if (r.quiet_)
+    walk_quiet_record<false>(r, above);
+  else
+    walk_record(r, above, false);
 }
 
 void Game::run_list(std::vector<MomentEntry>& list) {

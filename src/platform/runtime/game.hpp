@@ -294,6 +294,10 @@ class Game {
   static void record(SceneObject& root, SubtreeRecord& r);
   /// The activation walk (SceneObject::refresh_active) from a recorded root, down its record.
   void walk_record(SubtreeRecord& r, bool parent_active, bool renewing);
+  template <bool Renewing>
+  void walk_quiet_record(SubtreeRecord& r, bool parent_active);
+  /// Puts the record's object `i` back as built: local pose and own active flag; marked new.
+  static void reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i);
   void destroy_component_now(Component& c);
   void process_destruction();
   void change_scene();

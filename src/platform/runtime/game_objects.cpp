@@ -225,6 +225,10 @@ void Game::record(SceneObject& root, SubtreeRecord& r) {
       stack.emplace_back(&(*it)->object(), self);
   }
   r.shape_ = root.shape_version_;
+  r.quiet_ = std::all_of(r.parts_.begin(), r.parts_.end(), [](const SubtreeRecord::Part& p) {
+    const Moments& m = p.component->info_->moments;
+    return !m.created && !m.enabled && !m.disabled;
+  });
 }
 
 SceneObject& Game::build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root) {

@@ -185,12 +185,13 @@ class SubtreeRecord {
     Component* component;
     bool enabled;  // as built
   };
-  enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4 };
+  enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4, kWalkActive = 8 };
   std::vector<Node> nodes_;
   std::vector<uint8_t> flags_;  // by node: active as built, and the scratch of a walk (Game::walk_record)
   std::vector<Pose> poses_;     // by node: the local pose as built
   std::vector<Part> parts_;
   uint32_t shape_ = 0;  // the root's shape version the nodes stand for
+  bool quiet_ = false;  // no component's class has a created, enabled or disabled moment
 };
 
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.

@@ -83,25 +83,26 @@ struct JournalProbe : Component {
 };
 
 /// Figure: a probe on each part; Arm (with a Hand) stands at (0, 1, 0); Spare starts switched off.
+template <class Probe = JournalProbe>
 std::shared_ptr<Template> figure() {
   auto t = std::make_shared<Template>();
   t->name = t->root.name = "Figure";
-  t->root.with<JournalProbe>();
+  t->root.with<Probe>();
   t->root.children.reserve(2);
   ObjectDesc& arm = t->root.child("Arm");
   arm.position = {0, 1, 0};
-  arm.with<JournalProbe>();
-  arm.child("Hand").with<JournalProbe>();
+  arm.with<Probe>();
+  arm.child("Hand").with<Probe>();
   ObjectDesc& spare = t->root.child("Spare");
   spare.active = false;
-  spare.with<JournalProbe>();
+  spare.with<Probe>();
   return t;
 }
 
 std::vector<std::string> take_journal(Game& game) { return std::exchange(game.shared<Journal>().lines, {}); }
 
 TEST(ObjectPool, AReusedCopyComesBackAsAFreshOneWould) {
-  auto t = figure();
+  auto t = figure<>();
   // What a fresh copy does and is: in a game of its own, spawned outright.
   Game fresh_game;
   SceneObject& fresh = fresh_game.spawn(*t, {}, {});
@@ -150,6 +151,69 @@ TEST(ObjectPool, AReusedCopyComesBackAsAFreshOneWould) {
   // A part switched off during use that stays off through the release is new when next switched on.
   spare.set_active(true);
   EXPECT_EQ(take_journal(game), (std::vector<std::string>{"created Spare", "enabled Spare"}));
+}
+
+/// No created, enabled or disabled moment: writes its first frame and every frame, and starts a
+/// routine that ticks each frame until its object goes off.
+struct FrameProbe : Component {
+  int ticks = 0;
+  void note(const char* what) {
+    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
+  }
+  Routine tick() {
+    for (;;) {
+      ++ticks;
+      co_await next_frame();
+    }
+  }
+  void on_first_frame() {
+    note("first");
+    start_routine(tick());
+  }
+  void on_frame() { note("frame"); }
+};
+
+TEST(ObjectPool, ACopyWithoutSwitchingMomentsComesBackAsAFreshOneWould) {
+  auto t = figure<FrameProbe>();  // nothing for the walk to run
+  Game fresh_game;
+  fresh_game.spawn(*t, {}, {});
+  for (int i = 0; i < 2; ++i) fresh_game.step(kFrame);
+  const std::vector<std::string> fresh_frames = take_journal(fresh_game);
+  ASSERT_EQ(fresh_frames.size(), 9u);  // three first frames, then two frames of three
+
+  Game game;
+  ObjectPool& pool = pool_of(game);
+  SceneObject* a = pool.acquire(t, {}, {});
+  for (int i = 0; i < 2; ++i) game.step(kFrame);
+  EXPECT_EQ(take_journal(game), fresh_frames);
+  SceneObject& arm = a->transform().find("Arm")->object();
+  SceneObject& spare = a->transform().find("Spare")->object();
+  arm.set_active(false);
+  spare.set_active(true);
+  a->get<FrameProbe>()->set_enabled(false);
+  game.step(kFrame);
+  FrameProbe& hand = *arm.transform().find("Hand")->object().get<FrameProbe>();
+  FrameProbe& root = *a->get<FrameProbe>();
+  const int root_ticks = root.ticks;  // its routine runs on while only its component is off
+  pool.release(*a);
+  take_journal(game);
+  for (int i = 0; i < 3; ++i) game.step(kFrame);
+  EXPECT_EQ(root.ticks, root_ticks) << "the release stops its routines";
+  EXPECT_TRUE(take_journal(game).empty()) << "a free copy runs no moment";
+
+  SceneObject* b = pool.acquire(t, {}, {});
+  ASSERT_EQ(b, a);
+  EXPECT_TRUE(arm.active_in_hierarchy());
+  EXPECT_FALSE(spare.active_self());
+  EXPECT_TRUE(root.enabled());
+  for (int i = 0; i < 2; ++i) game.step(kFrame);
+  EXPECT_EQ(take_journal(game), fresh_frames);  // first frames again, in the same order
+  EXPECT_GT(hand.ticks, 0);
+  spare.set_active(true);
+  game.step(kFrame);
+  const std::vector<std::string> lines = take_journal(game);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "first Spare");  // new when first switched on after the reuse
 }
 
 /// Moves its object's sibling "B" under itself when enabled for the second time, and, on "Leaver",
