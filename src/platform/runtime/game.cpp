@@ -216,8 +216,7 @@ void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
     }
     flags[i] |= static_cast<uint8_t>((children ? kChildren : 0) | (renew ? kRenewing : 0));
     if (root.shape_version_ != shape) {  // a moment changed the subtree: the record no longer holds
-      for (size_t j = i + 1; j-- > 0;)
-        if (flags[j] & kChildren) nodes[j].object->refresh_children((flags[j] & kRenewing) != 0);
+      finish_walks_owed(r, i);
       return;
     }
   }
@@ -284,12 +283,18 @@ void Game::walk_quiet_record(SubtreeRecord& r, bool parent_active) {
       }
       // A routine's end may run code of its own: if that changed the subtree, finish as the full walk.
       if (stopped && root.shape_version_ != shape) {
-        for (size_t j = i + 1; j-- > 0;)
-          if (flags[j] & kChildren) nodes[j].object->refresh_children((flags[j] & kRenewing) != 0);
+        finish_walks_owed(r, i);
         return;
       }
     }
   }
+}
+
+void Game::finish_walks_owed(const SubtreeRecord& r, size_t last) {
+  // The children of every entry up to `last` that the walk switched, deepest first, by the object walk.
+  for (size_t j = last + 1; j-- > 0;)
+    if (r.flags_[j] & SubtreeRecord::kWalkChildren)
+      r.nodes_[j].object->refresh_children((r.flags_[j] & SubtreeRecord::kWalkRenewing) != 0);
 }
 
 void Game::reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i) {

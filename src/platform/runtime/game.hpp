@@ -296,6 +296,8 @@ class Game {
   void walk_record(SubtreeRecord& r, bool parent_active, bool renewing);
   template <bool Renewing>
   void walk_quiet_record(SubtreeRecord& r, bool parent_active);
+  /// When a moment reshaped the subtree mid-walk: the object walk finishes what the record walk owed.
+  static void finish_walks_owed(const SubtreeRecord& r, size_t last);
   /// Puts the record's object `i` back as built: local pose and own active flag; marked new.
   static void reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i);
   void destroy_component_now(Component& c);
