@@ -6,6 +6,7 @@
 
 #include "core/gun_2.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -21,13 +22,27 @@ struct LongRange {
     return o;
   }()};
   ActionCamera* cam = nullptr;
-  int shots = 0;
+  int shots = 0, reloads = 0;
 
   LongRange() {
     install_presentation(game);
     EXPECT_TRUE(game.open_scene("LongRange"));
     cam = game.find_component<ActionCamera>();
     game.shared<RifleEvents>().shot.add([this](const Gun_2&) { ++shots; });
+    game.shared<RifleEvents>().state_changed.add([this](const Gun_2&, int, int to) {
+      if (to == kGunReloadAsked) ++reloads;
+    });
+  }
+  Gun_2* gun() const { return game.find_component<Gun_2>(); }
+  /// Fires the first shot with the `preset`-th preset and waits until the action camera stages it.
+  void stage_a_shot(int preset) {
+    ASSERT_NE(cam, nullptr);
+    cam->fixedPreset = preset;
+    frames(30);  // the rifle is up
+    press([](Input& in) { in.press_key("Space"); }, [](Input& in) { in.release_key("Space"); });
+    ASSERT_EQ(shots, 1);
+    frames(3);
+    ASSERT_TRUE(cam->tookOver) << "the shot at the 100 m board is staged";
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) game.step(kFrame);
@@ -77,6 +92,94 @@ TEST(StagedShot, APressThatSkipsTheActionDoesNotAlsoFire) {
     r.press(c.down, c.up);
     EXPECT_EQ(r.shots, 2);
   }
+}
+
+TEST(StagedShot, WithoutTheSkipTheHiddenControlsTakeNoPress) {
+  // With the skip off the presses reached the rifle behind the action camera's view: a second shot
+  // fired, the scope zoomed or the rifle reloaded while the first shot was being staged. (A drag was
+  // already still: this range's camera switches the rig off during an action.)
+  struct Case {
+    const char* what;
+    std::function<void(Input&)> down, up;
+    std::function<float(LongRange&)> seen;  // what the press changes once the rifle has the view
+  };
+  const Vec2 fire{1800, 100}, zoom{1800, 290}, reload{1610, 100};  // the panel on the 1920 x 1080 screen
+  auto shots = [](LongRange& r) { return static_cast<float>(r.shots); };
+  auto zoomed = [](LongRange& r) { return static_cast<float>(r.gun()->IndexZoom); };
+  auto reloads = [](LongRange& r) { return static_cast<float>(r.reloads); };
+  auto yaw = [](LongRange& r) { return r.game.find("Player")->get<FirstPersonRig>()->look_angles().y; };
+  const Case cases[] = {
+      {"tap on the fire control", [&](Input& in) { in.touch_begin(0, fire); },
+       [](Input& in) { in.touch_end(0); }, shots},
+      {"Space", [](Input& in) { in.press_key("Space"); }, [](Input& in) { in.release_key("Space"); }, shots},
+      {"left button",
+       [](Input& in) {
+         in.move_pointer({900, 500}), in.press_button(0);
+       },
+       [](Input& in) { in.release_button(0); }, shots},
+      {"tap on the zoom control", [&](Input& in) { in.touch_begin(0, zoom); },
+       [](Input& in) { in.touch_end(0); }, zoomed},
+      {"wheel", [](Input& in) { in.scroll(1); }, [](Input&) {}, zoomed},
+      {"tap on the reload control", [&](Input& in) { in.touch_begin(0, reload); },
+       [](Input& in) { in.touch_end(0); }, reloads},
+      {"R", [](Input& in) { in.press_key("R"); }, [](Input& in) { in.release_key("R"); }, reloads},
+      {"drag on the view",
+       [](Input& in) {
+         in.touch_begin(0, {900, 500}), in.touch_move(0, {1000, 500});
+       },
+       [](Input& in) { in.touch_end(0); }, yaw},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LongRange r;
+    r.cam->tapSkips = false;
+    r.stage_a_shot(3);  // AP_BulletFollowPreset_8: rides with the bullet long enough to work the bolt
+    if (HasFatalFailure()) return;
+    // The bolt is worked in slowed time while the bullet flies: the rifle could fire again.
+    auto ready = [&] { return r.gun()->gunState == kGunReady && r.gun()->AmmoIn > 0; };
+    for (int i = 0; i < 600 && !ready(); ++i) r.frames(1);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(r.cam->tookOver);
+    const float before = c.seen(r);
+    r.press(c.down, c.up);
+    EXPECT_TRUE(r.cam->tookOver) << "the press skipped the action";
+    EXPECT_EQ(c.seen(r), before) << "a hidden control acted behind the staged shot";
+
+    // Once the view is the rifle's again, the same press acts (after the bolt is worked).
+    for (int i = 0; i < 1200 && r.cam->tookOver; ++i) r.frames(1);
+    ASSERT_FALSE(r.cam->tookOver);
+    r.frames(180);
+    r.press(c.down, c.up);
+    EXPECT_NE(c.seen(r), before);
+  }
+}
+
+TEST(StagedShot, AFingerHeldAcrossTheStagedShotDoesNotFireWhenTheViewComesBack) {
+  // One finger stays on the fire control from the first shot on; another lands on it while the shot
+  // is staged. Neither is a new press once the rifle has the view again.
+  const Vec2 fire{1800, 100};
+  LongRange r;
+  r.cam->tapSkips = false;
+  r.cam->fixedPreset = 3;
+  r.frames(30);
+  r.game.input_source = [&](Game& g) { g.input().touch_begin(0, fire); };
+  r.frames(1);
+  r.game.input_source = {};
+  ASSERT_EQ(r.shots, 1);
+  r.frames(3);
+  ASSERT_TRUE(r.cam->tookOver);
+  r.game.input_source = [&](Game& g) { g.input().touch_begin(1, fire + Vec2{20, 20}); };
+  r.frames(1);
+  r.game.input_source = {};
+  for (int i = 0; i < 1200 && r.cam->tookOver; ++i) r.frames(1);
+  ASSERT_FALSE(r.cam->tookOver);
+  r.frames(180);  // the bolt is worked
+  EXPECT_EQ(r.shots, 1);
+
+  r.game.input_source = [](Game& g) { g.input().touch_end(0), g.input().touch_end(1); };
+  r.frames(1);
+  r.press([&](Input& in) { in.touch_begin(0, fire); }, [](Input& in) { in.touch_end(0); });
+  EXPECT_EQ(r.shots, 2);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ class ActionCamera : public Component {
 /// The scene's action camera, or null (the enabled one that came last).
 ActionCamera* action_camera_of(Game& game);
 /// Whether an action camera has taken the view (a staged shot is on screen): what is drawn over the
-/// player's own view (the on-screen controls) is not drawn then.
+/// player's own view (the on-screen controls) is not drawn then, and takes no press
+/// (`TouchInput::controls_hidden`).
 bool action_has_view(Game& game);
 
 }  // namespace sg

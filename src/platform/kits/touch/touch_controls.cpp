@@ -1,4 +1,3 @@
-#include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
@@ -31,9 +30,10 @@ void TouchControls::on_frame() {
     laid_width_ = width, laid_size_ = ButtonSize, laid_margin_ = Margin;
   }
   // A screen over the view (paused, the level over, loading) takes every press and key: behind it
-  // the rifle neither fires, zooms nor reloads.
+  // the rifle neither fires, zooms nor reloads. Nor does it while a staged shot has the view: what
+  // is not shown takes no press, and the keys stand in for the controls.
   UiSystem& ui = ui_of(game());
-  if (ui.view_covered()) return;
+  if (ui.view_covered() || ti.controls_hidden()) return;
   const Input& in = game().input();
   // A finger fires only through the fire control (a tap elsewhere starts a look drag, one on the UI
   // is the UI's); the mouse's left button fires anywhere off the controls, off the screen's UI and
@@ -48,10 +48,11 @@ void TouchControls::on_frame() {
 }
 
 void TouchControls::on_gui() {
-  // A staged shot is shown clean; a press during it is the action camera's skip, claimed first.
-  if (!Visible || action_has_view(game())) return;
-  Gui& gui = gui_of(game());
+  // A staged shot is shown clean; a press during it is the action camera's skip, claimed first, or
+  // nothing.
   TouchInput& ti = touch_input_of(game());
+  if (!Visible || ti.controls_hidden()) return;
+  Gui& gui = gui_of(game());
   const Screen& s = screen_of(game());
   static constexpr std::pair<const char*, const char*> kCaptions[] = {
       {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}, {"hold", "HOLD"}};

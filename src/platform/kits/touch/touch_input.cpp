@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/ui.hpp"
@@ -17,9 +18,11 @@ void TouchInput::refresh() {
   const Input& in = game_.input();
 
   // A press belongs to what it began on: the UI or a GUI button there (they stand in front of the
-  // controls and the view), else a control, else the view.
+  // controls and the view), else a control, else the view. One that began while the controls were
+  // hidden is none of theirs.
+  const bool hidden = controls_hidden();
   auto begun = [&](int id, Vec2 p) {
-    const bool taken = covered(p);
+    const bool taken = hidden || covered(p);
     return Finger{id, !taken && control_at(p) != nullptr, taken};
   };
   std::vector<Finger>& now = fingers_next_;
@@ -99,38 +102,42 @@ int TouchInput::index_of(std::string_view name) const {
   return -1;
 }
 
+// While the controls are hidden the state above keeps being followed but reads as nothing held, so
+// a press held through a staged shot does not read as a new one when the view comes back.
 bool TouchInput::button(int b) {
   refresh();
-  return b >= 0 && b < kButtons && ((buttons_ >> b) & 1u);
+  return b >= 0 && b < kButtons && ((buttons_ >> b) & 1u) && !controls_hidden();
 }
 bool TouchInput::button_down(int b) {
   refresh();
-  if (b == 0 && press_claimed()) return false;
+  if ((b == 0 && press_claimed()) || controls_hidden()) return false;
   return b >= 0 && b < kButtons && ((buttons_ >> b) & 1u) && !((prev_buttons_ >> b) & 1u);
 }
 bool TouchInput::button_up(int b) {
   refresh();
+  if (controls_hidden()) return false;
   return b >= 0 && b < kButtons && !((buttons_ >> b) & 1u) && ((prev_buttons_ >> b) & 1u);
 }
 bool TouchInput::key_down(std::string_view k) { return game_.input().key_down(k); }
 Vec2 TouchInput::look_drag() {
   refresh();
-  return drag_;
+  return controls_hidden() ? Vec2{} : drag_;
 }
 bool TouchInput::control_held(std::string_view name) {
   refresh();
   int i = index_of(name);
-  return i >= 0 && held_[static_cast<size_t>(i)];
+  return i >= 0 && held_[static_cast<size_t>(i)] && !controls_hidden();
 }
 bool TouchInput::control_down(std::string_view name) {
   refresh();
-  if (press_claimed()) return false;
+  if (press_claimed() || controls_hidden()) return false;
   int i = index_of(name);
   return i >= 0 && held_[static_cast<size_t>(i)] && !was_held_[static_cast<size_t>(i)];
 }
 
 void TouchInput::claim_press() { claimed_at_ = game_.time().real_time; }
 bool TouchInput::press_claimed() const { return claimed_at_ == game_.time().real_time; }
+bool TouchInput::controls_hidden() const { return action_has_view(game_); }
 
 TouchInput& touch_input_of(Game& game) {
   if (TouchInput* t = game.service<TouchInput>()) return *t;

@@ -63,12 +63,18 @@ class TouchInput {
   /// Whether this frame's press was taken.
   bool press_claimed() const;
 
+  /// Whether the on-screen controls are hidden: an action camera has the view (a staged shot is on
+  /// screen). Hidden controls are not drawn and take no press: no control reads as held or pressed,
+  /// no pointer button as held, nothing drags the view, and a press that begins meanwhile belongs
+  /// to none of them until it ends. A press held from before acts again once the view comes back.
+  bool controls_hidden() const;
+
  private:
   static constexpr int kButtons = 3;
   struct Finger {
     int id;
     bool on_control;  // began on a control
-    bool on_ui;       // began on the UI or a GUI button
+    bool on_ui;       // began on the UI or a GUI button, or while the controls were hidden
   };
   void refresh();
   /// Whether a screen point (pixels from the bottom left) is under a UI element that takes hits or
@@ -84,7 +90,7 @@ class TouchInput {
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
   bool pointer_on_control_ = false;             // the held pointer press started on a control
-  bool pointer_on_ui_ = false;                  // ... or on the UI
+  bool pointer_on_ui_ = false;                  // ... or on the UI, or while the controls were hidden
   std::vector<Finger> fingers_, fingers_next_;  // this frame's fingers; the list the next is built in
   Vec2 drag_;
 };
@@ -98,7 +104,8 @@ TouchInput& touch_input_of(Game& game);
 /// `Target`: left button, Space or the fire control fire; the right button, the wheel or the zoom
 /// control step the zoom; R or the reload control reload. While a screen of the UI covers the view
 /// (`UiSystem::view_covered`: pause, win, lose, time-up, the loading overlay) none of them does
-/// anything: the input is the screen's.
+/// anything: the input is the screen's. While the controls are hidden (`TouchInput::controls_hidden`:
+/// a staged shot has the view) they are not drawn and none of them does anything either.
 class TouchControls : public Component {
  public:
   SG_FIELDS_BEGIN(TouchControls);
