@@ -19,7 +19,7 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  /// `bytes` aligned to `align` (a power of two, at most alignof(std::max_align_t)).
+  /// `bytes` aligned to `align` (a power of two).
   void* allocate(size_t bytes, size_t align) {
     auto p = reinterpret_cast<uintptr_t>(cur_);
     uintptr_t start = (p + (align - 1)) & ~uintptr_t{align - 1};

@@ -71,9 +71,8 @@ class Component : public detail::Tracked {
   friend class RoutineScheduler;
   void stop_routines();
 
-  SceneObject* object_ = nullptr;
-  const ClassInfo* info_ = nullptr;
-  std::vector<RoutineId> routines_;
+  // What switching a component on and off reads and writes stands together (the object pool
+  // switches whole copies at once).
   int32_t frame_slot_ = -1, physics_slot_ = -1, gui_slot_ = -1;  // places in the game's moment lists
   bool enabled_ = true;
   bool created_ = false;       // "created" has run
@@ -81,6 +80,9 @@ class Component : public detail::Tracked {
   bool live_enabled_ = false;  // "enabled" ran last (not "disabled")
   bool start_pending_ = false;
   bool destroy_pending_ = false;
+  std::vector<RoutineId> routines_;
+  SceneObject* object_ = nullptr;
+  const ClassInfo* info_ = nullptr;
 };
 
 namespace detail {

@@ -32,6 +32,7 @@ void Game::step(float dt) {
   // 4. Physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
   double target = time_.time;
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
+  if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
   while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
     time_.in_physics_step = true;
     run_list(physics_list_);
@@ -46,7 +47,8 @@ void Game::step(float dt) {
   // 5. First frames of what became live during the physics steps.
   run_first_frames();
 
-  // 6. Every-frame hooks.
+  // 6. Every-frame hooks (the list closed up first if components left it since the last pass).
+  if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
   run_list(frame_list_);
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
 
@@ -55,6 +57,7 @@ void Game::step(float dt) {
 
   // 8. Drawing, then the GUI pass over it.
   for (System* s : systems_) s->draw_scene();
+  if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   run_list(gui_list_);
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   for (System* s : systems_) s->present();

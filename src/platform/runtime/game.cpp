@@ -169,7 +169,7 @@ void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
   for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
     const SubtreeRecord::Node& e = nodes[i];
     SceneObject& o = *e.object;
-    flags[i] &= SubtreeRecord::kBuiltActive;
+    flags[i] &= SubtreeRecord::kBuiltActive | SubtreeRecord::kBuiltOn;
     bool above = parent_active, renew = renewing;
     if (e.parent >= 0) {
       const auto p = static_cast<size_t>(e.parent);
@@ -222,72 +222,106 @@ void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
   }
 }
 
-// The walk of a record whose components run no moment while it goes (no created, enabled or
-// disabled): nothing can change the subtree or its flags under it, so each object's outcome is kept
-// in its own entry, the steps a moment could have cut short are not checked, and a renewal resets
-// each object and its components as the walk reaches them rather than in a pass of its own. The
-// order in which components join the moment lists and the first-frame queue is the full walk's.
-template <bool Renewing>
-void Game::walk_quiet_record(SubtreeRecord& r, bool parent_active) {
-  constexpr bool renewing = Renewing;
-  constexpr uint8_t kChildren = SubtreeRecord::kWalkChildren, kRenewing = SubtreeRecord::kWalkRenewing,
-                    kActive = SubtreeRecord::kWalkActive;
+// A copy whose components run no moment while it switches (no created, enabled or disabled) needs
+// no walk at all. Nothing can change the subtree or its flags under it, and it is switched only
+// between all off and on as new, so each object's outcome is known before it starts: made new from
+// all off, an object comes on exactly when it and every object above it were built active (noted in
+// the record), and switched off, every object that is on goes off. One pass down the record in walk
+// order does it; components join the moment lists and the first-frame queue in the full walk's order.
+void Game::renew_quiet_record(SubtreeRecord& r) {
   const SubtreeRecord::Node* nodes = r.nodes_.data();
-  uint8_t* flags = r.flags_.data();
+  const uint8_t* flags = r.flags_.data();
   const SubtreeRecord::Part* parts = r.parts_.data();
   const size_t n = r.nodes_.size();
-  const SceneObject& root = *nodes[0].object;
-  const uint32_t shape = r.shape_;
+  // The moment lists grow by at most one entry a component, written through local places: the
+  // flags stored into each component would otherwise make every append read the list's ends again.
+  // Nothing reads the lists while the copy comes on (no moment runs); they are cut to size after.
+  const size_t room = r.parts_.size();
+  size_t nf = frame_list_.size(), np = physics_list_.size(), ng = gui_list_.size();
+  if (r.lists_ & SubtreeRecord::kJoinsFrame) frame_list_.resize(nf + room);
+  if (r.lists_ & SubtreeRecord::kJoinsPhysics) physics_list_.resize(np + room);
+  if (r.lists_ & SubtreeRecord::kJoinsGui) gui_list_.resize(ng + room);
+  MomentEntry* const frame = frame_list_.data();
+  MomentEntry* const physics = physics_list_.data();
+  MomentEntry* const gui = gui_list_.data();
   uint32_t first_part = 0;
   for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
     const SubtreeRecord::Node& e = nodes[i];
     SceneObject& o = *e.object;
-    flags[i] &= SubtreeRecord::kBuiltActive;
-    if constexpr (Renewing) {
+    if (i > 0) reset_pose(o, r, i);
+    if (!(flags[i] & SubtreeRecord::kBuiltOn)) {  // stays off, and is made new when it comes on
       for (uint32_t k = first_part; k < e.end_part; ++k) parts[k].component->enabled_ = parts[k].enabled;
-      if (i > 0) reset_pose(o, r, i);
-    }
-    bool above = parent_active, renew = renewing;
-    if (e.parent >= 0) {
-      const uint8_t pf = flags[static_cast<size_t>(e.parent)];
-      if (!(pf & kChildren)) continue;  // the walk does not reach it
-      above = (pf & kActive) != 0;
-      renew = (pf & kRenewing) != 0;
-    }
-    const bool now = above && o.active_self_;
-    renew = renew || o.renew_pending_;
-    if (!o.in_scene_) {
-      o.active_in_hierarchy_ = now;
       continue;
     }
-    if (now == o.active_in_hierarchy_) {
-      if (renew && !now) o.renew_pending_ = true;
-      continue;
-    }
-    o.active_in_hierarchy_ = now;
-    flags[i] |= static_cast<uint8_t>(kChildren | (renew ? kRenewing : 0) | (now ? kActive : 0));
-    if (now) {
-      if (renew) o.renew_pending_ = false;
-      for (uint32_t k = first_part; k < e.end_part; ++k) {
-        Component* c = parts[k].component;
-        if (renew) c->started_ = c->start_pending_ = false;
-        c->created_ = true;  // its class has no "created" moment
-        if (c->enabled_ && !c->live_enabled_) live_on(*c);
+    o.renew_pending_ = false;
+    o.active_in_hierarchy_ = true;
+    for (uint32_t k = first_part; k < e.end_part; ++k) {
+      Component* c = parts[k].component;
+      const bool enabled = parts[k].enabled;
+      c->enabled_ = enabled;
+      c->created_ = true;  // its class has no "created" moment
+      c->start_pending_ = false;
+      c->started_ = false;
+      if (!enabled || c->live_enabled_ || c->destroy_pending_) continue;
+      c->live_enabled_ = true;  // (and its class has no "enabled" moment)
+      const Moments& m = *parts[k].moments;
+      if (m.first_frame) {  // it joins the lists after its first frame
+        c->start_pending_ = true;
+        start_pending_.emplace_back(c);
+        continue;
       }
-    } else {
-      bool stopped = false;
-      for (uint32_t k = first_part; k < e.end_part; ++k) {
-        Component* c = parts[k].component;
-        if (c->live_enabled_) live_off(*c);
-        if (!c->routines_.empty()) c->stop_routines(), stopped = true;
-      }
-      // A routine's end may run code of its own: if that changed the subtree, finish as the full walk.
-      if (stopped && root.shape_version_ != shape) {
-        finish_walks_owed(r, i);
-        return;
-      }
+      c->started_ = true;
+      if (m.frame) c->frame_slot_ = static_cast<int32_t>(nf), frame[nf++] = {c, m.frame, m.frame_run};
+      if (m.physics_step)
+        c->physics_slot_ = static_cast<int32_t>(np), physics[np++] = {c, m.physics_step, m.physics_step_run};
+      if (m.gui) c->gui_slot_ = static_cast<int32_t>(ng), gui[ng++] = {c, m.gui, nullptr};
     }
   }
+  frame_list_.resize(nf);
+  physics_list_.resize(np);
+  gui_list_.resize(ng);
+}
+
+void Game::deactivate_quiet_record(SubtreeRecord& r) {
+  const SubtreeRecord::Node* nodes = r.nodes_.data();
+  const SubtreeRecord::Part* parts = r.parts_.data();
+  const size_t n = r.nodes_.size();
+  const SceneObject& root = *nodes[0].object;
+  const uint32_t shape = r.shape_;
+  // As above, the lists are reached through local places (read again after code of a routine ran).
+  MomentEntry *frame = frame_list_.data(), *physics = physics_list_.data(), *gui = gui_list_.data();
+  bool frame_off = false, physics_off = false, gui_off = false;
+  uint32_t first_part = 0;
+  for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
+    const SubtreeRecord::Node& e = nodes[i];
+    SceneObject& o = *e.object;
+    if (!o.active_in_hierarchy_) continue;  // (and so is all below it)
+    o.active_in_hierarchy_ = false;
+    bool stopped = false;
+    for (uint32_t k = first_part; k < e.end_part; ++k) {
+      Component* c = parts[k].component;
+      if (c->live_enabled_) {  // (its class has no "disabled" moment)
+        c->live_enabled_ = false;
+        const int32_t f = c->frame_slot_, p = c->physics_slot_, g = c->gui_slot_;
+        if (f >= 0) frame[f].c = nullptr, frame_off = true;
+        if (p >= 0) physics[p].c = nullptr, physics_off = true;
+        if (g >= 0) gui[g].c = nullptr, gui_off = true;
+        c->frame_slot_ = c->physics_slot_ = c->gui_slot_ = -1;
+      }
+      if (!c->routines_.empty()) {
+        c->stop_routines(), stopped = true;
+        frame = frame_list_.data(), physics = physics_list_.data(), gui = gui_list_.data();
+      }
+    }
+    // A routine's end may run code of its own: if that changed the subtree, the object walk switches
+    // off what is still on below the objects passed so far, deepest first.
+    if (stopped && root.shape_version_ != shape) {
+      frame_dirty_ |= frame_off, physics_dirty_ |= physics_off, gui_dirty_ |= gui_off;
+      for (size_t j = i + 1; j-- > 0;) nodes[j].object->refresh_children(false);
+      return;
+    }
+  }
+  frame_dirty_ |= frame_off, physics_dirty_ |= physics_off, gui_dirty_ |= gui_off;
 }
 
 void Game::finish_walks_owed(const SubtreeRecord& r, size_t last) {
@@ -308,7 +342,7 @@ void Game::reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i) {
   e.renew_pending_ = true;
 }
 
-bool Game::renew(SceneObject& o, SubtreeRecord& r, Vec3 position, Quat rotation) {
+bool Game::renew(SceneObject& o, SubtreeRecord& r, const Vec3& position, const Quat& rotation) {
   if (r.nodes_.empty() || r.nodes_.front().object != &o || o.shape_version_ != r.shape_ ||
       o.active_in_hierarchy_ || o.transform_.parent_)
     return false;
@@ -325,7 +359,7 @@ bool Game::renew(SceneObject& o, SubtreeRecord& r, Vec3 position, Quat rotation)
   o.active_self_ = true;
   o.renew_pending_ = true;
   if (r.quiet_) {
-    walk_quiet_record<true>(r, true);
+    renew_quiet_record(r);
     return true;
   }
   for (size_t i = 1; i < r.nodes_.size(); ++i) reset_pose(*r.nodes_[i].object, r, i);
@@ -342,7 +376,7 @@ void Game::deactivate(SceneObject& o, SubtreeRecord& r) {
   Transform* p = o.transform_.parent_;
   const bool above = p ? p->object().active_in_hierarchy_ : true;
   if (r.quiet_)
-    walk_quiet_record<false>(r, above);
+    deactivate_quiet_record(r);
   else
     walk_record(r, above, false);
 }

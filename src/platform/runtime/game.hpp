@@ -136,7 +136,7 @@ class Game {
   /// one left inactive does so when it is next switched on). False, with nothing changed, when `o` is
   /// active, has a parent, or no longer has the shape recorded (an object or a component came, went or
   /// moved in the subtree since).
-  bool renew(SceneObject& o, SubtreeRecord& record, Vec3 position, Quat rotation);
+  bool renew(SceneObject& o, SubtreeRecord& record, const Vec3& position, const Quat& rotation);
   /// Switches the root `o` off as `o.set_active(false)` does, down its record while the subtree has
   /// the recorded shape.
   void deactivate(SceneObject& o, SubtreeRecord& record);
@@ -294,8 +294,9 @@ class Game {
   static void record(SceneObject& root, SubtreeRecord& r);
   /// The activation walk (SceneObject::refresh_active) from a recorded root, down its record.
   void walk_record(SubtreeRecord& r, bool parent_active, bool renewing);
-  template <bool Renewing>
-  void walk_quiet_record(SubtreeRecord& r, bool parent_active);
+  /// Switching a quiet record's subtree (SubtreeRecord::quiet_) on as new from all off, and off.
+  void renew_quiet_record(SubtreeRecord& r);
+  void deactivate_quiet_record(SubtreeRecord& r);
   /// When a moment reshaped the subtree mid-walk: the object walk finishes what the record walk owed.
   static void finish_walks_owed(const SubtreeRecord& r, size_t last);
   /// Puts the record's object `i` back as built: local pose and own active flag; marked new.

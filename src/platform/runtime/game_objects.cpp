@@ -50,7 +50,8 @@ void Game::ObjectDeleter::operator()(SceneObject* o) const {
 SceneObject* Game::new_object(std::string_view name) {
   void* mem;
   if (free_object_slots_.empty()) {
-    mem = object_memory_.allocate(sizeof(SceneObject), alignof(SceneObject));
+    // On a cache line: the walks that switch pooled copies read an object's first two lines only.
+    mem = object_memory_.allocate(sizeof(SceneObject), std::max<size_t>(alignof(SceneObject), 64));
   } else {
     mem = free_object_slots_.back();
     free_object_slots_.pop_back();
@@ -216,15 +217,25 @@ void Game::record(SceneObject& root, SubtreeRecord& r) {
     auto [o, parent] = stack.back();
     stack.pop_back();
     const Transform& t = o->transform_;
-    for (auto& c : o->components_) r.parts_.push_back({c.get(), c->enabled_});
+    for (auto& c : o->components_) r.parts_.push_back({c.get(), &c->info_->moments, c->enabled_});
     r.nodes_.push_back({o, parent, static_cast<uint32_t>(r.parts_.size())});
-    r.flags_.push_back(o->active_self_ ? SubtreeRecord::kBuiltActive : 0);
+    const bool on =
+        parent < 0 || (o->active_self_ && (r.flags_[static_cast<size_t>(parent)] & SubtreeRecord::kBuiltOn));
+    r.flags_.push_back(static_cast<uint8_t>((o->active_self_ ? SubtreeRecord::kBuiltActive : 0) |
+                                            (on ? SubtreeRecord::kBuiltOn : 0)));
     r.poses_.push_back({t.local_pos_, t.local_rot_, t.local_scale_});
     const auto self = static_cast<int32_t>(r.nodes_.size() - 1);
     for (auto it = t.children_.rbegin(); it != t.children_.rend(); ++it)
       stack.emplace_back(&(*it)->object(), self);
   }
   r.shape_ = root.shape_version_;
+  r.lists_ = 0;
+  for (const SubtreeRecord::Part& p : r.parts_) {
+    const Moments& m = *p.moments;
+    r.lists_ |= static_cast<uint8_t>((m.frame ? SubtreeRecord::kJoinsFrame : 0) |
+                                     (m.physics_step ? SubtreeRecord::kJoinsPhysics : 0) |
+                                     (m.gui ? SubtreeRecord::kJoinsGui : 0));
+  }
   r.quiet_ = std::all_of(r.parts_.begin(), r.parts_.end(), [](const SubtreeRecord::Part& p) {
     const Moments& m = p.component->info_->moments;
     return !m.created && !m.enabled && !m.disabled;

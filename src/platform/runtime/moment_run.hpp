@@ -13,6 +13,10 @@ class MomentRun;
 /// One entry of a moment list: the component, its class's function for that moment, and for a
 /// class that works in runs, its run function (then `fn` only tells the classes apart).
 struct MomentEntry {
+  // Made without a value: a list grows by room that is written over at once (Game::renew_quiet_record).
+  MomentEntry() {}  // NOLINT: no "= default", which would zero the room first
+  MomentEntry(Component* component, void (*f)(Component&), void (*r)(MomentRun&))
+      : c(component), fn(f), run(r) {}
   Component* c;
   void (*fn)(Component&);
   void (*run)(MomentRun&);

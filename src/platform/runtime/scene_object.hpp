@@ -140,17 +140,19 @@ class Transform {
   /// Moves this subtree's physics count off (-1) or onto (+1) the ancestors from `from` upward.
   void carry_physics_count(Transform* from, int sign);
 
+  // The local pose and the stale mark first: they are what a pooled copy's reuse sets, and with
+  // the object's flags before them they take the object's first two cache lines.
+  Vec3 local_pos_;
+  Quat local_rot_;
+  Vec3 local_scale_ = Vec3::one();
+  mutable bool dirty_ = false;
   SceneObject* owner_;
   Transform* parent_ = nullptr;
   TransformList children_;
   uint32_t children_version_ = 0;  // counts changes to children_ (activation walks check it)
-  Vec3 local_pos_;
-  Quat local_rot_;
-  Vec3 local_scale_ = Vec3::one();
   mutable Vec3 world_pos_;
   mutable Quat world_rot_;
   mutable Vec3 world_scale_ = Vec3::one();
-  mutable bool dirty_ = false;
   mutable uint32_t pose_version_ = 0;  // grows as the world pose is recomputed or set
   int physics_users_ = 0;
   int subtree_physics_users_ = 0;  // physics_users_ of this transform and all below it
@@ -183,15 +185,19 @@ class SubtreeRecord {
   };
   struct Part {
     Component* component;
-    bool enabled;  // as built
+    const Moments* moments;  // its class's (read here, beside the walk's other reads)
+    bool enabled;            // as built
   };
-  enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4, kWalkActive = 8 };
+  // kBuiltOn: it and every object above it below the root were built active (the root counts as on).
+  enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4, kBuiltOn = 8 };
   std::vector<Node> nodes_;
   std::vector<uint8_t> flags_;  // by node: active as built, and the scratch of a walk (Game::walk_record)
   std::vector<Pose> poses_;     // by node: the local pose as built
   std::vector<Part> parts_;
   uint32_t shape_ = 0;  // the root's shape version the nodes stand for
   bool quiet_ = false;  // no component's class has a created, enabled or disabled moment
+  enum : uint8_t { kJoinsFrame = 1, kJoinsPhysics = 2, kJoinsGui = 4 };
+  uint8_t lists_ = 0;  // the moment lists some component's class joins
 };
 
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.
@@ -310,7 +316,8 @@ class SceneObject : public detail::Tracked {
   }
 
   // What an activation walk reads comes first, next to the transform's hierarchy, so a walk over a
-  // pooled copy touches few cache lines per object.
+  // pooled copy touches few cache lines per object (the pool's checks read the shape version and
+  // the keeper slot beside the flags).
   Game* game_;
   ComponentList components_;
   bool active_self_ = true;
@@ -320,12 +327,12 @@ class SceneObject : public detail::Tracked {
   bool destroy_pending_ = false;
   bool kept_ = false;  // survives scene loads
   uint8_t layer_ = 0;
-  uint32_t store_index_ = 0;        // place in the game's object list
-  uint32_t tag_slot_ = UINT32_MAX;  // place in the game's list of its tag (none until it is in the scene)
-  Transform transform_;
-  Name tag_;
   uint32_t shape_version_ = 0;
   uint32_t keeper_slot_ = 0;
+  Transform transform_;
+  Name tag_;
+  uint32_t store_index_ = 0;        // place in the game's object list
+  uint32_t tag_slot_ = UINT32_MAX;  // place in the game's list of its tag (none until it is in the scene)
   std::string name_;
 };
 

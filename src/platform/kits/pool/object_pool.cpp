@@ -29,8 +29,8 @@ ObjectPool& pool_of(Game& game) {
 
 const ObjectPool::Copy* ObjectPool::copy_of(const SceneObject& o) const {
   const uint32_t slot = o.keeper_slot();
-  if (slot == 0 || slot > copies_.size()) return nullptr;
-  const Copy& c = copies_[slot - 1];
+  if (slot == 0 || slot > slots_.size()) return nullptr;
+  const Copy& c = *slots_[slot - 1];
   // Another pool's slot, or a slot of an earlier object at the same place: not this pool's copy.
   return c.object.refers_to(o) ? &c : nullptr;
 }
@@ -38,6 +38,7 @@ const ObjectPool::Copy* ObjectPool::copy_of(const SceneObject& o) const {
 void ObjectPool::forget(Copy& c) {
   if (SceneObject* o = c.object.get(); o && copy_of(*o) == &c) o->set_keeper_slot(0);
   c.object = Handle<SceneObject>();
+  c.raw = nullptr;
   c.free = false;
 }
 
@@ -67,7 +68,7 @@ SceneObject* ObjectPool::acquire(std::string_view name, Vec3 position, Quat rota
   return acquire(t, position, rotation);
 }
 
-SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotation) {
+SceneObject* ObjectPool::acquire(const TemplateRef& t, const Vec3& position, const Quat& rotation) {
   if (!t) return nullptr;
   if (t.get() != last_template_) {  // copies mostly come in runs of one template
     last_free_ = &free_[t.get()];
@@ -75,11 +76,11 @@ SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotat
   }
   std::vector<uint32_t>& free = *last_free_;
   while (!free.empty()) {
-    Copy& c = copies_[free.back()];
+    Copy& c = *slots_[free.back()];
     free.pop_back();
-    SceneObject* o = c.object.get();
-    if (!o || !c.free) continue;                        // destroyed while it waited (a scene change, say)
-    if (o->active_self() || o->transform().parent()) {  // taken up by someone else meanwhile: theirs now
+    SceneObject* o = c.raw;
+    if (!o || c.object.get() != o || !c.free) continue;  // destroyed while it waited (a scene change, say)
+    if (o->active_self() || o->transform().parent()) {   // taken up by someone else meanwhile: theirs now
       forget(c);
       continue;
     }
@@ -99,7 +100,7 @@ SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotat
   uint32_t slot;
   if (unused_.empty()) {
     slot = static_cast<uint32_t>(copies_.size());
-    copies_.emplace_back();
+    slots_.push_back(&copies_.emplace_back());
   } else {
     slot = unused_.back();
     unused_.pop_back();
@@ -110,6 +111,7 @@ SceneObject* ObjectPool::acquire(const TemplateRef& t, Vec3 position, Quat rotat
   c.from = t.get();
   c.free_list = &free;
   c.object = Handle<SceneObject>(&o);
+  c.raw = &o;
   o.set_keeper_slot(slot + 1);
   return &o;
 }

@@ -34,7 +34,7 @@ class ObjectPool {
   /// one is free, a new one otherwise. Null, with one log line per name, when there is no such template.
   SceneObject* acquire(std::string_view name, Vec3 position, Quat rotation);
   /// The same for a template already at hand (null: nothing).
-  SceneObject* acquire(const TemplateRef& t, Vec3 position, Quat rotation);
+  SceneObject* acquire(const TemplateRef& t, const Vec3& position, const Quat& rotation);
   /// Takes a copy back now, or after `delay` seconds of game time. An object this pool did not make
   /// is destroyed instead (nothing could hand it out again).
   void release(SceneObject& o, float delay = 0);
@@ -54,6 +54,7 @@ class ObjectPool {
   // taking it back finds it without a search.
   struct Copy {
     Handle<SceneObject> object;  // empty once the slot is forgotten
+    SceneObject* raw = nullptr;  // what `object` refers to while it lives (read beside it, not through it)
     const Template* from = nullptr;
     std::vector<uint32_t>* free_list = nullptr;  // its template's free slots (a node of free_)
     SubtreeRecord record;                        // the copy as the template built it
@@ -81,6 +82,7 @@ class ObjectPool {
   const Template* last_template_ = nullptr;  // the template last asked for, and its free slots
   std::vector<uint32_t>* last_free_ = nullptr;
   std::deque<Copy> copies_;       // by slot (a deque: a copy stays put while the pool grows under a walk)
+  std::vector<Copy*> slots_;      // copies_ by slot, reached in one step
   std::vector<uint32_t> unused_;  // slots whose copy is gone, swept from every free list
   std::vector<Waiting> waiting_;
   std::vector<std::string> unknown_reported_;
