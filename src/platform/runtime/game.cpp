@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/runtime/loads.hpp"
 #include "platform/store/store.hpp"
@@ -229,84 +231,107 @@ void Game::walk_record(SubtreeRecord& r, bool parent_active, bool renewing) {
 // the record), and switched off, every object that is on goes off. One pass down the record in walk
 // order does it; components join the moment lists and the first-frame queue in the full walk's order.
 void Game::renew_quiet_record(SubtreeRecord& r) {
-  const SubtreeRecord::Node* nodes = r.nodes_.data();
-  const uint8_t* flags = r.flags_.data();
-  const SubtreeRecord::Part* parts = r.parts_.data();
-  const size_t n = r.nodes_.size();
+  using Part = SubtreeRecord::Part;
   // The moment lists grow by at most one entry a component, written through local places: the
   // flags stored into each component would otherwise make every append read the list's ends again.
   // Nothing reads the lists while the copy comes on (no moment runs); they are cut to size after.
   const size_t room = r.parts_.size();
-  size_t nf = frame_list_.size(), np = physics_list_.size(), ng = gui_list_.size();
-  if (r.lists_ & SubtreeRecord::kJoinsFrame) frame_list_.resize(nf + room);
-  if (r.lists_ & SubtreeRecord::kJoinsPhysics) physics_list_.resize(np + room);
-  if (r.lists_ & SubtreeRecord::kJoinsGui) gui_list_.resize(ng + room);
+  size_t np = physics_list_.size(), ng = gui_list_.size();
+  const size_t nf = frame_list_.size();
+  if (r.lists_ & Part::kFrame) frame_list_.resize(nf + room);
+  if (r.lists_ & Part::kPhysics) physics_list_.resize(np + room);
+  if (r.lists_ & Part::kGui) gui_list_.resize(ng + room);
   MomentEntry* const frame = frame_list_.data();
-  MomentEntry* const physics = physics_list_.data();
-  MomentEntry* const gui = gui_list_.data();
-  uint32_t first_part = 0;
-  for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
-    const SubtreeRecord::Node& e = nodes[i];
-    SceneObject& o = *e.object;
-    if (i > 0) reset_pose(o, r, i);
-    if (!(flags[i] & SubtreeRecord::kBuiltOn)) {  // stays off, and is made new when it comes on
-      for (uint32_t k = first_part; k < e.end_part; ++k) parts[k].component->enabled_ = parts[k].enabled;
+  MomentEntry* next_frame = frame + nf;
+  // Down the record by pointers (each object's entry, flags and pose side by side).
+  const SubtreeRecord::Node* e = r.nodes_.data();
+  const SubtreeRecord::Node* const end = e + r.nodes_.size();
+  const uint8_t* flags = r.flags_.data();
+  const SubtreeRecord::Pose* pose = r.poses_.data();
+  const Part* const parts = r.parts_.data();
+  const Part* part = parts;
+  for (bool root = true; e != end; ++e, ++flags, ++pose, root = false) {
+    SceneObject& o = *e->object;
+    const Part* const parts_end = parts + e->end_part;
+    if (!root) copy_pose(o.transform_, *pose), o.active_self_ = (*flags & SubtreeRecord::kBuiltActive) != 0;
+    if (!(*flags & SubtreeRecord::kBuiltOn)) {  // stays off, and is made new when it comes on
+      o.renew_pending_ = true;
+      for (; part != parts_end; ++part) part->component->enabled_ = part->enabled;
       continue;
     }
     o.renew_pending_ = false;
     o.active_in_hierarchy_ = true;
-    for (uint32_t k = first_part; k < e.end_part; ++k) {
-      Component* c = parts[k].component;
-      const bool enabled = parts[k].enabled;
+    for (; part != parts_end; ++part) {
+      Component* c = part->component;
+      const bool enabled = part->enabled;
       c->enabled_ = enabled;
       c->created_ = true;  // its class has no "created" moment
       c->start_pending_ = false;
       c->started_ = false;
       if (!enabled || c->live_enabled_ || c->destroy_pending_) continue;
       c->live_enabled_ = true;  // (and its class has no "enabled" moment)
-      const Moments& m = *parts[k].moments;
-      if (m.first_frame) {  // it joins the lists after its first frame
+      const uint8_t joins = part->joins;
+      if (joins & Part::kFirstFrame) {  // it joins the lists after its first frame
         c->start_pending_ = true;
         start_pending_.emplace_back(c);
         continue;
       }
       c->started_ = true;
-      if (m.frame) c->frame_slot_ = static_cast<int32_t>(nf), frame[nf++] = {c, m.frame, m.frame_run};
-      if (m.physics_step)
-        c->physics_slot_ = static_cast<int32_t>(np), physics[np++] = {c, m.physics_step, m.physics_step_run};
-      if (m.gui) c->gui_slot_ = static_cast<int32_t>(ng), gui[ng++] = {c, m.gui, nullptr};
+      if (joins & Part::kFrame) {
+        c->frame_slot_ = static_cast<int32_t>(next_frame - frame);
+        *next_frame++ = {c, part->moments->frame, part->moments->frame_run};
+      }
+      if (joins & Part::kPhysics) {
+        c->physics_slot_ = static_cast<int32_t>(np);
+        physics_list_[np++] = {c, part->moments->physics_step, part->moments->physics_step_run};
+      }
+      if (joins & Part::kGui)
+        c->gui_slot_ = static_cast<int32_t>(ng), gui_list_[ng++] = {c, part->moments->gui, nullptr};
     }
   }
-  frame_list_.resize(nf);
+  frame_list_.resize(static_cast<size_t>(next_frame - frame));
   physics_list_.resize(np);
   gui_list_.resize(ng);
 }
 
 void Game::deactivate_quiet_record(SubtreeRecord& r) {
-  const SubtreeRecord::Node* nodes = r.nodes_.data();
-  const SubtreeRecord::Part* parts = r.parts_.data();
-  const size_t n = r.nodes_.size();
+  using Part = SubtreeRecord::Part;
+  const SubtreeRecord::Node* const nodes = r.nodes_.data();
+  const SubtreeRecord::Node* const end = nodes + r.nodes_.size();
+  const Part* const parts = r.parts_.data();
   const SceneObject& root = *nodes[0].object;
   const uint32_t shape = r.shape_;
-  // As above, the lists are reached through local places (read again after code of a routine ran).
+  // As above, the lists are reached through local places (read again after code of a routine ran),
+  // and only those its class joins are looked up for each component.
   MomentEntry *frame = frame_list_.data(), *physics = physics_list_.data(), *gui = gui_list_.data();
   bool frame_off = false, physics_off = false, gui_off = false;
-  uint32_t first_part = 0;
-  for (size_t i = 0; i < n; first_part = nodes[i++].end_part) {
-    const SubtreeRecord::Node& e = nodes[i];
-    SceneObject& o = *e.object;
-    if (!o.active_in_hierarchy_) continue;  // (and so is all below it)
+  const Part* part = parts;
+  for (const SubtreeRecord::Node* e = nodes; e != end; ++e) {
+    SceneObject& o = *e->object;
+    const Part* const parts_end = parts + e->end_part;
+    if (!o.active_in_hierarchy_) {  // (and so is all below it)
+      part = parts_end;
+      continue;
+    }
     o.active_in_hierarchy_ = false;
     bool stopped = false;
-    for (uint32_t k = first_part; k < e.end_part; ++k) {
-      Component* c = parts[k].component;
+    for (; part != parts_end; ++part) {
+      Component* c = part->component;
       if (c->live_enabled_) {  // (its class has no "disabled" moment)
         c->live_enabled_ = false;
-        const int32_t f = c->frame_slot_, p = c->physics_slot_, g = c->gui_slot_;
-        if (f >= 0) frame[f].c = nullptr, frame_off = true;
-        if (p >= 0) physics[p].c = nullptr, physics_off = true;
-        if (g >= 0) gui[g].c = nullptr, gui_off = true;
-        c->frame_slot_ = c->physics_slot_ = c->gui_slot_ = -1;
+        const uint8_t joins = part->joins;
+        if (joins & Part::kFrame) {
+          if (const int32_t f = c->frame_slot_; f >= 0) frame[f].c = nullptr, frame_off = true;
+          c->frame_slot_ = -1;
+        }
+        if (joins & Part::kPhysics) {
+          if (const int32_t p = c->physics_slot_; p >= 0) physics[p].c = nullptr, physics_off = true;
+          c->physics_slot_ = -1;
+        }
+        if (joins & Part::kGui) {
+          if (const int32_t g = c->gui_slot_; g >= 0) gui[g].c = nullptr, gui_off = true;
+          c->gui_slot_ = -1;
+        }
       }
       if (!c->routines_.empty()) {
         c->stop_routines(), stopped = true;
@@ -317,7 +342,7 @@ void Game::deactivate_quiet_record(SubtreeRecord& r) {
     // off what is still on below the objects passed so far, deepest first.
     if (stopped && root.shape_version_ != shape) {
       frame_dirty_ |= frame_off, physics_dirty_ |= physics_off, gui_dirty_ |= gui_off;
-      for (size_t j = i + 1; j-- > 0;) nodes[j].object->refresh_children(false);
+      for (const SubtreeRecord::Node* j = e + 1; j-- != nodes;) j->object->refresh_children(false);
       return;
     }
   }
@@ -331,13 +356,18 @@ void Game::finish_walks_owed(const SubtreeRecord& r, size_t last) {
       r.nodes_[j].object->refresh_children((r.flags_[j] & SubtreeRecord::kWalkRenewing) != 0);
 }
 
-void Game::reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i) {
-  const SubtreeRecord::Pose& p = r.poses_[i];
-  Transform& t = e.transform_;
-  t.local_pos_ = p.position;
-  t.local_rot_ = p.rotation;
-  t.local_scale_ = p.scale;
+void Game::copy_pose(Transform& t, const SubtreeRecord::Pose& p) {
+  // The record keeps a pose as the transform lays its local pose out: it goes back in one copy.
+  static_assert(offsetof(Transform, local_rot_) == offsetof(Transform, local_pos_) + 12 &&
+                offsetof(Transform, local_scale_) == offsetof(Transform, local_pos_) + 28 &&
+                sizeof(SubtreeRecord::Pose) == 40 && offsetof(SubtreeRecord::Pose, rotation) == 12 &&
+                offsetof(SubtreeRecord::Pose, scale) == 28);
+  std::memcpy(static_cast<void*>(&t.local_pos_), &p, sizeof(SubtreeRecord::Pose));
   t.dirty_ = true;
+}
+
+void Game::reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i) {
+  copy_pose(e.transform_, r.poses_[i]);
   e.active_self_ = (r.flags_[i] & SubtreeRecord::kBuiltActive) != 0;
   e.renew_pending_ = true;
 }

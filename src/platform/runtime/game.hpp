@@ -295,12 +295,13 @@ class Game {
   /// The activation walk (SceneObject::refresh_active) from a recorded root, down its record.
   void walk_record(SubtreeRecord& r, bool parent_active, bool renewing);
   /// Switching a quiet record's subtree (SubtreeRecord::quiet_) on as new from all off, and off.
-  void renew_quiet_record(SubtreeRecord& r);
-  void deactivate_quiet_record(SubtreeRecord& r);
+  [[gnu::always_inline]] inline void renew_quiet_record(SubtreeRecord& r);
+  [[gnu::always_inline]] inline void deactivate_quiet_record(SubtreeRecord& r);
   /// When a moment reshaped the subtree mid-walk: the object walk finishes what the record walk owed.
   static void finish_walks_owed(const SubtreeRecord& r, size_t last);
   /// Puts the record's object `i` back as built: local pose and own active flag; marked new.
   static void reset_pose(SceneObject& e, const SubtreeRecord& r, size_t i);
+  [[gnu::always_inline]] static inline void copy_pose(Transform& t, const SubtreeRecord::Pose& p);
   void destroy_component_now(Component& c);
   void process_destruction();
   void change_scene();

@@ -217,7 +217,14 @@ void Game::record(SceneObject& root, SubtreeRecord& r) {
     auto [o, parent] = stack.back();
     stack.pop_back();
     const Transform& t = o->transform_;
-    for (auto& c : o->components_) r.parts_.push_back({c.get(), &c->info_->moments, c->enabled_});
+    for (auto& c : o->components_) {
+      const Moments& m = c->info_->moments;
+      using Part = SubtreeRecord::Part;
+      const auto joins =
+          static_cast<uint8_t>((m.frame ? Part::kFrame : 0) | (m.physics_step ? Part::kPhysics : 0) |
+                               (m.gui ? Part::kGui : 0) | (m.first_frame ? Part::kFirstFrame : 0));
+      r.parts_.push_back({c.get(), &m, c->enabled_, joins});
+    }
     r.nodes_.push_back({o, parent, static_cast<uint32_t>(r.parts_.size())});
     const bool on =
         parent < 0 || (o->active_self_ && (r.flags_[static_cast<size_t>(parent)] & SubtreeRecord::kBuiltOn));
@@ -230,12 +237,7 @@ void Game::record(SceneObject& root, SubtreeRecord& r) {
   }
   r.shape_ = root.shape_version_;
   r.lists_ = 0;
-  for (const SubtreeRecord::Part& p : r.parts_) {
-    const Moments& m = *p.moments;
-    r.lists_ |= static_cast<uint8_t>((m.frame ? SubtreeRecord::kJoinsFrame : 0) |
-                                     (m.physics_step ? SubtreeRecord::kJoinsPhysics : 0) |
-                                     (m.gui ? SubtreeRecord::kJoinsGui : 0));
-  }
+  for (const SubtreeRecord::Part& p : r.parts_) r.lists_ |= p.joins;
   r.quiet_ = std::all_of(r.parts_.begin(), r.parts_.end(), [](const SubtreeRecord::Part& p) {
     const Moments& m = p.component->info_->moments;
     return !m.created && !m.enabled && !m.disabled;

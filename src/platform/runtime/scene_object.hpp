@@ -184,9 +184,11 @@ class SubtreeRecord {
     Vec3 scale;
   };
   struct Part {
+    enum : uint8_t { kFrame = 1, kPhysics = 2, kGui = 4, kFirstFrame = 8 };
     Component* component;
     const Moments* moments;  // its class's (read here, beside the walk's other reads)
     bool enabled;            // as built
+    uint8_t joins;           // the moment lists its class joins, and whether it has a first frame
   };
   // kBuiltOn: it and every object above it below the root were built active (the root counts as on).
   enum : uint8_t { kBuiltActive = 1, kWalkChildren = 2, kWalkRenewing = 4, kBuiltOn = 8 };
@@ -196,8 +198,7 @@ class SubtreeRecord {
   std::vector<Part> parts_;
   uint32_t shape_ = 0;  // the root's shape version the nodes stand for
   bool quiet_ = false;  // no component's class has a created, enabled or disabled moment
-  enum : uint8_t { kJoinsFrame = 1, kJoinsPhysics = 2, kJoinsGui = 4 };
-  uint8_t lists_ = 0;  // the moment lists some component's class joins
+  uint8_t lists_ = 0;   // the moment lists some component's class joins (Part::kFrame ...)
 };
 
 /// An object of a scene. Owned by its game; reach it through `Handle<SceneObject>` across frames.
