@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -214,6 +215,112 @@ TEST(ObjectPool, ACopyWithoutSwitchingMomentsComesBackAsAFreshOneWould) {
   const std::vector<std::string> lines = take_journal(game);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "first Spare");  // new when first switched on after the reuse
+}
+
+/// Runs in every list and has no other moment, so it joins the lists the moment it comes on.
+struct ListProbe : Component {
+  void note(const char* what) {
+    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
+  }
+  void on_frame() { note("frame"); }
+  void on_physics_step() { note("step"); }
+  void on_gui() { note("gui"); }
+};
+
+TEST(ObjectPool, ACopyWhoseClassesJoinTheListsAtOnceRunsWhereAFreshCopyWould) {
+  auto t = figure<ListProbe>();
+  auto lone = std::make_shared<Template>();
+  lone->name = lone->root.name = "Lone";
+  lone->root.with<ListProbe>();
+  // A fresh copy made after another object runs after it in every list.
+  Game fresh_game;
+  fresh_game.time().physics_step = kFrame;  // one step a frame
+  fresh_game.spawn(*lone, {}, {});
+  fresh_game.spawn(*t, {}, {});
+  fresh_game.step(kFrame);
+  const std::vector<std::string> fresh = take_journal(fresh_game);
+  ASSERT_EQ(fresh, (std::vector<std::string>{"step Lone", "step Figure", "step Arm", "step Hand",
+                                             "frame Lone", "frame Figure", "frame Arm", "frame Hand",
+                                             "gui Lone", "gui Figure", "gui Arm", "gui Hand"}));
+
+  Game game;
+  game.time().physics_step = kFrame;
+  ObjectPool& pool = pool_of(game);
+  SceneObject* a = pool.acquire(t, {}, {});
+  SceneObject& arm = a->transform().find("Arm")->object();
+  SceneObject& spare = a->transform().find("Spare")->object();
+  game.step(kFrame);
+  arm.set_active(false);
+  spare.set_active(true);
+  a->get<ListProbe>()->set_enabled(false);
+  game.step(kFrame);
+  EXPECT_EQ(take_journal(game),
+            (std::vector<std::string>{"step Figure", "step Arm", "step Hand", "frame Figure", "frame Arm",
+                                      "frame Hand", "gui Figure", "gui Arm", "gui Hand", "step Spare",
+                                      "frame Spare", "gui Spare"}));
+  pool.release(*a);
+  game.step(kFrame);
+  EXPECT_TRUE(take_journal(game).empty()) << "a free copy is in no list";
+
+  // Made new after another object came, it runs after that one, as the fresh copy does.
+  game.spawn(*lone, {}, {});
+  ASSERT_EQ(pool.acquire(t, {}, {}), a);
+  EXPECT_FALSE(spare.active_in_hierarchy());
+  game.step(kFrame);
+  EXPECT_EQ(take_journal(game), fresh);
+  spare.set_active(true);  // a part the template leaves off joins when it is switched on
+  game.step(kFrame);
+  const std::vector<std::string> lines = take_journal(game);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "frame Spare"), 1);
+  pool.release(*a);
+  game.step(kFrame);
+  EXPECT_EQ(take_journal(game), (std::vector<std::string>{"step Lone", "frame Lone", "gui Lone"}));
+}
+
+/// No switching moment either; while it is on, a routine holds its object's sibling "B", and lets
+/// it go (to the scene's root) when the routine is stopped: code that reshapes a copy while the
+/// release is under way.
+struct Holder : Component {
+  struct Hold {
+    Transform* held;
+    ~Hold() {
+      if (held) held->set_parent(nullptr);
+    }
+  };
+  Routine hold() {
+    Hold h{transform().parent()->find("B")};
+    for (;;) co_await next_frame();
+  }
+  void on_first_frame() { start_routine(hold()); }
+};
+
+TEST(ObjectPool, ARoutineThatReshapesACopyAsItIsReleasedLeavesNoPartOn) {
+  auto t = std::make_shared<Template>();
+  t->name = t->root.name = "Rig";
+  t->root.children.reserve(3);
+  t->root.child("A").with<Holder>();
+  t->root.child("B").with<ListProbe>();
+  t->root.child("C").with<ListProbe>();
+  Game game;
+  game.time().physics_step = kFrame;  // one step a frame
+  ObjectPool& pool = pool_of(game);
+  SceneObject* a = pool.acquire(t, {}, {});
+  game.step(kFrame);
+  SceneObject& b = *game.find("B");
+  pool.release(*a);  // A's routine ends and lets B go before the release reaches it
+  EXPECT_EQ(b.transform().parent(), nullptr);
+  EXPECT_TRUE(b.active_in_hierarchy());  // a root of its own, still on
+  game.visit([&](SceneObject& o) {
+    if (o.transform().root().object().name() == "Rig") {
+      EXPECT_FALSE(o.active_in_hierarchy()) << o.name();
+    }
+  });
+  take_journal(game);
+  game.step(kFrame);
+  EXPECT_EQ(take_journal(game), (std::vector<std::string>{"step B", "frame B", "gui B"}));
+  SceneObject* again = pool.acquire(t, {}, {});
+  EXPECT_NE(again, a);  // it lost a part: a fresh one takes its place
+  EXPECT_EQ(pool.stats().remade, 1u);
 }
 
 /// Moves its object's sibling "B" under itself when enabled for the second time, and, on "Leaver",
