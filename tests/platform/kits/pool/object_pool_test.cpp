@@ -73,10 +73,11 @@ TEST(ObjectPool, ReusesReleasedCopiesAsNew) {
 struct Journal {
   std::vector<std::string> lines;
 };
+void write(Component& c, const char* what) {
+  c.game().shared<Journal>().lines.push_back(std::string(what) + " " + c.object().name());
+}
 struct JournalProbe : Component {
-  void note(const char* what) {
-    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
-  }
+  void note(const char* what) { write(*this, what); }
   void on_created() { note("created"); }
   void on_enabled() { note("enabled"); }
   void on_first_frame() { note("first"); }
@@ -158,9 +159,7 @@ TEST(ObjectPool, AReusedCopyComesBackAsAFreshOneWould) {
 /// routine that ticks each frame until its object goes off.
 struct FrameProbe : Component {
   int ticks = 0;
-  void note(const char* what) {
-    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
-  }
+  void note(const char* what) { write(*this, what); }
   Routine tick() {
     for (;;) {
       ++ticks;
@@ -219,9 +218,7 @@ TEST(ObjectPool, ACopyWithoutSwitchingMomentsComesBackAsAFreshOneWould) {
 
 /// Runs in every list and has no other moment, so it joins the lists the moment it comes on.
 struct ListProbe : Component {
-  void note(const char* what) {
-    game().shared<Journal>().lines.push_back(std::string(what) + " " + object().name());
-  }
+  void note(const char* what) { write(*this, what); }
   void on_frame() { note("frame"); }
   void on_physics_step() { note("step"); }
   void on_gui() { note("gui"); }
