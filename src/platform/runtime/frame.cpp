@@ -42,15 +42,14 @@ void Game::step(float dt) {
     routines_.run_physics_step();
     time_.physics_time += time_.physics_step;
   }
-  if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
 
   // 5. First frames of what became live during the physics steps.
   run_first_frames();
 
-  // 6. Every-frame hooks (the list closed up first if components left it since the last pass).
+  // 6. Every-frame hooks. (A moment list is closed up before its pass, when components left it
+  // since the last one, and at the end of the frame.)
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
   run_list(frame_list_);
-  if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
 
   // 7. Routines that are due.
   routines_.run_due();
@@ -59,7 +58,6 @@ void Game::step(float dt) {
   for (System* s : systems_) s->draw_scene();
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   run_list(gui_list_);
-  if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   for (System* s : systems_) s->present();
 
   // 9. End of frame routines.
