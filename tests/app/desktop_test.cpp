@@ -1,11 +1,15 @@
-// Opens the real window (under Xvfb, or SDL's offscreen driver where there is no X server), renders
-// a small scene with a crosshair drawn in the GUI pass, saves a screenshot and checks its pixels.
+// Opens the real window (under a virtual X server of its own, or SDL's offscreen driver where there
+// is no X server), renders a small scene with a crosshair drawn in the GUI pass, saves a screenshot
+// and checks its pixels.
 #include "app/desktop.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -92,18 +96,68 @@ struct Pixel {
   int r, g, b;
 };
 
+/// A virtual X server of its own for one test: Xvfb picks a free display itself and writes its
+/// number down a pipe, so tests started side by side never meet on one display (xvfb-run -a picks
+/// the number before starting the server, and two runs at once can pick the same).
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDOUT_FILENO), dup2(null, STDERR_FILENO);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return;
+    }
+    // The number arrives once the server accepts clients; a server that fails closes the pipe.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+      display_ = ":" + number;
+  }
+  ~OwnXServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  /// ":N", or empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
 /// Whether this test runs here: true to go on; false when it has already run itself again inside
 /// a virtual X server (its result is then asserted) or skips.
 bool in_a_display(const char* test) {
   const char* child = std::getenv("SG_DESKTOP_CHILD");
   if (!child && !std::getenv("DISPLAY")) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") == 0) {
       // Run this very test again inside a virtual X server.
+      OwnXServer x;
+      EXPECT_FALSE(x.display().empty()) << "Xvfb did not start";
+      if (x.display().empty()) return false;
       std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-      std::string cmd = "SG_DESKTOP_CHILD=1 xvfb-run -a -s '-screen 0 1280x720x24' '" + self +
-                        "' --gtest_filter=Desktop." + test;
+      std::string cmd =
+          "SG_DESKTOP_CHILD=1 DISPLAY=" + x.display() + " '" + self + "' --gtest_filter=Desktop." + test;
       int rc = std::system(cmd.c_str());
-      EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "the test under xvfb-run failed: " << rc;
+      EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << "the test under Xvfb failed: " << rc;
       return false;
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
