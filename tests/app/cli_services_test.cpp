@@ -81,7 +81,8 @@ TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
   std::thread server([&] {
     served = run({"serve-clock", "--port", port, "--at", "2026-06-15T10:00:00Z", "--seconds", "3"});
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The menu asks once the server listens (it loads its module first, slowly on a busy machine).
+  EXPECT_TRUE(testkit::wait_for_listener(std::stoi(port), 10000));
   Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", "http://127.0.0.1:" + port + "/",
                    "--input", kMenuScript, "--seconds", "1"});
   server.join();

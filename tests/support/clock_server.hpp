@@ -2,7 +2,11 @@
 // a Date header or a JSON body, lies, stalls, sends megabytes or is gone.
 #pragma once
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,11 +38,16 @@ class ClockServer {
     for (int i = 0; i < 5000 && !server_.is_running(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ~ClockServer() { stop(); }
+  ~ClockServer() {
+    stop();
+    if (guard_ >= 0) close(guard_);
+  }
   ClockServer(const ClockServer&) = delete;
   ClockServer& operator=(const ClockServer&) = delete;
 
-  /// Stops answering for good: the port refuses connections afterwards.
+  /// Stops answering for good: the port refuses connections afterwards. It stays bound (without
+  /// listening) while this object lives, so no server of a test running beside this one is given
+  /// the port and answers what was meant to reach nobody.
   void stop() {
     {
       std::lock_guard lock(m_);
@@ -48,6 +57,7 @@ class ClockServer {
     if (thread_.joinable()) {
       server_.stop();
       thread_.join();
+      guard_ = bound_socket(port_);
     }
   }
 
@@ -83,8 +93,9 @@ class ClockServer {
         break;
       case Mode::Json:
         res.set_header("Date", http_date(time_));
-        res.set_content("{\"utc_datetime\": \"" + iso_time(time_, offset_minutes_) + "\", \"abbreviation\": \"X\"}",
-                        "application/json");
+        res.set_content(
+            "{\"utc_datetime\": \"" + iso_time(time_, offset_minutes_) + "\", \"abbreviation\": \"X\"}",
+            "application/json");
         break;
       case Mode::Body:
         res.set_content(body_, "application/json");
@@ -112,9 +123,26 @@ class ClockServer {
     }
   }
 
+  static int bound_socket(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  int guard_ = -1;  ///< the port, held once the server stopped
   std::mutex m_;
   std::condition_variable released_;
   bool stopping_ = false;
@@ -124,6 +152,24 @@ class ClockServer {
   std::string body_;
   std::atomic<int> hits_{0};
 };
+
+/// Waits, at most `ms`, until something listens on the loopback port; whether it does.
+inline bool wait_for_listener(int port, int ms) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool up = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
+}
 
 /// 2026-06-15 at the given UTC time of day.
 inline UnixSeconds june15(int h, int m, int s = 0) {
