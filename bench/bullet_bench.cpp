@@ -12,6 +12,8 @@
 namespace sg {
 namespace {
 
+using BulletScript1 = Bullet<"BulletScript1">;
+
 constexpr int kBullets = 1000;
 constexpr int kBoxes = 1000;
 constexpr float kFrame = 1 / 60.0f;

@@ -18,13 +18,13 @@ struct BulletConfigReports {
 };
 }  // namespace
 
-template <const BulletRow& R>
-void Bullet<R>::describe(ClassBuilder<Bullet>& c) {
+template <ClassName N>
+void Bullet<N>::describe(ClassBuilder<Bullet>& c) {
   c.action("SetAsHoming", &Bullet::SetAsHoming).action("SetDistToDetonate", &Bullet::SetDistToDetonate);
 }
 
-template <const BulletRow& R>
-void Bullet<R>::on_created() {
+template <ClassName N>
+void Bullet<N>::on_created() {
   myTransform = &transform();
   physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
   if (layerMask.empty() &&
@@ -37,19 +37,19 @@ void Bullet<R>::on_created() {
   start_routine(lifetime_routine());
 }
 
-template <const BulletRow& R>
-void Bullet<R>::SetAsHoming(SceneObject* t) {
+template <ClassName N>
+void Bullet<N>::SetAsHoming(SceneObject* t) {
   target = Handle<SceneObject>(t);
   minDistToDetonateSqr = minDistToDetonate * minDistToDetonate;
 }
 
-template <const BulletRow& R>
-void Bullet<R>::on_frame() {
+template <ClassName N>
+void Bullet<N>::on_frame() {
   step(game().time().delta_time);
 }
 
-template <const BulletRow& R>
-void Bullet<R>::on_frame_run(MomentRun& run) {
+template <ClassName N>
+void Bullet<N>::on_frame_run(MomentRun& run) {
   // What on_frame of each bullet in turn does, with the rays of plain flights cast together, so
   // that the physics world's tree stays in the cache from one to the next. A plain flight is a
   // bullet at the root with nothing below it, nothing physics mirrors and no homing target: its
@@ -118,8 +118,8 @@ void Bullet<R>::on_frame_run(MomentRun& run) {
   }
 }
 
-template <const BulletRow& R>
-inline void Bullet<R>::step(float dt) {
+template <ClassName N>
+inline void Bullet<N>::step(float dt) {
   // One bullet's frame on its own (the step inside the spawn, and in a run a bullet that is not a
   // plain flight): kept short, the hit and homing are apart.
   Transform& me = *myTransform;
@@ -141,16 +141,16 @@ inline void Bullet<R>::step(float dt) {
   if (target) home(dt);
 }
 
-template <const BulletRow& R>
-void Bullet<R>::strike(const RaycastHit& found) {
+template <ClassName N>
+void Bullet<N>::strike(const RaycastHit& found) {
   hit = found;
   myTransform->set_position(found.point);
   if (auto& hook = game().template shared<BulletEvents>().hit) hook(*this, found);
   start_routine(damage_routine());
 }
 
-template <const BulletRow& R>
-void Bullet<R>::home(float dt) {
+template <ClassName N>
+void Bullet<N>::home(float dt) {
   SceneObject* homing = target.get();
   if (!homing) return;
   Transform& me = *myTransform;
@@ -163,16 +163,16 @@ void Bullet<R>::home(float dt) {
   }
 }
 
-template <const BulletRow& R>
-void Bullet<R>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation,
+template <ClassName N>
+void Bullet<N>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation,
                              std::optional<float> lifetime) {
   SceneObject* fx = game().spawn(effect, at, rotation);
   // A destroy time of 0 or less (or not a number) goes at the end of this frame.
   if (fx && lifetime) game().destroy(*fx, *lifetime > 0 ? *lifetime : 0);
 }
 
-template <const BulletRow& R>
-void Bullet<R>::impact_effects(const RaycastHit& h) {
+template <ClassName N>
+void Bullet<N>::impact_effects(const RaycastHit& h) {
   const SceneObject& struck = h.transform->object();
   Quat rot = myTransform->rotation();
   if constexpr (R.effects == BulletEffects::HitOrMiss) {
@@ -189,8 +189,8 @@ void Bullet<R>::impact_effects(const RaycastHit& h) {
   }
 }
 
-template <const BulletRow& R>
-Routine Bullet<R>::damage_routine() {
+template <ClassName N>
+Routine Bullet<N>::damage_routine() {
   RaycastHit h = *hit;
   hit_body_ = Handle<RigidBody>(h.rigidbody);
   // Only the object that owns the collider hears it, not its parents.
@@ -205,15 +205,13 @@ Routine Bullet<R>::damage_routine() {
   game().destroy(object(), timeToDestroyAfterHitting);
 }
 
-template <const BulletRow& R>
-Routine Bullet<R>::lifetime_routine() {
+template <ClassName N>
+Routine Bullet<N>::lifetime_routine() {
   co_await seconds(maxLifeTime);
   if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), kBlastStays);
   game().destroy(object());
 }
 
-// One line per class: its name and its row.
-SG_FAMILY_COMPONENT(BulletScript1, Bullet, BulletScript1_row);
-SG_FAMILY_COMPONENT(BulletScript_r, Bullet, BulletScript_r_row);
+SG_FAMILY(Bullet, kBullets);
 
 }  // namespace sg

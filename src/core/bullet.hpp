@@ -14,6 +14,7 @@
 #include "platform/base/handle.hpp"
 #include "platform/base/listeners.hpp"
 #include "platform/base/name.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/physics/bullet_events.hpp"
 #include "platform/physics/layer_mask.hpp"
@@ -29,14 +30,25 @@ enum class BulletEffects {
   TwoTagged,  ///< the hit effect and the second hit effect, each on its own tag; nothing elsewhere
 };
 
-/// What tells the bullet classes apart: one row per class (the table is below the class).
+/// What tells the bullet classes apart: one row per class.
 struct BulletRow {
+  const char* name;
   bool named_message;     ///< sends its configured `damageMethodName`; otherwise always "Damage"
   BulletEffects effects;  ///< also decides which effect fields the class has
 };
 
-template <const BulletRow& R>
+// The family, one row per class.
+// clang-format off
+inline constexpr BulletRow kBullets[] = {
+  {.name = "BulletScript1",  .named_message = true,  .effects = BulletEffects::HitOrMiss},
+  {.name = "BulletScript_r", .named_message = false, .effects = BulletEffects::TwoTagged},
+};
+// clang-format on
+
+template <ClassName N>
 class Bullet : public Component {
+  static constexpr const BulletRow& R = row_named(kBullets, N.view());
+
  public:
   static constexpr bool kTwoEffects = R.effects == BulletEffects::TwoTagged;
 
@@ -95,12 +107,5 @@ class Bullet : public Component {
   NameOf message_name_, tag_name_, tag2_name_;  // the configured texts, interned once
   Physics* physics_ = nullptr;                  // the game's physics world (it lives as long as the game)
 };
-
-// The family: one row per class.
-inline constexpr BulletRow BulletScript1_row{.named_message = true, .effects = BulletEffects::HitOrMiss};
-inline constexpr BulletRow BulletScript_r_row{.named_message = false, .effects = BulletEffects::TwoTagged};
-
-using BulletScript1 = Bullet<BulletScript1_row>;
-using BulletScript_r = Bullet<BulletScript_r_row>;
 
 }  // namespace sg

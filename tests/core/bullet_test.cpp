@@ -10,6 +10,9 @@
 namespace sg {
 namespace {
 
+using BulletScript1 = Bullet<"BulletScript1">;
+using BulletScript_r = Bullet<"BulletScript_r">;
+
 constexpr float kFrame = 1 / 60.0f;
 
 /// Records the "Damage" messages its object receives.

@@ -1,5 +1,7 @@
 #include "platform/runtime/component.hpp"
 
+#include <string>
+
 #include "platform/base/arena.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -7,6 +9,18 @@ namespace sg {
 
 void* Component::operator new(size_t size) { return pool_allocate(size); }
 void Component::operator delete(void* p, size_t size) noexcept { pool_free(p, size); }
+
+bool Component::warn_once(std::string_view topic, std::string_view what) const {
+  if (!warned_) warned_ = std::make_unique<std::vector<std::string>>();
+  for (const std::string& t : *warned_)
+    if (t == topic) return false;
+  warned_->emplace_back(topic);
+  std::string line = info_ ? info_->name : std::string("component");
+  line += " on '" + object_->path() + "': ";
+  line += what;
+  game().log().log(line);
+  return true;
+}
 
 void Component::set_enabled(bool e) {
   if (e == enabled_) return;

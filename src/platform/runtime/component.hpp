@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/handle.hpp"
@@ -65,6 +67,11 @@ class Component : public detail::Tracked {
     object_->send_message(message, arg, upwards);
   }
 
+  /// A configuration problem met while running (a reference not set, a list empty, a number that is
+  /// no number): logs "CLASS on 'PATH': WHAT" the first time `topic` (a field's name, or a short key)
+  /// comes up for this component, and says true; false, and nothing logged, after that.
+  bool warn_once(std::string_view topic, std::string_view what) const;
+
  private:
   friend class Game;
   friend class SceneObject;
@@ -83,6 +90,7 @@ class Component : public detail::Tracked {
   std::vector<RoutineId> routines_;
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
+  mutable std::unique_ptr<std::vector<std::string>> warned_;  // topics already logged; most have none
 };
 
 namespace detail {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/state_dump.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/data/json.hpp"
 #include "platform/data/scene_data.hpp"
 #include "platform/runtime/game.hpp"
@@ -18,14 +19,24 @@ namespace {
 enum class Start { FirstFrame, Enabled };
 enum class End { Deactivate, Count };
 struct SwitchRow {
+  const char* name;
   Start start;
   float delay;  // construction default of `delay`, seconds
   bool has_target;
   End end;
 };
 
-template <const SwitchRow& R>
+// clang-format off
+inline constexpr SwitchRow kRegistryTestSwitches[] = {
+  {.name = "RegistryTestLateOff", .start = Start::FirstFrame, .delay = 0.5f, .has_target = true,  .end = End::Deactivate},
+  {.name = "RegistryTestCounter", .start = Start::Enabled,    .delay = 2,    .has_target = false, .end = End::Count},
+};
+// clang-format on
+
+template <ClassName N>
 class RegistryTestSwitch : public Component {
+  static constexpr const SwitchRow& R = row_named(kRegistryTestSwitches, N.view());
+
  public:
   SG_FIELDS_BEGIN(RegistryTestSwitch);
   SG_FIELD(float, delay) = R.delay;
@@ -40,20 +51,17 @@ class RegistryTestSwitch : public Component {
   Routine run();
 };
 
-template <const SwitchRow& R>
-Routine RegistryTestSwitch<R>::run() {
+template <ClassName N>
+Routine RegistryTestSwitch<N>::run() {
   co_await seconds(delay);
   ++fired;
   if constexpr (R.end == End::Deactivate)
     if (SceneObject* t = target.get()) t->set_active(false);
 }
 
-inline constexpr SwitchRow RegistryTestLateOff_row{Start::FirstFrame, 0.5f, true, End::Deactivate};
-inline constexpr SwitchRow RegistryTestCounter_row{Start::Enabled, 2, false, End::Count};
-using RegistryTestLateOff = RegistryTestSwitch<RegistryTestLateOff_row>;
-using RegistryTestCounter = RegistryTestSwitch<RegistryTestCounter_row>;
-SG_FAMILY_COMPONENT(RegistryTestLateOff, RegistryTestSwitch, RegistryTestLateOff_row);
-SG_FAMILY_COMPONENT(RegistryTestCounter, RegistryTestSwitch, RegistryTestCounter_row);
+SG_FAMILY(RegistryTestSwitch, kRegistryTestSwitches);
+using RegistryTestLateOff = RegistryTestSwitch<"RegistryTestLateOff">;
+using RegistryTestCounter = RegistryTestSwitch<"RegistryTestCounter">;
 
 // A base that declares fields of its own, as the hit reactions' receiver base will.
 class RegistryTestReceiver : public Component {
