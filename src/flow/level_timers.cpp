@@ -32,21 +32,21 @@ void set_active(const Handle<SceneObject>& object, bool active) {
 
 // ----- Whole-second countdowns
 
-template <const SecondsCountdownRow& R>
-Routine SecondsCountdown<R>::LoseTime() {
+template <ClassName N>
+Routine SecondsCountdown<N>::LoseTime() {
   for (;;) {
     co_await seconds(1);
     --timeLeft;
   }
 }
 
-template <const SecondsCountdownRow& R>
-void SecondsCountdown<R>::on_first_frame() {
+template <ClassName N>
+void SecondsCountdown<N>::on_first_frame() {
   lose_time_ = start_routine(LoseTime());
 }
 
-template <const SecondsCountdownRow& R>
-void SecondsCountdown<R>::on_frame() {
+template <ClassName N>
+void SecondsCountdown<N>::on_frame() {
   set_text(countdownText, R.prefix + std::to_string(timeLeft));
   if (timeLeft > 0) return;
   if (!ended) stop_routine(lose_time_);
@@ -55,33 +55,31 @@ void SecondsCountdown<R>::on_frame() {
   if constexpr (R.disables) set_active(ItemToDisable, false);
 }
 
-SG_FAMILY_COMPONENT(Timer_, SecondsCountdown, Timer__row);
-SG_FAMILY_COMPONENT(Timer_Disable, SecondsCountdown, Timer_Disable_row);
-SG_FAMILY_COMPONENT(Time_Countdown, SecondsCountdown, Time_Countdown_row);
+SG_FAMILY(SecondsCountdown, kSecondsCountdowns);
 
 // ----- Level countdowns
 
-float& level_addtime(Game& game) { return game.shared<CountdownTime<TimeCountDown_row>>().addtime; }
+float& level_addtime(Game& game) { return game.shared<CountdownTime<"TimeCountDown">>().addtime; }
 
-template <const LevelCountdownRow& R>
-void LevelCountdown<R>::describe(ClassBuilder<LevelCountdown>& c) {
+template <ClassName N>
+void LevelCountdown<N>::describe(ClassBuilder<LevelCountdown>& c) {
   c.action("AddTime", &LevelCountdown::AddTime);
 }
 
-template <const LevelCountdownRow& R>
-void LevelCountdown<R>::on_first_frame() {
-  game().template shared<CountdownTime<R>>().addtime = timemax;
+template <ClassName N>
+void LevelCountdown<N>::on_first_frame() {
+  game().template shared<CountdownTime<N>>().addtime = timemax;
 }
 
-template <const LevelCountdownRow& R>
-void LevelCountdown<R>::AddTime() {
-  game().template shared<CountdownTime<R>>().addtime += 5;
+template <ClassName N>
+void LevelCountdown<N>::AddTime() {
+  game().template shared<CountdownTime<N>>().addtime += 5;
 }
 
-template <const LevelCountdownRow& R>
-void LevelCountdown<R>::on_frame() {
-  float& addtime = game().template shared<CountdownTime<R>>().addtime;
-  if constexpr (R.warning) {
+template <ClassName N>
+void LevelCountdown<N>::on_frame() {
+  float& addtime = game().template shared<CountdownTime<N>>().addtime;
+  if constexpr (R.warns) {
     // At exactly 5 the warning goes on, then off again.
     if (addtime <= 5) set_active(audi, true);
     if (addtime >= 5) set_active(audi, false);
@@ -91,36 +89,29 @@ void LevelCountdown<R>::on_frame() {
     set_text(ScoreText, ": " + format_f0(addtime));
     return;
   }
-  if constexpr (R.warning) {
+  if constexpr (R.item_to_enable)
     set_active(ItemToEnable, true);
-    set_active(audi, false);
-  } else {
+  else
     set_active(ItemToDisable, true);
-  }
+  if constexpr (R.warns) set_active(audi, false);
 }
 
-SG_FAMILY_COMPONENT(TimeCountDown, LevelCountdown, TimeCountDown_row);
-SG_FAMILY_COMPONENT(TimeCountDown2, LevelCountdown, TimeCountDown2_row);
+SG_FAMILY(LevelCountdown, kLevelCountdowns);
 
 // ----- Time adders
 
-template <const TimeAdderRow& R>
-void TimeAdder<R>::describe(ClassBuilder<TimeAdder>& c) {
+template <ClassName N>
+void TimeAdder<N>::describe(ClassBuilder<TimeAdder>& c) {
   if constexpr (R.on_action) c.action("addT", &TimeAdder::addT);
 }
 
-template <const TimeAdderRow& R>
-void TimeAdder<R>::apply() {
+template <ClassName N>
+void TimeAdder<N>::apply() {
   if constexpr (R.anim_state != nullptr) play_on_slot(game(), AnimSlot::anim1, R.anim_state);
   level_addtime(game()) += R.seconds;
 }
 
-SG_FAMILY_COMPONENT(TimeCountAdd, TimeAdder, TimeCountAdd_row);
-SG_FAMILY_COMPONENT(TimeCountAdd2, TimeAdder, TimeCountAdd2_row);
-SG_FAMILY_COMPONENT(TimeCountAdd3, TimeAdder, TimeCountAdd3_row);
-SG_FAMILY_COMPONENT(TimeCountAdd6, TimeAdder, TimeCountAdd6_row);
-SG_FAMILY_COMPONENT(TimeCountAdd10, TimeAdder, TimeCountAdd10_row);
-SG_FAMILY_COMPONENT(TimeCounttakeaway3, TimeAdder, TimeCounttakeaway3_row);
+SG_FAMILY(TimeAdder, kTimeAdders);
 
 // ----- Continue offer
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/base/handle.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/routine.hpp"
@@ -17,17 +18,27 @@ class Game;
 
 // ----- Whole-second countdowns
 
-/// One row per countdown class: its label's prefix and end text, and whether it switches an
-/// object off at the end.
+/// What tells the whole-second countdowns apart: one row per class.
 struct SecondsCountdownRow {
-  const char* prefix;
-  const char* end_text;
-  bool disables;
+  const char* name;
+  const char* prefix;    ///< shown before the seconds left
+  const char* end_text;  ///< shown once the count reaches 0
+  bool disables;         ///< has `ItemToDisable`, switched off at the end
 };
 
+// clang-format off
+inline constexpr SecondsCountdownRow kSecondsCountdowns[] = {
+  {.name = "Timer_",         .prefix = "Time Left = ", .end_text = "Times Up!", .disables = false},
+  {.name = "Timer_Disable",  .prefix = "Time : ",      .end_text = "Times Up!", .disables = true},
+  {.name = "Time_Countdown", .prefix = "GetReady ",    .end_text = "START",     .disables = false},
+};
+// clang-format on
+
 /// Counts `timeLeft` down by one every second of game time until 0, then shows its end text.
-template <const SecondsCountdownRow& R>
+template <ClassName N>
 class SecondsCountdown : public Component {
+  static constexpr const SecondsCountdownRow& R = row_named(kSecondsCountdowns, N.view());
+
  public:
   SG_FIELDS_BEGIN(SecondsCountdown);
   SG_FIELD(int32_t, timeLeft) = 5;
@@ -44,37 +55,41 @@ class SecondsCountdown : public Component {
   RoutineId lose_time_{};
 };
 
-inline constexpr SecondsCountdownRow Timer__row{"Time Left = ", "Times Up!", false};
-inline constexpr SecondsCountdownRow Timer_Disable_row{"Time : ", "Times Up!", true};
-inline constexpr SecondsCountdownRow Time_Countdown_row{"GetReady ", "START", false};
-using Timer_ = SecondsCountdown<Timer__row>;
-using Timer_Disable = SecondsCountdown<Timer_Disable_row>;
-using Time_Countdown = SecondsCountdown<Time_Countdown_row>;
-
 // ----- Level countdowns
 
-/// One row per level countdown class.
+/// What tells the level countdowns apart: one row per class.
 struct LevelCountdownRow {
-  float timemax;  ///< construction default of the start seconds
-  bool warning;   ///< has the low-time warning `audi` and activates `ItemToEnable` (else `ItemToDisable`)
+  const char* name;
+  float timemax;        ///< construction default of the start seconds
+  bool warns;           ///< has `audi`, shown while 5 seconds or less are left
+  bool item_to_enable;  ///< its time-up object is the field `ItemToEnable` (else `ItemToDisable`)
 };
 
-/// The remaining seconds of the countdowns of one row, shared by the whole running game.
-template <const LevelCountdownRow& R>
+// clang-format off
+inline constexpr LevelCountdownRow kLevelCountdowns[] = {
+  {.name = "TimeCountDown",  .timemax = 10, .warns = false, .item_to_enable = false},
+  {.name = "TimeCountDown2", .timemax = 20, .warns = true,  .item_to_enable = true},
+};
+// clang-format on
+
+/// The remaining seconds of the countdowns of one class, shared by the whole running game.
+template <ClassName N>
 struct CountdownTime {
   float addtime = 0;
 };
 
 /// Counts the shared `addtime` down in game time and activates its time-up object below 0.
-template <const LevelCountdownRow& R>
+template <ClassName N>
 class LevelCountdown : public Component {
+  static constexpr const LevelCountdownRow& R = row_named(kLevelCountdowns, N.view());
+
  public:
   SG_FIELDS_BEGIN(LevelCountdown);
-  SG_FIELD_IF(R.warning, Handle<SceneObject>, audi);
+  SG_FIELD_IF(R.warns, Handle<SceneObject>, audi);
   SG_FIELD(float, timemax) = R.timemax;
   SG_FIELD(Handle<Label>, ScoreText);
-  SG_FIELD_IF(!R.warning, Handle<SceneObject>, ItemToDisable);  ///< activated when the time is up
-  SG_FIELD_IF(R.warning, Handle<SceneObject>, ItemToEnable);    ///< activated when the time is up
+  SG_FIELD_IF(!R.item_to_enable, Handle<SceneObject>, ItemToDisable);  ///< activated when the time is up
+  SG_FIELD_IF(R.item_to_enable, Handle<SceneObject>, ItemToEnable);    ///< activated when the time is up
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<LevelCountdown>& c);
@@ -84,25 +99,34 @@ class LevelCountdown : public Component {
   void AddTime();
 };
 
-inline constexpr LevelCountdownRow TimeCountDown_row{.timemax = 10, .warning = false};
-inline constexpr LevelCountdownRow TimeCountDown2_row{.timemax = 20, .warning = true};
-using TimeCountDown = LevelCountdown<TimeCountDown_row>;
-using TimeCountDown2 = LevelCountdown<TimeCountDown2_row>;
-
 /// The level countdown's remaining seconds, `addtime` of `TimeCountDown` (nothing clamps it).
 float& level_addtime(Game& game);
 
 // ----- Time adders
 
-/// One row per adder class: seconds added (negative to take), and when.
+/// What tells the time adders apart: one row per class.
 struct TimeAdderRow {
-  float seconds;
+  const char* name;
+  float seconds;           ///< added to the level countdown (negative to take)
   bool on_action;          ///< by the action `addT`; otherwise once, on its first frame
   const char* anim_state;  ///< a state played on the slot `anim1` first, or null
 };
 
-template <const TimeAdderRow& R>
+// clang-format off
+inline constexpr TimeAdderRow kTimeAdders[] = {
+  {.name = "TimeCountAdd",       .seconds = 10, .on_action = false, .anim_state = nullptr},
+  {.name = "TimeCountAdd2",      .seconds = 2,  .on_action = false, .anim_state = nullptr},
+  {.name = "TimeCountAdd3",      .seconds = 3,  .on_action = false, .anim_state = nullptr},
+  {.name = "TimeCountAdd6",      .seconds = 6,  .on_action = false, .anim_state = nullptr},
+  {.name = "TimeCountAdd10",     .seconds = 15, .on_action = true,  .anim_state = nullptr},
+  {.name = "TimeCounttakeaway3", .seconds = -2, .on_action = false, .anim_state = "tt"},
+};
+// clang-format on
+
+template <ClassName N>
 class TimeAdder : public Component {
+  static constexpr const TimeAdderRow& R = row_named(kTimeAdders, N.view());
+
  public:
   static void describe(ClassBuilder<TimeAdder>& c);
   void on_first_frame() requires(!R.on_action) { apply(); }
@@ -112,19 +136,6 @@ class TimeAdder : public Component {
  private:
   void apply();
 };
-
-inline constexpr TimeAdderRow TimeCountAdd_row{10, false, nullptr};
-inline constexpr TimeAdderRow TimeCountAdd2_row{2, false, nullptr};
-inline constexpr TimeAdderRow TimeCountAdd3_row{3, false, nullptr};
-inline constexpr TimeAdderRow TimeCountAdd6_row{6, false, nullptr};
-inline constexpr TimeAdderRow TimeCountAdd10_row{15, true, nullptr};
-inline constexpr TimeAdderRow TimeCounttakeaway3_row{-2, false, "tt"};
-using TimeCountAdd = TimeAdder<TimeCountAdd_row>;
-using TimeCountAdd2 = TimeAdder<TimeCountAdd2_row>;
-using TimeCountAdd3 = TimeAdder<TimeCountAdd3_row>;
-using TimeCountAdd6 = TimeAdder<TimeCountAdd6_row>;
-using TimeCountAdd10 = TimeAdder<TimeCountAdd10_row>;
-using TimeCounttakeaway3 = TimeAdder<TimeCounttakeaway3_row>;
 
 // ----- Continue offer
 

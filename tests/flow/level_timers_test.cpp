@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/saved_state.hpp"
+#include "flow/each_member.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
@@ -13,6 +14,10 @@
 
 namespace sg {
 namespace {
+
+using testkit::each_member;
+using TimeCountDown = LevelCountdown<"TimeCountDown">;
+using TimeCountDown2 = LevelCountdown<"TimeCountDown2">;
 
 constexpr float kFrame = 1.0f / 60;
 
@@ -37,34 +42,35 @@ TEST(SecondsCountdowns, CountOncePerSecondThenShowTheEndText) {
   };
   const Case cases[] = {
       {"Timer_", 3, {"Time Left = 3", "Time Left = 2", "Time Left = 1", "Times Up!"}},
+      {"Timer_Disable", 2, {"Time : 2", "Time : 1", "Times Up!"}},
       {"Time_Countdown", 2, {"GetReady 2", "GetReady 1", "START"}},
-      {"Timer_ from 0", 0, {"Times Up!"}},
-      {"Timer_ from -4", -4, {"Times Up!"}},
+      {"Timer_", 0, {"Times Up!"}},
+      {"Timer_", -4, {"Times Up!"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Game g;
-    Texts texts{g.create_object("Label").add<Label>(), {}};
-    SceneObject& o = g.create_object("Count");
-    if (std::string(c.name).starts_with("Time_Countdown")) {
-      auto& t = o.add<Time_Countdown>();
+  each_member<SecondsCountdown, kSecondsCountdowns>([&]<class Countdown>(const SecondsCountdownRow& row) {
+    int tried = 0;
+    for (const Case& c : cases) {
+      if (std::string(c.name) != row.name) continue;
+      SCOPED_TRACE(std::string(c.name) + " from " + std::to_string(c.start));
+      ++tried;
+      Game g;
+      Texts texts{g.create_object("Label").add<Label>(), {}};
+      auto& t = g.create_object("Count").add<Countdown>();
       t.timeLeft = c.start, t.countdownText = texts.label;
-    } else {
-      auto& t = o.add<Timer_>();
-      t.timeLeft = c.start, t.countdownText = texts.label;
+      for (int i = 0; i < 60 * 6; ++i) {
+        g.step(kFrame);
+        texts.note();
+      }
+      EXPECT_EQ(texts.seen, c.shown);
     }
-    for (int i = 0; i < 60 * 6; ++i) {
-      g.step(kFrame);
-      texts.note();
-    }
-    EXPECT_EQ(texts.seen, c.shown);
-  }
+    EXPECT_GT(tried, 0) << row.name << " has no case";
+  });
 }
 
 TEST(SecondsCountdowns, TimerDisableSwitchesItsObjectOffAndNothingMovesAtTimeScaleZero) {
   Game g;
   SceneObject& item = g.create_object("Item");
-  auto& t = g.create_object("Count").add<Timer_Disable>();
+  auto& t = g.create_object("Count").add<SecondsCountdown<"Timer_Disable">>();
   t.timeLeft = 1;
   t.ItemToDisable = item;
   g.time().time_scale = 0;
@@ -88,7 +94,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   g.step(kFrame);
   EXPECT_EQ(label.text, ": 10");
   steps(g, 7 * 60);  // about 3 s left
-  g.create_object("Bonus").add<TimeCountAdd6>();
+  g.create_object("Bonus").add<TimeAdder<"TimeCountAdd6">>();
   g.step(kFrame);
   EXPECT_EQ(label.text, ": 9");
 
@@ -101,7 +107,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   hud_object.set_active(true);
   g.step(kFrame);
   const float before = level_addtime(g);
-  g.create_object("Take").add<TimeCounttakeaway3>();
+  g.create_object("Take").add<TimeAdder<"TimeCounttakeaway3">>();
   g.step(kFrame);
   EXPECT_NEAR(level_addtime(g), before - 2 - kFrame, 1e-3);
   EXPECT_EQ(hud.current_state(), "tt");
@@ -112,7 +118,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   const std::string last = label.text;
   EXPECT_EQ(last, ": 0");  // the fraction of a second past zero is not shown as "-0"
   // The action adder gives 15 and the countdown and its label resume; the time-up object stays.
-  g.create_object("Bought").add<TimeCountAdd10>().addT();
+  g.create_object("Bought").add<TimeAdder<"TimeCountAdd10">>().addT();
   steps(g, 2);
   EXPECT_NE(label.text, last);
   EXPECT_TRUE(up.active_self());
@@ -146,6 +152,37 @@ TEST(LevelCountdown, TheSecondVariantWarnsBelowFiveSecondsOnItsOwnClock) {
   EXPECT_TRUE(over.active_self());
   EXPECT_FALSE(audi.active_self());
   EXPECT_GT(level_addtime(g), 90);
+}
+
+TEST(TimeAdders, EachAddsItsSecondsToTheLevelCountdownOnceOnItsFirstFrameOrByItsAction) {
+  struct Case {
+    const char* name;
+    float seconds;
+    bool by_action;
+  };
+  const Case cases[] = {
+      {"TimeCountAdd", 10, false}, {"TimeCountAdd2", 2, false},  {"TimeCountAdd3", 3, false},
+      {"TimeCountAdd6", 6, false}, {"TimeCountAdd10", 15, true}, {"TimeCounttakeaway3", -2, false},
+  };
+  each_member<TimeAdder, kTimeAdders>([&]<class Adder>(const TimeAdderRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* c = nullptr;
+    for (const Case& k : cases)
+      if (std::string(k.name) == row.name) c = &k;
+    ASSERT_NE(c, nullptr) << "no case";
+    Game g;
+    g.create_object("Clock").add<TimeCountDown>().timemax = 100;
+    g.step(kFrame);
+    const float before = level_addtime(g);
+    auto& adder = g.create_object("Adder").add<Adder>();
+    const ActionInfo* action = adder.class_info().action(Name("addT"));
+    EXPECT_EQ(action != nullptr, c->by_action);
+    steps(g, 2);
+    EXPECT_NEAR(level_addtime(g), before - 2 * kFrame + (c->by_action ? 0 : c->seconds), 1e-3);
+    if (action) action->invoke(adder, {});
+    steps(g, 2);
+    EXPECT_NEAR(level_addtime(g), before - 4 * kFrame + c->seconds, 1e-3);
+  });
 }
 
 TEST(ContinueOffer, UnusableAndSaysSoWhenCashIsShortPaysFiveHundredOtherwise) {
