@@ -7,7 +7,7 @@ add_library(sg_platform OBJECT ${SG_PLATFORM_SOURCES})
 target_include_directories(sg_platform PUBLIC ${CMAKE_SOURCE_DIR}/src)
 # The glTF reader is compiled in (platform/presentation/gltf.cpp) without the image codec its
 # packaged library links, so only its header is used.
-set(SG_PLATFORM_LIBRARIES SQLite::SQLite3 simdjson::simdjson nlohmann_json::nlohmann_json fmt::fmt
+set(SG_PLATFORM_LIBRARIES SQLite::SQLite3 simdjson::simdjson fmt::fmt
                           PkgConfig::BULLET)
 target_link_libraries(sg_platform PUBLIC ${SG_PLATFORM_LIBRARIES} ${CMAKE_DL_LIBS})
 # The network clock opens libcurl (and with it TLS and name lookup) when it first asks for the time

@@ -3,7 +3,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config g++ clang-14 libclang-rt-14-dev
-  libbullet-dev libsqlite3-dev libsimdjson-dev nlohmann-json3-dev
+  libbullet-dev libsqlite3-dev libsimdjson-dev
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core libimgui-dev libtinygltf-dev
   libcli11-dev libfmt-dev libcurl4-openssl-dev libcpp-httplib-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

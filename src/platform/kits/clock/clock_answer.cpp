@@ -3,7 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+
+#include "platform/data/json.hpp"
 
 namespace sg {
 namespace {
@@ -168,28 +169,32 @@ std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::
                                              std::string& why) {
   std::string_view b = trim(body);
   if (!b.empty() && (b.front() == '{' || b.front() == '[')) {
-    nlohmann::json j = nlohmann::json::parse(b.begin(), b.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    std::string error;
+    std::optional<Value> j = parse_json(b, "clock answer", error);
+    if (!j || !j->is_map()) {
       why = "the body looks like JSON but is not a JSON object";
       return std::nullopt;
     }
-    if (auto it = j.find("unixtime"); it != j.end()) {
-      if (it->is_number_integer()) return it->get<int64_t>();
-      if (it->is_number_float() && std::isfinite(it->get<double>()) && std::abs(it->get<double>()) < 1e15)
-        return static_cast<UnixSeconds>(std::floor(it->get<double>()));
+    if (const Value* t = j->find("unixtime")) {
+      // A whole number of seconds as written; a fraction is cut to the second before it (and
+      // beyond 1e15 s no clock is meant).
+      if (t->is_number() && t->integral && std::abs(t->number) < 9.2e18)
+        return static_cast<UnixSeconds>(t->number);
+      if (t->is_number() && std::isfinite(t->number) && std::abs(t->number) < 1e15)
+        return static_cast<UnixSeconds>(std::floor(t->number));
       why = "\"unixtime\" is not a number of seconds";
       return std::nullopt;
     }
     for (const char* key : {"utc_datetime", "datetime"}) {
-      auto it = j.find(key);
-      if (it == j.end()) continue;
-      if (!it->is_string()) {
+      const Value* t = j->find(key);
+      if (!t) continue;
+      if (!t->is_string()) {
         why = std::string("\"") + key + "\" is not a string";
         return std::nullopt;
       }
-      auto t = parse_iso_time(it->get_ref<const std::string&>());
-      if (!t) why = std::string("\"") + key + "\" is not an ISO 8601 time with a zone";
-      return t;
+      auto at = parse_iso_time(t->text);
+      if (!at) why = std::string("\"") + key + "\" is not an ISO 8601 time with a zone";
+      return at;
     }
     why = "the JSON body has none of \"unixtime\", \"utc_datetime\", \"datetime\"";
     return std::nullopt;

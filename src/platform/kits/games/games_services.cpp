@@ -7,9 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/data/json.hpp"
 #include "platform/kits/games/games_screen.hpp"
 #include "platform/store/file_aside.hpp"
 #include "platform/store/store.hpp"
@@ -215,42 +215,41 @@ bool GamesServices::load_catalogue(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json j;
   std::string why;
-  try {
-    j = nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    why = e.what();
+  std::optional<Value> j = parse_json(text.str(), file.string(), why);
+  if (!j) {
+    note("GamesServices: " + why);  // the reader's error names the file, line and column
+    return false;
   }
-  auto string_of = [](const nlohmann::json& o, const char* key) {
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
+  auto string_of = [](const Value& o, const char* key) {
+    const Value* v = o.find(key);
+    return v && v->is_string() ? v->text : std::string();
   };
   std::vector<AchievementInfo> achievements;
   std::vector<LeaderboardInfo> boards;
-  if (why.empty() && !j.is_object()) why = "expected an object with \"achievements\" and \"leaderboards\"";
+  if (!j->is_map()) why = "expected an object with \"achievements\" and \"leaderboards\"";
   if (why.empty()) {
     for (const auto& [list, is_board] : {std::pair{"achievements", false}, std::pair{"leaderboards", true}}) {
-      auto it = j.find(list);
-      if (it == j.end() || !it->is_array()) {
+      const Value* entries = j->find(list);
+      if (!entries || !entries->is_list()) {
         why = std::string("\"") + list + "\": expected a list";
         break;
       }
-      for (size_t i = 0; i < it->size() && why.empty(); ++i) {
-        const auto& e = (*it)[i];
+      for (size_t i = 0; i < entries->items.size() && why.empty(); ++i) {
+        const Value& e = entries->items[i];
         std::string where = std::string("\"") + list + "\" entry " + std::to_string(i + 1);
-        if (!e.is_object() || string_of(e, "role").empty() || string_of(e, "id").empty()) {
+        if (!e.is_map() || string_of(e, "role").empty() || string_of(e, "id").empty()) {
           why = where + ": expected an object with a \"role\" and an \"id\"";
         } else if (is_board) {
           boards.push_back({string_of(e, "role"), string_of(e, "id"), string_of(e, "title")});
         } else {
           AchievementInfo a{string_of(e, "role"), string_of(e, "id"), string_of(e, "title"),
                             string_of(e, "description"), 0};
-          if (auto st = e.find("steps"); st != e.end()) {
-            if (!st->is_number_integer() || st->get<int64_t>() < 0 || st->get<int64_t>() > 1000000)
+          if (const Value* st = e.find("steps")) {
+            if (!st->is_number() || !st->integral || st->number < 0 || st->number > 1000000)
               why = where + ": \"steps\" must be a whole number from 0 to 1000000";
             else
-              a.steps = st->get<int>();
+              a.steps = static_cast<int>(st->number);
           }
           achievements.push_back(std::move(a));
         }

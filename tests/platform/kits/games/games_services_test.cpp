@@ -241,7 +241,7 @@ TEST(GamesServices, ABadCatalogueIsReportedAndLoadsNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {"{\"achievements\": [", "parse error"},
+      {"{\"achievements\": [", "bad.json:1:19: bad JSON"},  // the reader names the line and column
       {"[]", "expected an object"},
       {"{\"achievements\": [], \"leaderboards\": {}}", "\"leaderboards\": expected a list"},
       {"{\"achievements\": [{\"role\": \"Welcome\"}], \"leaderboards\": []}",
