@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "core/saved_state.hpp"
 #include "platform/base/handle.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
 
@@ -16,8 +18,8 @@ namespace sg {
 class GlobalCash : public Component {
  public:
   SG_FIELDS_BEGIN(GlobalCash);
-  SG_FIELD(int32_t, CashValue) = 0;       ///< a copy of the balance, refreshed every frame
-  SG_FIELD(Handle<Label>, CashDisplay);   ///< shows the balance as a bare number
+  SG_FIELD(int32_t, CashValue) = 0;      ///< a copy of the balance, refreshed every frame
+  SG_FIELD(Handle<Label>, CashDisplay);  ///< shows the balance as a bare number
   SG_FIELDS_END();
 
   void on_first_frame();
@@ -27,29 +29,36 @@ class GlobalCash : public Component {
 /// When an adder pays.
 enum class CashWhen { FirstFrame, Enabled };
 
-/// One row per adder class: the amount and when it is paid.
+/// What tells the adder classes apart: one row per class, read across as "at WHEN, change COUNT by
+/// AMOUNT".
 struct CashAdderRow {
-  int32_t amount;
-  CashWhen when;
+  const char* name;
+  CashWhen when;                        ///< once on its first frame, or at every enabling
+  int32_t (*count)(Game&, int32_t by);  ///< the count it changes, through that count's own rule
+  int32_t amount;                       ///< how much; negative takes
 };
 
-/// Changes the balance by its row's amount, once on its first frame or at every enabling.
-template <const CashAdderRow& R>
+// clang-format off
+inline constexpr CashAdderRow kCashAdders[] = {
+  {.name = "addcash",    .when = CashWhen::FirstFrame, .count = change_cash, .amount = 5000},
+  {.name = "addcash10",  .when = CashWhen::FirstFrame, .count = change_cash, .amount = 10},
+  {.name = "addcash50",  .when = CashWhen::FirstFrame, .count = change_cash, .amount = 50},
+  {.name = "addcash100", .when = CashWhen::Enabled,    .count = change_cash, .amount = 100},
+  {.name = "takecash",   .when = CashWhen::FirstFrame, .count = change_cash, .amount = -100},
+};
+// clang-format on
+
+/// Changes its row's count by its row's amount, once on its first frame or at every enabling.
+template <ClassName N>
 class CashAdder : public Component {
- public:
-  void on_first_frame() requires(R.when == CashWhen::FirstFrame);
-  void on_enabled() requires(R.when == CashWhen::Enabled);
-};
+  static constexpr const CashAdderRow& R = row_named(kCashAdders, N.view());
 
-inline constexpr CashAdderRow addcash_row{.amount = 5000, .when = CashWhen::FirstFrame};
-inline constexpr CashAdderRow addcash10_row{.amount = 10, .when = CashWhen::FirstFrame};
-inline constexpr CashAdderRow addcash50_row{.amount = 50, .when = CashWhen::FirstFrame};
-inline constexpr CashAdderRow addcash100_row{.amount = 100, .when = CashWhen::Enabled};
-inline constexpr CashAdderRow takecash_row{.amount = -100, .when = CashWhen::FirstFrame};
-using addcash = CashAdder<addcash_row>;
-using addcash10 = CashAdder<addcash10_row>;
-using addcash50 = CashAdder<addcash50_row>;
-using addcash100 = CashAdder<addcash100_row>;
-using takecash = CashAdder<takecash_row>;
+ public:
+  void on_first_frame() requires(R.when == CashWhen::FirstFrame) { pay(); }
+  void on_enabled() requires(R.when == CashWhen::Enabled) { pay(); }
+
+ private:
+  void pay() { R.count(game(), R.amount); }
+};
 
 }  // namespace sg

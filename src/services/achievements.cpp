@@ -16,15 +16,7 @@ void report_achievement(Game& game, const char* role, double percent) {
   s.report_progress(id, percent);
 }
 
-SG_FAMILY_COMPONENT(WelcomeAchivement, AchievementTrigger, kWelcomeRow);
-SG_FAMILY_COMPONENT(DAchieve1, AchievementTrigger, kClub3Row);
-SG_FAMILY_COMPONENT(DAchieve2, AchievementTrigger, kClub5Row);
-SG_FAMILY_COMPONENT(DAchieve3, AchievementTrigger, kClub8Row);
-SG_FAMILY_COMPONENT(DAchieve4, AchievementTrigger, kClub10Row);
-SG_FAMILY_COMPONENT(presision, AchievementTrigger, kPrecisionRow);
-SG_FAMILY_COMPONENT(shooter, AchievementTrigger, kShooterRow);
-SG_FAMILY_COMPONENT(SharpShooter, AchievementTrigger, kSharpShooterRow);
-SG_FAMILY_COMPONENT(sniperAchive, AchievementTrigger, kSniperRow);
+SG_FAMILY(AchievementTrigger, kAchievementTriggers);
 
 void myAchivements::describe(ClassBuilder<myAchivements>& c) {
   c.action("Welcome", &myAchivements::Welcome)

@@ -4,6 +4,7 @@
 // Results are ignored: the service keeps what counts.
 #pragma once
 
+#include "platform/classes/family.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
@@ -13,8 +14,10 @@ class Game;
 /// When a trigger reports.
 enum class ReportWhen { Created, FirstFrame };
 
-/// One row per trigger class: what it reports, in order (achievements by their role in game data).
+/// What tells the trigger classes apart: one row per class, read across as "at WHEN, report ROLE at
+/// PERCENT, then THEN_ROLE at THEN_PERCENT" (achievements by their role in game data).
 struct TriggerRow {
+  const char* name;
   ReportWhen when;
   const char* role;
   double percent;
@@ -22,22 +25,28 @@ struct TriggerRow {
   double then_percent = 0;
 };
 
-inline constexpr TriggerRow kWelcomeRow{ReportWhen::Created, "Welcome", 100, "Sniper", 5};
-inline constexpr TriggerRow kClub3Row{ReportWhen::FirstFrame, "Club3", 100};
-inline constexpr TriggerRow kClub5Row{ReportWhen::FirstFrame, "Club5", 100};
-inline constexpr TriggerRow kClub8Row{ReportWhen::FirstFrame, "Club8", 100};
-inline constexpr TriggerRow kClub10Row{ReportWhen::FirstFrame, "Club10", 100};
-inline constexpr TriggerRow kPrecisionRow{ReportWhen::FirstFrame, "Precision", 100};
-inline constexpr TriggerRow kShooterRow{ReportWhen::FirstFrame, "Shooter", 100};
-inline constexpr TriggerRow kSharpShooterRow{ReportWhen::FirstFrame, "SharpShooter", 100};
-inline constexpr TriggerRow kSniperRow{ReportWhen::FirstFrame, "Sniper", 100};
+// clang-format off
+inline constexpr TriggerRow kAchievementTriggers[] = {
+  {.name = "WelcomeAchivement", .when = ReportWhen::Created,    .role = "Welcome",      .percent = 100, .then_role = "Sniper", .then_percent = 5},
+  {.name = "DAchieve1",         .when = ReportWhen::FirstFrame, .role = "Club3",        .percent = 100},
+  {.name = "DAchieve2",         .when = ReportWhen::FirstFrame, .role = "Club5",        .percent = 100},
+  {.name = "DAchieve3",         .when = ReportWhen::FirstFrame, .role = "Club8",        .percent = 100},
+  {.name = "DAchieve4",         .when = ReportWhen::FirstFrame, .role = "Club10",       .percent = 100},
+  {.name = "presision",         .when = ReportWhen::FirstFrame, .role = "Precision",    .percent = 100},
+  {.name = "shooter",           .when = ReportWhen::FirstFrame, .role = "Shooter",      .percent = 100},
+  {.name = "SharpShooter",      .when = ReportWhen::FirstFrame, .role = "SharpShooter", .percent = 100},
+  {.name = "sniperAchive",      .when = ReportWhen::FirstFrame, .role = "Sniper",       .percent = 100},
+};
+// clang-format on
 
 /// Reports `percent` for the achievement with this role in the game data (the score counters and
 /// count-ups report Precision through this too).
 void report_achievement(Game& game, const char* role, double percent);
 
-template <const TriggerRow& R>
+template <ClassName N>
 class AchievementTrigger : public Component {
+  static constexpr const TriggerRow& R = row_named(kAchievementTriggers, N.view());
+
  public:
   void on_created() requires(R.when == ReportWhen::Created) { report(); }
   void on_first_frame() requires(R.when == ReportWhen::FirstFrame) { report(); }
@@ -48,16 +57,6 @@ class AchievementTrigger : public Component {
     if (R.then_role) report_achievement(game(), R.then_role, R.then_percent);
   }
 };
-
-using WelcomeAchivement = AchievementTrigger<kWelcomeRow>;
-using DAchieve1 = AchievementTrigger<kClub3Row>;
-using DAchieve2 = AchievementTrigger<kClub5Row>;
-using DAchieve3 = AchievementTrigger<kClub8Row>;
-using DAchieve4 = AchievementTrigger<kClub10Row>;
-using presision = AchievementTrigger<kPrecisionRow>;
-using shooter = AchievementTrigger<kShooterRow>;
-using SharpShooter = AchievementTrigger<kSharpShooterRow>;
-using sniperAchive = AchievementTrigger<kSniperRow>;
 
 /// One action per achievement, each reporting it at 100.
 class myAchivements : public Component {

@@ -12,13 +12,12 @@ bool play_on_slot(Game& game, AnimSlot slot, std::string_view state) {
   return true;
 }
 
-template <const SlotFillerRow& R>
-void SlotFiller<R>::on_first_frame() {
+template <ClassName N>
+void SlotFiller<N>::on_first_frame() {
   // An object without an animator empties the slot, as the last filler to run decides.
   game().template shared<AnimatorSlots>()[R.slot] = object().template get<Animator>();
 }
 
-SG_FAMILY_COMPONENT(aC1_, SlotFiller, aC1__row);
-SG_FAMILY_COMPONENT(aC2_, SlotFiller, aC2__row);
+SG_FAMILY(SlotFiller, kSlotFillers);
 
 }  // namespace sg

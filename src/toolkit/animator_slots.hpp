@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/base/handle.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
@@ -27,21 +28,26 @@ struct AnimatorSlots {
 /// Plays `state` on the animator in `slot`. False (and nothing played) when the slot is empty.
 bool play_on_slot(Game& game, AnimSlot slot, std::string_view state);
 
-/// One row per filler class: the slot it fills.
+/// What tells the filler classes apart: one row per class.
 struct SlotFillerRow {
-  AnimSlot slot;
+  const char* name;
+  AnimSlot slot;  ///< the slot it fills
 };
 
+// clang-format off
+inline constexpr SlotFillerRow kSlotFillers[] = {
+  {.name = "aC1_", .slot = AnimSlot::anim1},
+  {.name = "aC2_", .slot = AnimSlot::anim2},
+};
+// clang-format on
+
 /// On its first frame, puts the animator of its own object in its slot (the last to run wins).
-template <const SlotFillerRow& R>
+template <ClassName N>
 class SlotFiller : public Component {
+  static constexpr const SlotFillerRow& R = row_named(kSlotFillers, N.view());
+
  public:
   void on_first_frame();
 };
-
-inline constexpr SlotFillerRow aC1__row{.slot = AnimSlot::anim1};
-inline constexpr SlotFillerRow aC2__row{.slot = AnimSlot::anim2};
-using aC1_ = SlotFiller<aC1__row>;
-using aC2_ = SlotFiller<aC2__row>;
 
 }  // namespace sg

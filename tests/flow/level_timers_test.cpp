@@ -103,7 +103,7 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   hud_object.set_active(false);  // its states are made when it is created
   Animator& hud = hud_object.add<Animator>();
   hud.states = {"tt"};
-  hud_object.add<aC1_>();
+  hud_object.add<SlotFiller<"aC1_">>();
   hud_object.set_active(true);
   g.step(kFrame);
   const float before = level_addtime(g);

@@ -92,7 +92,7 @@ TEST(LevelStartHelpers, ActivateSendsActionAndLevel2PlaysOnTheSlot) {
   Animator& animator = hud.add<Animator>();
   animator.states = {"l2"};
   hud.set_active(true);
-  hud.add<aC1_>();
+  hud.add<SlotFiller<"aC1_">>();
   g.step(kFrame);
   g.create_object("Announce2").add<level2>();
   g.step(kFrame);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string_view>
+
 #include "core/saved_state.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
@@ -15,31 +18,25 @@ int32_t stored(Game& g) { return read_key(g.store(), keys::SavedCash); }
 int32_t total(Game& g) { return g.shared<GlobalCashShared>().TotalCash; }
 
 TEST(CashAdders, EachPaysItsAmountOnceOrAtEveryEnabling) {
-  struct Case {
-    const char* name;
-    void (*add)(SceneObject&);
-    int32_t after;
+  // The balance after a start from 50, three frames, a switch off and on and three more frames.
+  const std::map<std::string_view, int32_t> after = {
+      {"addcash", 5050}, {"addcash10", 60}, {"addcash50", 100}, {"addcash100", 250},  // enabled twice
+      {"takecash", -50},  // a debt is kept and stored
   };
-  const Case cases[] = {
-      {"addcash", [](SceneObject& o) { o.add<addcash>(); }, 5050},
-      {"addcash10", [](SceneObject& o) { o.add<addcash10>(); }, 60},
-      {"addcash50", [](SceneObject& o) { o.add<addcash50>(); }, 100},
-      {"addcash100", [](SceneObject& o) { o.add<addcash100>(); }, 250},  // enabled twice
-      {"takecash", [](SceneObject& o) { o.add<takecash>(); }, -50},      // a debt is kept and stored
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const CashAdderRow& row : kCashAdders) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(after.contains(row.name)) << "no expected balance for this adder";
     Game g;
     write_key(g.store(), keys::SavedCash, 50);
     SceneObject& o = g.create_object("Adder");
-    c.add(o);
+    o.add(*Registry::find(row.name));
     for (int i = 0; i < 3; ++i) g.step(kFrame);
     o.set_active(false);
     g.step(kFrame);
     o.set_active(true);
     for (int i = 0; i < 3; ++i) g.step(kFrame);
-    EXPECT_EQ(total(g), c.after);
-    EXPECT_EQ(stored(g), c.after);
+    EXPECT_EQ(total(g), after.at(row.name));
+    EXPECT_EQ(stored(g), after.at(row.name));
   }
 }
 
@@ -51,7 +48,7 @@ TEST(GlobalCash, NoOrderOfFirstFramesLosesStoredCash) {
     Label& label = g.create_object("Label").add<Label>();
     auto add_display = [&] { g.create_object("Cash").add<GlobalCash>().CashDisplay = label; };
     if (!adder_first) add_display();
-    g.create_object("Adder").add<addcash10>();
+    g.create_object("Adder").add<CashAdder<"addcash10">>();
     if (adder_first) add_display();
     g.step(kFrame);
     g.step(kFrame);

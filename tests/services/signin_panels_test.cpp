@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/saved_state.hpp"
@@ -14,6 +18,8 @@ namespace sg {
 namespace {
 
 using testkit::ServicesFolder;
+using Signin_AL = SigninPanel<"Signin_AL">;
+using Signin_AL1 = SigninPanel<"Signin_AL1">;
 constexpr float kFrame = 1.0f / 60;
 
 /// What a panel shows: its label and which of its two buttons are on.
@@ -44,39 +50,56 @@ struct Panel {
   Shown shown() const { return {label.text, in.active_self(), out.active_self()}; }
 };
 
-template <class P>
-void check_panel(const char* name, const Shown& success, const Shown& failure, const Shown& signed_out) {
-  SCOPED_TRACE(name);
-  ServicesFolder folder;
-  auto game = folder.start();
-  GamesServices& s = games_services_of(*game);
-  Panel<P> p(*game);
-  EXPECT_TRUE(s.active());  // activated when created
+/// What a panel shows after a sign-in that works, one that fails, and a sign-out.
+struct Outcomes {
+  Shown success, failure, signed_out;
+};
 
-  s.set_reachable(false);
-  p.panel.SignIN();
-  game->step(kFrame);
-  EXPECT_EQ(p.shown(), failure);
-  s.set_reachable(true);
-  p.panel.SignIN();
-  game->step(kFrame);
-  EXPECT_EQ(p.shown(), success);
-  p.panel.SignOUT();
-  EXPECT_FALSE(s.signed_in());
-  EXPECT_EQ(p.shown(), signed_out);
+template <size_t I>
+void check_panel(const std::map<std::string_view, Outcomes>& expected) {
+  constexpr const SigninRow& row = kSigninPanels[I];
+  // signinSart has a test of its own (it signs in by itself and has no sign-out).
+  if constexpr (!row.signs_in_at_once) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(expected.contains(row.name)) << "no expected outcomes for this panel";
+    const Outcomes& e = expected.at(row.name);
+    ServicesFolder folder;
+    auto game = folder.start();
+    GamesServices& s = games_services_of(*game);
+    Panel<SigninPanel<ClassName(row.name)>> p(*game);
+    EXPECT_TRUE(s.active());  // activated when created
+
+    s.set_reachable(false);
+    p.panel.SignIN();
+    game->step(kFrame);
+    EXPECT_EQ(p.shown(), e.failure);
+    s.set_reachable(true);
+    p.panel.SignIN();
+    game->step(kFrame);
+    EXPECT_EQ(p.shown(), e.success);
+    p.panel.SignOUT();
+    EXPECT_FALSE(s.signed_in());
+    EXPECT_EQ(p.shown(), e.signed_out);
+  }
 }
 
 TEST(SigninPanels, ShowTheirResultsOnTheLabelAndButtons) {
   // On sign-out: Signin changes only its label, Signin_AL shows the sign-in button again (and leaves
   // the sign-out button as it was), the others swap both.
-  check_panel<Signin>("Signin", {"Yayy!!", false, true}, {"Not AGAIN!!", true, false},
-                      {"SIGNED OUT!!", false, true});
-  check_panel<Signin_AL>("Signin_AL", {"Yayy!!", false, true}, {"Not AGAIN!!", true, false},
-                         {"SIGNED OUT!!", true, true});
-  check_panel<Signin_AL1>("Signin_AL1", {"SIGNED IN... ", false, true}, {"No Internet...Or Something", true, false},
-                          {"SIGNED OUT!!", true, false});
-  check_panel<GooglePlayGames_r>("GooglePlayGames_r", {"YOU ARE SIGN IN... ", false, true},
-                                 {"No Internet", true, false}, {"SIGN IN TO SEE NUDES", true, false});
+  const std::map<std::string_view, Outcomes> expected = {
+      {"Signin", {{"Yayy!!", false, true}, {"Not AGAIN!!", true, false}, {"SIGNED OUT!!", false, true}}},
+      {"Signin_AL", {{"Yayy!!", false, true}, {"Not AGAIN!!", true, false}, {"SIGNED OUT!!", true, true}}},
+      {"Signin_AL1",
+       {{"SIGNED IN... ", false, true},
+        {"No Internet...Or Something", true, false},
+        {"SIGNED OUT!!", true, false}}},
+      {"GooglePlayGames_r",
+       {{"YOU ARE SIGN IN... ", false, true},
+        {"No Internet", true, false},
+        {"SIGN IN TO SEE NUDES", true, false}}},
+  };
+  [&]<size_t... I>(std::index_sequence<I...>) { (check_panel<I>(expected), ...); }
+  (std::make_index_sequence<std::size(kSigninPanels)>{});
 }
 
 TEST(SigninPanels, signinSartSignsInByItselfWhenCreated) {
@@ -87,7 +110,7 @@ TEST(SigninPanels, signinSartSignsInByItselfWhenCreated) {
     Label& label = game->create_object("Text").add<Label>();
     SceneObject& o = game->create_object("Start");
     o.set_active(false);
-    o.add<signinSart>().myText = label;
+    o.add<SigninPanel<"signinSart">>().myText = label;
     o.set_active(true);
     game->step(kFrame);
     EXPECT_EQ(label.text, reachable ? "YOU ARE SIGN IN... " : "No Internet");
@@ -130,33 +153,44 @@ TEST(SigninPanels, TheirActionsReachTheService) {
 }
 
 TEST(Achievements, TriggersReportWhatTheirRowSaysInOrder) {
+  struct Case {
+    bool when_created;  // else on its first frame
+    std::vector<std::string> lines;
+  };
+  const std::map<std::string_view, Case> cases = {
+      {"WelcomeAchivement",
+       {true, {"GamesServices: ach_welcome at 100%, unlocked", "GamesServices: ach_sniper at 5%"}}},
+      {"DAchieve1", {false, {"GamesServices: ach_club3 at 100%, unlocked"}}},
+      {"DAchieve2", {false, {"GamesServices: ach_club5 at 100%, unlocked"}}},
+      {"DAchieve3", {false, {"GamesServices: ach_club8 at 100%, unlocked"}}},
+      {"DAchieve4", {false, {"GamesServices: ach_club10 at 100%, unlocked"}}},
+      {"presision", {false, {"GamesServices: ach_precision at 100%, unlocked"}}},
+      {"shooter", {false, {"GamesServices: ach_shooter at 100%, unlocked"}}},
+      {"SharpShooter", {false, {"GamesServices: ach_sharpshooter at 100%, unlocked"}}},
+      {"sniperAchive", {false, {"GamesServices: ach_sniper at 100%, unlocked"}}},
+  };
+  for (const TriggerRow& row : kAchievementTriggers) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(cases.contains(row.name)) << "no expected reports for this trigger";
+    const Case& c = cases.at(row.name);
+    ServicesFolder folder;
+    auto game = folder.start();
+    testkit::sign_in(*game);
+    const std::vector<std::string>& log = game->log().lines();
+    const size_t from = log.size();
+    auto since = [&] { return std::vector<std::string>(log.begin() + static_cast<long>(from), log.end()); };
+    game->create_object("Trigger").add(*Registry::find(row.name));
+    EXPECT_EQ(since(), c.when_created ? c.lines : std::vector<std::string>{});
+    game->step(kFrame);
+    EXPECT_EQ(since(), c.lines);  // and nothing more on the frame after
+  }
+  // Welcome's second report is a step of the incremental Sniper.
   ServicesFolder folder;
   auto game = folder.start();
   testkit::sign_in(*game);
-  GamesServices& s = games_services_of(*game);
-  size_t from = game->log().lines().size();
-  game->create_object("Welcome").add<WelcomeAchivement>();  // reports when created
-  std::vector<std::string> lines(game->log().lines().begin() + static_cast<long>(from), game->log().lines().end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"GamesServices: ach_welcome at 100%, unlocked",
-                                             "GamesServices: ach_sniper at 5%"}));
-  EXPECT_EQ(s.progress("ach_sniper").steps, 5);
-
-  game->create_object("Triggers").add<DAchieve1>();
-  game->find("Triggers")->add<DAchieve2>();
-  game->find("Triggers")->add<DAchieve3>();
-  game->find("Triggers")->add<DAchieve4>();
-  game->find("Triggers")->add<presision>();
-  game->find("Triggers")->add<shooter>();
-  game->find("Triggers")->add<SharpShooter>();
-  EXPECT_FALSE(s.progress("ach_club3").unlocked());  // these wait for their first frame
-  game->step(kFrame);
-  for (const char* id : {"ach_club3", "ach_club5", "ach_club8", "ach_club10", "ach_precision", "ach_shooter",
-                         "ach_sharpshooter"})
-    EXPECT_TRUE(s.progress(id).unlocked()) << id;
-  EXPECT_FALSE(s.progress("ach_sniper").unlocked());
-  game->create_object("Sniper").add<sniperAchive>();
-  game->step(kFrame);
-  EXPECT_TRUE(s.progress("ach_sniper").unlocked());
+  game->create_object("Welcome").add<AchievementTrigger<"WelcomeAchivement">>();
+  EXPECT_EQ(games_services_of(*game).progress("ach_sniper").steps, 5);
+  EXPECT_FALSE(games_services_of(*game).progress("ach_sniper").unlocked());
 }
 
 TEST(Achievements, myAchivementsHasOneActionPerAchievement) {

@@ -10,6 +10,9 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60;
 
+using aC1_ = SlotFiller<"aC1_">;
+using aC2_ = SlotFiller<"aC2_">;
+
 /// An animator with the states the slots' users play (its states are made when it is created).
 Animator& hud_animator(Game& g, const char* name) {
   SceneObject& o = g.create_object(name);
@@ -44,6 +47,19 @@ TEST(AnimatorSlots, TheLastFillerToRunItsFirstFrameWinsAndAnEmptySlotSkips) {
   g.step(kFrame);
   EXPECT_FALSE(play_on_slot(g, AnimSlot::anim1, "stbtp"));
   EXPECT_TRUE(play_on_slot(g, AnimSlot::anim2, "AddCash"));
+}
+
+TEST(AnimatorSlots, EachFillerFillsItsOwnSlotOnly) {
+  for (const SlotFillerRow& row : kSlotFillers) {
+    SCOPED_TRACE(row.name);
+    Game g;
+    Animator& hud = hud_animator(g, "Hud");
+    hud.object().add(*Registry::find(row.name));
+    g.step(kFrame);
+    for (AnimSlot slot : {AnimSlot::anim1, AnimSlot::anim2})
+      EXPECT_EQ(play_on_slot(g, slot, "stbtp"), slot == row.slot);
+    EXPECT_EQ(hud.current_state(), "stbtp");
+  }
 }
 
 }  // namespace
