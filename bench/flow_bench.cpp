@@ -9,19 +9,21 @@
 
 namespace {
 
+using GameManager_2 = sg::OutcomeManager<"GameManager_2">;
+
 constexpr float kFrame = 1.0f / 60;
 constexpr int kTagged = 1000;
 
 /// A level with one player, one object to keep and the rest to destroy, and a manager.
 struct Level {
   sg::Game game;
-  sg::GameManager_2* manager = nullptr;
+  GameManager_2* manager = nullptr;
   Level() {
     for (int i = 0; i < kTagged; ++i) {
       sg::SceneObject& o = game.create_object("Tagged");
       o.set_tag(i == 0 ? "Player" : i == 1 ? "Game_Over" : "Game_Win");
     }
-    manager = &game.create_object("Manager").add<sg::GameManager_2>();
+    manager = &game.create_object("Manager").add<GameManager_2>();
     game.step(kFrame);  // the manager's first frame
   }
 };

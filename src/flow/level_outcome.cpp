@@ -26,56 +26,50 @@ void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::st
 
 // ----- Outcome managers
 
-template <const ManagerRow& R>
-void OutcomeManager<R>::describe(ClassBuilder<OutcomeManager>& c) {
+template <ClassName N>
+void OutcomeManager<N>::describe(ClassBuilder<OutcomeManager>& c) {
   c.action("EndGame", &OutcomeManager::EndGame).action("WinLevel", &OutcomeManager::WinLevel);
 }
 
-template <const ManagerRow& R>
-void OutcomeManager<R>::on_first_frame() {
-  game().template shared<ManagerFlag<R>>().GameIsOver = false;
-  for (size_t i = 0; i < R.checks.size(); ++i)
-    if (R.checks[i].tag) tags_[i] = Name(R.checks[i].tag);
+template <ClassName N>
+void OutcomeManager<N>::on_first_frame() {
+  game().template shared<ManagerFlag<N>>().GameIsOver = false;
+  for (size_t i = 0; i < std::size(kOutcomeChecks); ++i)
+    if (R.*kOutcomeChecks[i].on) tags_[i] = Name(kOutcomeChecks[i].tag);
 }
 
-template <const ManagerRow& R>
-void OutcomeManager<R>::on_frame() {
-  if (game().template shared<ManagerFlag<R>>().GameIsOver) return;
+template <ClassName N>
+void OutcomeManager<N>::on_frame() {
+  if (game().template shared<ManagerFlag<N>>().GameIsOver) return;
   // Every check of the frame runs, even after one has ended the level.
-  for (size_t i = 0; i < R.checks.size(); ++i) {
-    const OutcomeCheck& check = R.checks[i];
-    if (!check.tag || game().any_with_tag(tags_[i])) continue;
+  for (size_t i = 0; i < std::size(kOutcomeChecks); ++i) {
+    const OutcomeCheck& check = kOutcomeChecks[i];
+    if (!(R.*check.on) || game().any_with_tag(tags_[i])) continue;
     if (check.wins) {
       WinLevel();
     } else {
       EndGame();
     }
-    if constexpr (R.objects) {
-      if (check.destroys) destroy(game(), objTo2Destroy), destroy(game(), objTo3Destroy);
-    }
+    if constexpr (R.destroys_objects) destroy(game(), objTo2Destroy), destroy(game(), objTo3Destroy);
   }
 }
 
-template <const ManagerRow& R>
-void OutcomeManager<R>::EndGame() {
-  game().template shared<ManagerFlag<R>>().GameIsOver = true;
-  if constexpr (R.loses) set_active(gameOverUI, true);
+template <ClassName N>
+void OutcomeManager<N>::EndGame() {
+  game().template shared<ManagerFlag<N>>().GameIsOver = true;
+  if constexpr (R.game_over_ui) set_active(gameOverUI, true);
   if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, false);
 }
 
-template <const ManagerRow& R>
-void OutcomeManager<R>::WinLevel() {
-  game().template shared<ManagerFlag<R>>().GameIsOver = true;
+template <ClassName N>
+void OutcomeManager<N>::WinLevel() {
+  game().template shared<ManagerFlag<N>>().GameIsOver = true;
   set_active(completeLevelUI, true);
   if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, true);
-  if constexpr (R.objects) destroy(game(), objToDestroy), destroy(game(), objTo3Destroy);
+  if constexpr (R.destroys_objects) destroy(game(), objToDestroy), destroy(game(), objTo3Destroy);
 }
 
-SG_FAMILY_COMPONENT(GameManager, OutcomeManager, GameManager_row);
-SG_FAMILY_COMPONENT(GameManager_2, OutcomeManager, GameManager_2_row);
-SG_FAMILY_COMPONENT(GameManager_FindTags, OutcomeManager, GameManager_FindTags_row);
-SG_FAMILY_COMPONENT(GameManager_Player, OutcomeManager, GameManager_Player_row);
-SG_FAMILY_COMPONENT(GameManager_Sniper, OutcomeManager, GameManager_Sniper_row);
+SG_FAMILY(OutcomeManager, kManagers);
 
 // ----- Screens
 

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/base/handle.hpp"
 #include "platform/base/listeners.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
 #include "platform/runtime/component.hpp"
@@ -26,62 +28,74 @@ void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::st
 
 // ----- Outcome managers
 
-/// One check of a manager: when no active object carries `tag`, the level ends this way.
-struct OutcomeCheck {
-  const char* tag = nullptr;  ///< null: no check
-  bool wins = false;          ///< `WinLevel`; otherwise `EndGame`
-  bool destroys = false;      ///< also destroys `objTo2Destroy` and `objTo3Destroy`
+/// What tells the outcome managers apart: one row per class. A manager checks the tags it watches
+/// every frame and ends the level when one fails: lost when no active object carries a tag that must
+/// stay, won when none carries the tag that must go.
+struct ManagerRow {
+  const char* name;
+  bool player_must_stay;     ///< "Player"
+  bool game_over_must_stay;  ///< "Game_Over" (the hostages)
+  bool game_win_must_go;     ///< "Game_Win" (the targets)
+  bool game_over_ui;         ///< has `gameOverUI`, shown when the level is lost
+  bool destroys_objects;     ///< has `objToDestroy`, `objTo2Destroy` and `objTo3Destroy` (see on_frame)
 };
 
-/// One row per manager class: its checks in order and the fields it has.
-struct ManagerRow {
-  std::array<OutcomeCheck, 3> checks;
-  bool loses;    ///< has `gameOverUI`
-  bool objects;  ///< has the three objects of `GameManager` (and its `WinLevel` destroys two)
+// clang-format off
+inline constexpr ManagerRow kManagers[] = {
+  {.name = "GameManager",          .player_must_stay = true,  .game_over_must_stay = true,  .game_win_must_go = false, .game_over_ui = true,  .destroys_objects = true},
+  {.name = "GameManager_2",        .player_must_stay = true,  .game_over_must_stay = true,  .game_win_must_go = true,  .game_over_ui = true,  .destroys_objects = false},
+  {.name = "GameManager_FindTags", .player_must_stay = true,  .game_over_must_stay = true,  .game_win_must_go = true,  .game_over_ui = true,  .destroys_objects = false},
+  {.name = "GameManager_Player",   .player_must_stay = true,  .game_over_must_stay = false, .game_win_must_go = true,  .game_over_ui = true,  .destroys_objects = false},
+  {.name = "GameManager_Sniper",   .player_must_stay = false, .game_over_must_stay = false, .game_win_must_go = true,  .game_over_ui = false, .destroys_objects = false},
+};
+// clang-format on
+
+/// The checks a manager can make, in the order they run: the column that turns one on, its tag, and
+/// whether the level is won (or lost) when no active object carries it.
+struct OutcomeCheck {
+  bool ManagerRow::*on;
+  const char* tag;
+  bool wins;
+};
+inline constexpr OutcomeCheck kOutcomeChecks[] = {
+    {&ManagerRow::player_must_stay, "Player", false},
+    {&ManagerRow::game_over_must_stay, "Game_Over", false},
+    {&ManagerRow::game_win_must_go, "Game_Win", true},
 };
 
 /// The flag of one manager class, shared by the whole running game.
-template <const ManagerRow& R>
+template <ClassName N>
 struct ManagerFlag {
   bool GameIsOver = false;
 };
 
-template <const ManagerRow& R>
+template <ClassName N>
 class OutcomeManager : public Component {
+  static constexpr const ManagerRow& R = row_named(kManagers, N.view());
+
  public:
   SG_FIELDS_BEGIN(OutcomeManager);
-  SG_FIELD_IF(R.loses, Handle<SceneObject>, gameOverUI);
+  SG_FIELD_IF(R.game_over_ui, Handle<SceneObject>, gameOverUI);
   SG_FIELD(Handle<SceneObject>, completeLevelUI);
-  SG_FIELD_IF(R.objects, Handle<SceneObject>, objToDestroy);
-  SG_FIELD_IF(R.objects, Handle<SceneObject>, objTo2Destroy);
-  SG_FIELD_IF(R.objects, Handle<SceneObject>, objTo3Destroy);
+  SG_FIELD_IF(R.destroys_objects, Handle<SceneObject>, objToDestroy);
+  SG_FIELD_IF(R.destroys_objects, Handle<SceneObject>, objTo2Destroy);
+  SG_FIELD_IF(R.destroys_objects, Handle<SceneObject>, objTo3Destroy);
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<OutcomeManager>& c);
   void on_first_frame();
+  /// Runs every check of the row, all of them even after one has ended the level. With the
+  /// objects, a check that ends the level also destroys `objTo2Destroy` and `objTo3Destroy`.
   void on_frame();
   /// Ends the level as lost: shows `gameOverUI`.
   void EndGame();
-  /// Ends the level as won: shows `completeLevelUI`.
+  /// Ends the level as won: shows `completeLevelUI` (with the objects, destroys `objToDestroy` and
+  /// `objTo3Destroy`).
   void WinLevel();
 
  private:
-  std::array<Name, 3> tags_{};  // interned once, at the first frame
+  std::array<Name, std::size(kOutcomeChecks)> tags_{};  // interned once, at the first frame
 };
-
-inline constexpr ManagerRow GameManager_row{
-    {{{"Player", false, true}, {"Game_Over", false, true}, {}}}, true, true};
-inline constexpr ManagerRow GameManager_2_row{
-    {{{"Player", false, false}, {"Game_Over", false, false}, {"Game_Win", true, false}}}, true, false};
-inline constexpr ManagerRow GameManager_FindTags_row = GameManager_2_row;
-inline constexpr ManagerRow GameManager_Player_row{
-    {{{"Player", false, false}, {"Game_Win", true, false}, {}}}, true, false};
-inline constexpr ManagerRow GameManager_Sniper_row{{{{"Game_Win", true, false}, {}, {}}}, false, false};
-using GameManager = OutcomeManager<GameManager_row>;
-using GameManager_2 = OutcomeManager<GameManager_2_row>;
-using GameManager_FindTags = OutcomeManager<GameManager_FindTags_row>;
-using GameManager_Player = OutcomeManager<GameManager_Player_row>;
-using GameManager_Sniper = OutcomeManager<GameManager_Sniper_row>;
 
 // ----- Screens
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "platform/classes/family.hpp"
@@ -17,6 +18,14 @@ void each_member(F&& f) {
     (f.template operator()<Family<ClassName(Table[I].name)>>(Table[I]), ...);
   }
   (std::make_index_sequence<std::size(Table)>{});
+}
+
+/// The case in `cases` whose `name` is `name`, or null (a row the test has no case for).
+template <class Case, size_t N>
+const Case* case_named(const Case (&cases)[N], std::string_view name) {
+  for (const Case& c : cases)
+    if (name == c.name) return &c;
+  return nullptr;
 }
 
 }  // namespace sg::testkit

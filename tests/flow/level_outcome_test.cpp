@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "core/saved_state.hpp"
+#include "flow/each_member.hpp"
 #include "platform/data/json.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
@@ -12,6 +14,8 @@
 
 namespace sg {
 namespace {
+
+using testkit::each_member;
 
 constexpr float kFrame = 1.0f / 60;
 
@@ -67,30 +71,33 @@ Outcome after_removing(const std::string& gone) {
 }
 
 TEST(OutcomeManagers, EachVariantChecksItsOwnTags) {
+  // What comes up after removing, in one frame, each of these sets of objects.
+  static constexpr const char* gone[] = {"", "P", "O", "W", "PW"};  // "PW": both in one frame
   struct Case {
-    const char* gone;
-    Outcome manager, manager_2, find_tags, player, sniper;
+    const char* name;
+    Outcome after[std::size(gone)];
   };
   const Case cases[] = {
-      {"", {false, false}, {false, false}, {false, false}, {false, false}, {false, false}},
-      {"P", {true, false}, {true, false}, {true, false}, {true, false}, {false, false}},
-      {"O", {true, false}, {true, false}, {true, false}, {false, false}, {false, false}},
-      {"W", {false, false}, {false, true}, {false, true}, {false, true}, {false, true}},
-      {"PW", {true, false}, {true, true}, {true, true}, {true, true}, {false, true}},  // both in one frame
+      {"GameManager", {{false, false}, {true, false}, {true, false}, {false, false}, {true, false}}},
+      {"GameManager_2", {{false, false}, {true, false}, {true, false}, {false, true}, {true, true}}},
+      {"GameManager_FindTags", {{false, false}, {true, false}, {true, false}, {false, true}, {true, true}}},
+      {"GameManager_Player", {{false, false}, {true, false}, {false, false}, {false, true}, {true, true}}},
+      {"GameManager_Sniper", {{false, false}, {false, false}, {false, false}, {false, true}, {false, true}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("gone: ") + c.gone);
-    EXPECT_EQ(after_removing<GameManager>(c.gone), c.manager);
-    EXPECT_EQ(after_removing<GameManager_2>(c.gone), c.manager_2);
-    EXPECT_EQ(after_removing<GameManager_FindTags>(c.gone), c.find_tags);
-    EXPECT_EQ(after_removing<GameManager_Player>(c.gone), c.player);
-    EXPECT_EQ(after_removing<GameManager_Sniper>(c.gone), c.sniper);
-  }
+  each_member<OutcomeManager, kManagers>([&]<class M>(const ManagerRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* c = testkit::case_named(cases, row.name);
+    ASSERT_NE(c, nullptr) << "no case";
+    for (size_t i = 0; i < std::size(gone); ++i) {
+      SCOPED_TRACE(std::string("gone: ") + gone[i]);
+      EXPECT_EQ(after_removing<M>(gone[i]), c->after[i]);
+    }
+  });
 }
 
 TEST(OutcomeManagers, NoCheckRunsOnceOverAndGameManagerDestroysItsObjects) {
   Level l;
-  auto& m = l.manager<GameManager>();
+  auto& m = l.manager<OutcomeManager<"GameManager">>();
   SceneObject& a = l.g.create_object("A");
   SceneObject& b = l.g.create_object("B");
   SceneObject& c = l.g.create_object("C");

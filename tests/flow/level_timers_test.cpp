@@ -166,9 +166,7 @@ TEST(TimeAdders, EachAddsItsSecondsToTheLevelCountdownOnceOnItsFirstFrameOrByIts
   };
   each_member<TimeAdder, kTimeAdders>([&]<class Adder>(const TimeAdderRow& row) {
     SCOPED_TRACE(row.name);
-    const Case* c = nullptr;
-    for (const Case& k : cases)
-      if (std::string(k.name) == row.name) c = &k;
+    const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << "no case";
     Game g;
     g.create_object("Clock").add<TimeCountDown>().timemax = 100;
