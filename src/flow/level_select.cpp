@@ -10,21 +10,21 @@
 
 namespace sg {
 
-template <const LevelButtonsRow& R>
+template <ClassName N>
 template <size_t... I>
-void LevelButtons<R>::add_loads(ClassBuilder<LevelButtons>& c, std::index_sequence<I...>) {
+void LevelButtons<N>::add_loads(ClassBuilder<LevelButtons>& c, std::index_sequence<I...>) {
   (c.action(R.loads[I].action, &LevelButtons::template load_level<I>), ...);
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::describe(ClassBuilder<LevelButtons>& c) {
+template <ClassName N>
+void LevelButtons<N>::describe(ClassBuilder<LevelButtons>& c) {
   if constexpr (R.selects) c.scene_action("Select", &LevelButtons::Select);
   if constexpr (R.changes_to_scene) c.scene_action("ChangeToScene", &LevelButtons::ChangeToScene);
   add_loads(c, std::make_index_sequence<R.loads.size()>());
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::on_first_frame() requires(R.selects) {
+template <ClassName N>
+void LevelButtons<N>::lock_levels() {
   int32_t reached = read_key(game().store(), keys::levelReached);
   if (reached < 1) {
     // Progress below the first level would lock every level for good: the first stays open, and
@@ -37,35 +37,29 @@ void LevelButtons<R>::on_first_frame() requires(R.selects) {
     if (Button* b = levelButtons[i].get(); b && !progress_allows(reached, i)) b->interactable = false;
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::Select(const std::string& scene) {
+template <ClassName N>
+void LevelButtons<N>::Select(const std::string& scene) {
   fade_or_load(game(), fader, scene);
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::ChangeToScene(const std::string& scene) {
+template <ClassName N>
+void LevelButtons<N>::ChangeToScene(const std::string& scene) {
   LoadingScreen::LoadScene(game(), scene);
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::start(const LevelLoad& load) {
+template <ClassName N>
+void LevelButtons<N>::start(const LevelLoad& load) {
   if (load.unlocks) write_key(game().store(), keys::levelReached, levelToUnlock);
   loading_screen_service_of(game()).load(load.level, load.manual, load.loading_scene);
 }
 
-template <const LevelButtonsRow& R>
-void LevelButtons<R>::needs(Needs& n) const {
+template <ClassName N>
+void LevelButtons<N>::needs(Needs& n) const {
   for (const LevelLoad& l : R.loads)
     for (const char* s : {l.level, l.loading_scene})
       if (std::find(n.scenes.begin(), n.scenes.end(), s) == n.scenes.end()) n.scenes.emplace_back(s);
 }
 
-SG_FAMILY_COMPONENT(LevelSelector, LevelButtons, LevelSelector_row);
-SG_FAMILY_COMPONENT(LevelSelectorLoadScreen, LevelButtons, LevelSelectorLoadScreen_row);
-SG_FAMILY_COMPONENT(LevelSelectorLoadScreen2, LevelButtons, LevelSelectorLoadScreen2_row);
-SG_FAMILY_COMPONENT(LoadLevel_DP, LevelButtons, LoadLevel_DP_row);
-SG_FAMILY_COMPONENT(LoadLevel_DP1, LevelButtons, LoadLevel_DP1_row);
-SG_FAMILY_COMPONENT(LoadLevel_DP2, LevelButtons, LoadLevel_DP2_row);
-SG_FAMILY_COMPONENT(Example, LevelButtons, Example_row);
+SG_FAMILY(LevelButtons, kLevelButtons);
 
 }  // namespace sg

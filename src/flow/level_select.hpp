@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/handle.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
 #include "platform/presentation/ui.hpp"
@@ -27,16 +28,63 @@ struct LevelLoad {
   bool unlocks = false;  ///< first stores `levelToUnlock` under "levelReached"
 };
 
-/// One row per class of the family.
+// The level-start actions of the classes that have them, one table each.
+// clang-format off
+inline constexpr LevelLoad kLoadLevel_DP_Loads[] = {
+  {.action = "Loadlevel_1", .level = "R2_Level_1", .loading_scene = "R2_LoadScreenPressToContinue2"},
+  {.action = "Loadlevel_2", .level = "Test_2_Ri",  .loading_scene = "R2_LoadScreenPressToContinue"},
+  {.action = "Loadlevel_3", .level = "Test_3",     .loading_scene = "R2_LoadScreenPressToContinue"},
+  {.action = "Loadlevel_4", .level = "Test_4",     .loading_scene = "R2_LoadScreenPressToContinue"},
+};
+inline constexpr LevelLoad kLoadLevel_DP1_Loads[] = {
+  {.action = "Loadlevel_1", .level = "Level_1", .loading_scene = "LOAD_SCREEN"},
+  {.action = "Loadlevel_2", .level = "Level_2", .loading_scene = "LOAD_SCREEN"},
+  {.action = "Loadlevel_3", .level = "Level_3", .loading_scene = "LOAD_SCREEN"},
+  {.action = "Loadlevel_4", .level = "Level_4", .loading_scene = "LOAD_SCREEN"},
+};
+inline constexpr LevelLoad kLoadLevel_DP2_Loads[] = {
+  {.action = "Loadlevel_1", .level = "L_1", .loading_scene = "Load1"},
+  {.action = "Loadlevel_2", .level = "L_2", .loading_scene = "Load2",     .manual = true, .unlocks = true},
+  {.action = "Loadlevel_3", .level = "L_3", .loading_scene = "Load3"},
+  {.action = "Loadlevel_4", .level = "L_4", .loading_scene = "LoadingS4"},
+  {.action = "retry1",      .level = "L_1", .loading_scene = "retry"},
+  {.action = "retry2",      .level = "L_2", .loading_scene = "retry"},
+  {.action = "retry3",      .level = "L_3", .loading_scene = "retry"},
+};
+inline constexpr LevelLoad kLevelSelectorLoadScreen2_Loads[] = {
+  {.action = "Loadlevel_1", .level = "Test_1", .loading_scene = "LoadScreenPressToContinue"},
+};
+inline constexpr LevelLoad kExample_Loads[] = {
+  {.action = "Loadlevel",  .level = "BigScene", .loading_scene = "LoadScreen",                .manual = false},
+  {.action = "Loadlevel2", .level = "BigScene", .loading_scene = "LoadScreenPressToContinue"},
+};
+// clang-format on
+
+/// What tells the level selectors and loaders apart: one row per class.
 struct LevelButtonsRow {
+  const char* name;
   bool selects;                      ///< `fader`, `levelButtons`, the lock at the first frame, `Select`
   bool changes_to_scene;             ///< `ChangeToScene` through the loading overlay
   bool unlock_fields;                ///< `nextLevel` and `levelToUnlock`
   std::span<const LevelLoad> loads;  ///< the actions that start a level through the loading service
 };
 
-template <const LevelButtonsRow& R>
+// clang-format off
+inline constexpr LevelButtonsRow kLevelButtons[] = {
+  {.name = "LevelSelector",            .selects = true,  .changes_to_scene = false, .unlock_fields = false, .loads = {}},
+  {.name = "LevelSelectorLoadScreen",  .selects = true,  .changes_to_scene = true,  .unlock_fields = false, .loads = {}},
+  {.name = "LevelSelectorLoadScreen2", .selects = true,  .changes_to_scene = false, .unlock_fields = false, .loads = kLevelSelectorLoadScreen2_Loads},
+  {.name = "LoadLevel_DP",             .selects = false, .changes_to_scene = false, .unlock_fields = false, .loads = kLoadLevel_DP_Loads},
+  {.name = "LoadLevel_DP1",            .selects = false, .changes_to_scene = false, .unlock_fields = false, .loads = kLoadLevel_DP1_Loads},
+  {.name = "LoadLevel_DP2",            .selects = false, .changes_to_scene = false, .unlock_fields = true,  .loads = kLoadLevel_DP2_Loads},
+  {.name = "Example",                  .selects = false, .changes_to_scene = false, .unlock_fields = false, .loads = kExample_Loads},
+};
+// clang-format on
+
+template <ClassName N>
 class LevelButtons : public Component {
+  static constexpr const LevelButtonsRow& R = row_named(kLevelButtons, N.view());
+
  public:
   SG_FIELDS_BEGIN(LevelButtons);
   SG_FIELD_IF(R.selects, Handle<FadeTransition>, fader);
@@ -47,7 +95,7 @@ class LevelButtons : public Component {
 
   static void describe(ClassBuilder<LevelButtons>& c);
   /// Makes the buttons of levels above "levelReached" unusable.
-  void on_first_frame() requires(R.selects);
+  void on_first_frame() requires(R.selects) { lock_levels(); }
   /// Fades to the level `scene` (a button's argument).
   void Select(const std::string& scene);
   /// Loads `scene` behind the loading overlay (a button's argument).
@@ -63,49 +111,7 @@ class LevelButtons : public Component {
   template <size_t... I>
   static void add_loads(ClassBuilder<LevelButtons>& c, std::index_sequence<I...>);
   void start(const LevelLoad& load);
+  void lock_levels();
 };
-
-// The tables of levels and loading scenes.
-inline constexpr LevelLoad LoadLevel_DP_loads[] = {
-    {"Loadlevel_1", "R2_Level_1", "R2_LoadScreenPressToContinue2"},
-    {"Loadlevel_2", "Test_2_Ri", "R2_LoadScreenPressToContinue"},
-    {"Loadlevel_3", "Test_3", "R2_LoadScreenPressToContinue"},
-    {"Loadlevel_4", "Test_4", "R2_LoadScreenPressToContinue"},
-};
-inline constexpr LevelLoad LoadLevel_DP1_loads[] = {
-    {"Loadlevel_1", "Level_1", "LOAD_SCREEN"},
-    {"Loadlevel_2", "Level_2", "LOAD_SCREEN"},
-    {"Loadlevel_3", "Level_3", "LOAD_SCREEN"},
-    {"Loadlevel_4", "Level_4", "LOAD_SCREEN"},
-};
-inline constexpr LevelLoad LoadLevel_DP2_loads[] = {
-    {"Loadlevel_1", "L_1", "Load1"}, {"Loadlevel_2", "L_2", "Load2", true, true},
-    {"Loadlevel_3", "L_3", "Load3"}, {"Loadlevel_4", "L_4", "LoadingS4"},
-    {"retry1", "L_1", "retry"},      {"retry2", "L_2", "retry"},
-    {"retry3", "L_3", "retry"},
-};
-inline constexpr LevelLoad LevelSelectorLoadScreen2_loads[] = {
-    {"Loadlevel_1", "Test_1", "LoadScreenPressToContinue"},
-};
-inline constexpr LevelLoad Example_loads[] = {
-    {"Loadlevel", "BigScene", "LoadScreen", false},
-    {"Loadlevel2", "BigScene", "LoadScreenPressToContinue"},
-};
-
-inline constexpr LevelButtonsRow LevelSelector_row{true, false, false, {}};
-inline constexpr LevelButtonsRow LevelSelectorLoadScreen_row{true, true, false, {}};
-inline constexpr LevelButtonsRow LevelSelectorLoadScreen2_row{true, false, false,
-                                                              LevelSelectorLoadScreen2_loads};
-inline constexpr LevelButtonsRow LoadLevel_DP_row{false, false, false, LoadLevel_DP_loads};
-inline constexpr LevelButtonsRow LoadLevel_DP1_row{false, false, false, LoadLevel_DP1_loads};
-inline constexpr LevelButtonsRow LoadLevel_DP2_row{false, false, true, LoadLevel_DP2_loads};
-inline constexpr LevelButtonsRow Example_row{false, false, false, Example_loads};
-using LevelSelector = LevelButtons<LevelSelector_row>;
-using LevelSelectorLoadScreen = LevelButtons<LevelSelectorLoadScreen_row>;
-using LevelSelectorLoadScreen2 = LevelButtons<LevelSelectorLoadScreen2_row>;
-using LoadLevel_DP = LevelButtons<LoadLevel_DP_row>;
-using LoadLevel_DP1 = LevelButtons<LoadLevel_DP1_row>;
-using LoadLevel_DP2 = LevelButtons<LoadLevel_DP2_row>;
-using Example = LevelButtons<Example_row>;
 
 }  // namespace sg

@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/saved_state.hpp"
+#include "flow/each_member.hpp"
 #include "flow/flow_game.hpp"
 #include "flow/loading_scene.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/store/store.hpp"
+#include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
+using testkit::each_member;
 using testkit::FlowGame;
+using LevelSelector = LevelButtons<"LevelSelector">;
+using LoadLevel_DP2 = LevelButtons<"LoadLevel_DP2">;
 
 /// Which of six level buttons stay usable after a selector's first frame, with `reached` stored
 /// (none: nothing stored). The fifth button is unusable in the scene already.
@@ -58,8 +65,17 @@ TEST(LevelSelector, LocksTheLevelsAboveTheProgressAndNeverUnlocks) {
               c.says_below_one);
     EXPECT_EQ(read_key(f.g->store(), keys::levelReached), c.reached.value_or(1));  // never rewritten
   }
-  FlowGame f("lock_others");
-  EXPECT_EQ(usable_after_lock<LevelSelectorLoadScreen2>(2, f), (V{1, 1, 0, 0, 0, 0}));
+  // Only the selectors lock; the loaders leave their buttons alone.
+  const char* const selectors[] = {"LevelSelector", "LevelSelectorLoadScreen", "LevelSelectorLoadScreen2"};
+  each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
+    SCOPED_TRACE(row.name);
+    const bool selects = std::find_if(std::begin(selectors), std::end(selectors), [&](const char* s) {
+                           return std::string(s) == row.name;
+                         }) != std::end(selectors);
+    FlowGame f("lock_others");
+    const V locked{1, 1, 0, 0, 0, 0}, untouched{1, 1, 1, 1, 0, 1};
+    EXPECT_EQ(usable_after_lock<Buttons>(2, f), selects ? locked : untouched);
+  });
 }
 
 TEST(LevelSelector, SelectFadesToTheLevel) {
@@ -98,6 +114,41 @@ TEST(LevelLoaders, EachActionLoadsItsLevelBehindItsLoadingScene) {
   }
 }
 
+TEST(LevelLoaders, EveryActionOfEveryClassStartsItsOwnLoad) {
+  // A game that has every level and loading scene of the tables.
+  testkit::TempGame folder("all_loads");
+  std::string list = R"("Menu")";
+  folder.write("scenes/Menu.json", R"({"objects": []})");
+  for (const LevelButtonsRow& row : kLevelButtons)
+    for (const LevelLoad& load : row.loads)
+      for (const char* scene : {load.level, load.loading_scene}) {
+        folder.write(std::string("scenes/") + scene + ".json", R"({"objects": []})");
+        list += std::string(", \"") + scene + "\"";
+      }
+  folder.write("manifest.json", R"({"scenes": [)" + list + R"(], "start": "Menu"})");
+  each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
+    for (const LevelLoad& load : row.loads) {
+      SCOPED_TRACE(std::string(row.name) + "." + load.action);
+      Game::Options o;
+      o.game_dir = folder.dir;
+      Game g(o);
+      ASSERT_TRUE(g.open_scene("Menu"));
+      auto& buttons = g.create_object("Buttons").add<Buttons>();
+      const ActionInfo* action = buttons.class_info().action(Name(load.action));
+      ASSERT_NE(action, nullptr);
+      action->invoke(buttons, {});
+      LoadingScreenService& service = loading_screen_service_of(g);
+      EXPECT_EQ(service.level(), load.level);
+      g.step(FlowGame::kFrame);
+      EXPECT_EQ(g.scene_name(), load.loading_scene);
+      for (int i = 0; i < 30 && g.scene_name() != load.level; ++i) g.step(FlowGame::kFrame);
+      // A manual load waits for the loading scene; the other goes on by itself.
+      EXPECT_EQ(g.scene_name() == load.level, !load.manual);
+      EXPECT_EQ(service.waiting(), load.manual);
+    }
+  });
+}
+
 TEST(LevelLoaders, TheSecondLevelStoresItsUnlockFirstEvenWhenLower) {
   FlowGame f("unlock");
   write_key(f.g->store(), keys::levelReached, 5);
@@ -110,7 +161,7 @@ TEST(LevelLoaders, TheSecondLevelStoresItsUnlockFirstEvenWhenLower) {
 
 TEST(LevelLoaders, ANameOutsideTheBuildListChangesNothing) {
   FlowGame f("unknown");
-  auto& dp = f.g->create_object("Buttons").add<LoadLevel_DP>();
+  auto& dp = f.g->create_object("Buttons").add<LevelButtons<"LoadLevel_DP">>();
   dp.class_info().action(Name("Loadlevel_1"))->invoke(dp, {});
   f.steps(3);
   EXPECT_EQ(f.g->scene_name(), "Menu");
