@@ -9,6 +9,7 @@ namespace sg {
 namespace {
 
 using testing::BulletTimeStage;
+using Hit_Normal = HitReaction<"Hit_Normal">;
 
 TEST(FollowPresets, PointBlankShotRunsOnlyShoot) {
   BulletTimeStage s;
@@ -20,7 +21,7 @@ TEST(FollowPresets, PointBlankShotRunsOnlyShoot) {
   s.seconds(1);
   EXPECT_EQ(s.hooks(), (std::vector<std::string>{"picked AP_BulletFollowPreset_10", "Shoot",
                                                  "reaction Hit_Normal on Board"}));
-  EXPECT_EQ(s.count("scale"), 0);  // the preset never touched the time scale
+  EXPECT_EQ(s.count("scale"), 0);      // the preset never touched the time scale
   EXPECT_FALSE(round->active_self());  // spent: back in the pool
 }
 
@@ -90,8 +91,10 @@ TEST(FollowPresets, BoltPresetEndsTheActionAtTheHit) {
   for (bool slow : {false, true}) {
     SCOPED_TRACE(slow);
     BulletTimeStage s;
-    if (slow) s.preset<AP_Slowmotion1>();
-    else s.preset<AP_Bolt1>();
+    if (slow)
+      s.preset<AP_Slowmotion1>();
+    else
+      s.preset<AP_Bolt1>();
     s.target<Hit_Normal>("Board", {0, 0, 300});
     s.frames(1);
     s.cam->StartAction(10);  // the previous shot is still on screen
@@ -129,8 +132,8 @@ TEST(FollowPresets, AFallingBulletReportsTheFirstTargetOnItsArc) {
       b.muzzleSpeed = 100;
       b.useGravity = gravity;
     });
-    s.target<Hit_Normal>("Low", {0, -4.9f, 100});   // 1 s of fall at 100 u/s: 4.9 units down
-    s.target<Hit_Normal>("Lower", {0, -9, 140});    // further on the arc: not reported
+    s.target<Hit_Normal>("Low", {0, -4.9f, 100});           // 1 s of fall at 100 u/s: 4.9 units down
+    s.target<Hit_Normal>("Lower", {0, -9, 140});            // further on the arc: not reported
     s.target<Hit_Normal>("Level", {0, 3, 60}, nullptr, 1);  // above the arc, off the straight line too
     s.frames(1);
     s.fire();

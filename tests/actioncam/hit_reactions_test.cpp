@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "actioncam/hit_slow_presets.hpp"
 #include "platform/presentation/assets.hpp"
 #include "support/bullet_time_stage.hpp"
@@ -10,6 +14,14 @@ namespace sg {
 namespace {
 
 using testing::BulletTimeStage;
+using DisableAnim = HitReaction<"DisableAnim">;
+using DisableComponent_OnHit = HitReaction<"DisableComponent_OnHit">;
+using Hit_Dc = HitReaction<"Hit_Dc">;
+using Hit_DcDistance = HitReaction<"Hit_DcDistance">;
+using Hit_DcDistanceTime = HitReaction<"Hit_DcDistanceTime">;
+using Hit_DsabObj = HitReaction<"Hit_DsabObj">;
+using Hit_Normal = HitReaction<"Hit_Normal">;
+using Hit_Normal1 = HitReaction<"Hit_Normal1">;
 
 /// Answers the tracked bullet's default damage message.
 struct DamageProbe : Component {
@@ -24,6 +36,135 @@ int shoot(BulletTimeStage& s, Vec3 at) {
   int n = 0;
   while (s.count("reaction") == 0 && n++ < 300) s.frames(1);
   return n;
+}
+
+std::vector<std::string> names(const std::vector<FieldInfo>& fields) {
+  std::vector<std::string> out;
+  for (const FieldInfo& f : fields) out.push_back(f.name);
+  return out;
+}
+
+TEST(HitReactions, EachRowIsAClassWithTheFieldsItsStepsName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fields;  // after the base's
+    bool first_frame, hit_action;
+  };
+  const std::vector<Case> cases = {
+      {"Hit_Dc", {"Mesh", "box"}, true, false},
+      {"Hit_Dc_tag", {"Mesh", "mytag"}, true, false},
+      {"Hit_DcDistance", {"enableNext", "disblethis", "materiall", "rend"}, false, false},
+      {"Hit_DcDistanceTime", {"Mesh", "box", "enablethis"}, true, false},
+      {"Hit_DsabObj", {"enableNext", "disblethis"}, false, false},
+      {"Hit_DsabObj1", {"disblethis"}, false, false},
+      {"Hit_DsabObjtime", {"Mesh", "Boxc", "Boxc2", "enableNext", "disblethis"}, false, false},
+      {"Hit_Normal", {}, false, true},
+      {"Hit_Normal1", {}, false, false},
+      {"DisableAnim", {"anim"}, true, false},
+      {"DisableComponent_OnHit", {"light"}, true, false},
+  };
+  ASSERT_EQ(cases.size(), std::size(kHitReactions));
+  const std::vector<std::string> base = names(class_info_of<BulletHitter>().fields);
+  for (const ReactionRow& row : kHitReactions) {
+    SCOPED_TRACE(row.name);
+    auto c = std::find_if(cases.begin(), cases.end(),
+                          [&](const Case& k) { return k.name == std::string(row.name); });
+    ASSERT_NE(c, cases.end());
+    const ClassInfo* info = Registry::find(row.name);
+    ASSERT_NE(info, nullptr);
+    std::vector<std::string> want = base;
+    want.insert(want.end(), c->fields.begin(), c->fields.end());
+    EXPECT_EQ(names(info->fields), want);
+    EXPECT_EQ(info->moments.first_frame != nullptr, c->first_frame);
+    EXPECT_EQ(info->action(Name("hit")) != nullptr, c->hit_action);
+  }
+}
+
+/// A target of reaction `R` with every reference set, each to an object or component of its own.
+template <class R>
+struct Wired {
+  BulletTimeStage s{false};
+  SceneObject& o = s.target<R>("Target", {0, 0, 30});
+  R& r = *o.get<R>();
+
+  Wired() {
+    o.add<MeshRenderer>();
+    o.add<Animator>();
+    o.add<Light>();
+    r.Mesh = Handle<MeshRenderer>(o.get<MeshRenderer>());
+    r.box = Handle<BoxCollider>(o.get<BoxCollider>());
+    r.anim = Handle<Animator>(o.get<Animator>());
+    r.light = Handle<Light>(o.get<Light>());
+    r.Boxc = KindRef<Collider>(Handle<Collider>(&s.game.create_object("C1").add<BoxCollider>()));
+    r.Boxc2 = KindRef<Collider>(Handle<Collider>(&s.game.create_object("C2").add<BoxCollider>()));
+    r.mytag = Handle<SceneObject>(&s.game.create_object("Tag"));
+    r.enableNext = Handle<SceneObject>(&s.game.create_object("Next"));
+    r.disblethis = Handle<SceneObject>(&s.game.create_object("Lid"));
+    r.materiall = {std::make_shared<Material>()};
+    r.rend = Handle<MeshRenderer>(&s.game.create_object("Sign").add<MeshRenderer>());
+    r.enablethis = KindRef<Component>(Handle<Component>(&s.game.create_object("Lamp").add<Light>()));
+  }
+
+  bool on(uint32_t target) const {
+    switch (target) {
+      case kMesh:
+        return r.Mesh->enabled();
+      case kBox:
+        return r.box->enabled();
+      case kBoxc:
+        return r.Boxc->enabled() && r.Boxc2->enabled();
+      case kMytag:
+        return r.mytag->active_self();
+      case kMaterial:
+        return r.rend->material == r.materiall.front();
+      case kEnableNext:
+        return r.enableNext->active_self();
+      case kDisblethis:
+        return r.disblethis->active_self();
+      case kEnablethis:
+        return r.enablethis->enabled();
+      case kAnim:
+        return r.anim->enabled();
+      case kLight:
+        return r.light->enabled();
+    }
+    return false;
+  }
+  /// Every target `s` names is as `s` says.
+  void expect(Switches sw, const char* when) const {
+    for (uint32_t t = 1; t <= kLight; t <<= 1)
+      if ((sw.targets() & t) != 0) {
+        EXPECT_EQ(on(t), (sw.on & t) != 0) << when << ", target " << t;
+      }
+  }
+};
+
+/// `a`, then `b` over it.
+constexpr Switches then(Switches a, Switches b) {
+  return {(a.on & ~b.targets()) | b.on, (a.off & ~b.targets()) | b.off};
+}
+
+template <ClassName N>
+void run_whole_sequence() {
+  constexpr const ReactionRow& row = row_named(kHitReactions, N.view());
+  SCOPED_TRACE(row.name);
+  Wired<HitReaction<N>> w;
+  w.s.frames(1);
+  w.expect(row.first_frame, "after the first frame");
+  Switches now = then(row.first_frame, row.at_hit);
+  shoot(w.s, {0, 0, 30});
+  w.expect(now, "at the hit");
+  double hit = w.s.game.time().time;
+  while (w.s.game.time().time < hit + std::max(row.wait, row.wait2) + 0.1) w.s.frames(1);
+  w.expect(then(then(now, row.after_wait), row.after_wait2), "after the waits");
+  for (const std::string& l : w.s.game.log().lines()) EXPECT_EQ(l.find("is not set"), std::string::npos) << l;
+}
+
+TEST(HitReactions, EveryRowFullySetSwitchesWhatItsStepsSayAndWarnsOfNothing) {
+  []<size_t... I>(std::index_sequence<I...>) {
+    (run_whole_sequence<ClassName(kHitReactions[I].name)>(), ...);
+  }
+  (std::make_index_sequence<std::size(kHitReactions)>{});
 }
 
 TEST(HitReactions, HideAndShowAgainAfterTheirWaitInGameTime) {
@@ -42,7 +183,8 @@ TEST(HitReactions, HideAndShowAgainAfterTheirWaitInGameTime) {
          o.add<MeshRenderer>();
          return o;
        },
-       [](SceneObject& o) { return !o.get<MeshRenderer>()->enabled() && !o.get<BoxCollider>()->enabled(); }, 0, 9},
+       [](SceneObject& o) { return !o.get<MeshRenderer>()->enabled() && !o.get<BoxCollider>()->enabled(); },
+       0, 9},
       {"Hit_DcDistanceTime",
        [](BulletTimeStage& s) -> SceneObject& {
          SceneObject& o = s.target<Hit_DcDistanceTime>("Board", {0, 0, 30});
@@ -54,7 +196,9 @@ TEST(HitReactions, HideAndShowAgainAfterTheirWaitInGameTime) {
          r.enablethis = KindRef<Component>(Handle<Component>(&l));
          return o;
        },
-       [](SceneObject& o) { return !o.get<MeshRenderer>()->enabled() && o.game().find("Lamp")->get<Light>()->enabled(); },
+       [](SceneObject& o) {
+         return !o.get<MeshRenderer>()->enabled() && o.game().find("Lamp")->get<Light>()->enabled();
+       },
        1, 1e9f},
       {"DisableAnim",
        [](BulletTimeStage& s) -> SceneObject& {
@@ -123,7 +267,8 @@ TEST(HitReactions, MissingReferencesAreLoggedOnceAndSkipped) {
   s.fire({0, 0, 40});
   for (int i = 0; i < 10; ++i) s.frames(1);
   std::vector<std::string> want = {"Hit_Dc on 'Bare': Mesh (a MeshRenderer on its own object) is not set",
-                                   "Hit_DcDistance on 'Swap': rend is not set", "Hit_DcDistance on 'Swap': enableNext"};
+                                   "Hit_DcDistance on 'Swap': rend is not set",
+                                   "Hit_DcDistance on 'Swap': enableNext"};
   for (auto& w : want) {
     int n = 0;
     for (auto& l : s.game.log().lines()) n += l.find(w) != std::string::npos;

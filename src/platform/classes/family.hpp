@@ -3,13 +3,13 @@
 // class does; the template reads its row by its name, and one line registers every row.
 //
 //   struct ReactionRow { const char* name; float wait; ... };
-//   inline constexpr ReactionRow kReactions[] = {
+//   inline constexpr ReactionRow kHitReactions[] = {
 //     {.name = "Hit_Dc", .wait = 9, ...},
 //   };
-//   template <ClassName N> class HitReaction : public Component {
-//     static constexpr const ReactionRow& R = row_named(kReactions, N.view());
+//   template <ClassName N> class HitReaction : public BulletHitter {
+//     static constexpr const ReactionRow& R = row_named(kHitReactions, N.view());
 //   };
-//   SG_FAMILY(HitReaction, kReactions);   // in the .cpp, after the implementation
+//   SG_FAMILY(HitReaction, kHitReactions);   // in the .cpp, after the implementation
 //
 // A member's C++ type is its family over its name: `HitReaction<"Hit_Dc">`.
 #pragma once
