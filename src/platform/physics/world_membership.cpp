@@ -1,4 +1,5 @@
-// Colliders and rigid bodies entering and leaving the world: their Bullet objects and shapes.
+// World membership: colliders and rigid bodies entering and leaving the world, their Bullet objects
+// and shapes.
 #include <algorithm>
 #include <cmath>
 #include <vector>
