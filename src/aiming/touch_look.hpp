@@ -18,6 +18,7 @@
 #include "platform/base/math.hpp"
 #include "platform/presentation/pointer.hpp"
 #include "platform/runtime/component.hpp"
+#include "platform/runtime/game.hpp"
 #include "platform/runtime/routine.hpp"
 
 namespace sg {

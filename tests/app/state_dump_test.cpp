@@ -14,6 +14,7 @@
 #include "platform/presentation/presentation.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "core/saved_state.hpp"
 #include "platform/kits/clock/network_clock.hpp"
+#include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 #include "support/clock_server.hpp"
 

@@ -6,6 +6,7 @@
 
 #include "platform/physics/exact_geometry.hpp"
 #include "platform/physics/physics_world.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/physics/physics_world.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

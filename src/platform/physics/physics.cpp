@@ -2,6 +2,7 @@
 #include "platform/physics/physics.hpp"
 
 #include "platform/physics/physics_world.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -14,7 +14,8 @@
 
 #include "platform/base/math.hpp"
 #include "platform/runtime/component.hpp"
-#include "platform/runtime/game.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 class btCollisionObject;
 class btCollisionShape;

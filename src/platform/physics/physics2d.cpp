@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/physics.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

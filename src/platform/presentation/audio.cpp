@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/game.hpp"
+
 namespace sg {
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/presentation/camera.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/presentation/assets.hpp"
-#include "platform/runtime/game.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 namespace sg {
 

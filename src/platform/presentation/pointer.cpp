@@ -6,6 +6,7 @@
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

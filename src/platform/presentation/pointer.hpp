@@ -9,8 +9,10 @@
 
 #include <functional>
 
-#include "platform/runtime/game.hpp"
+#include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 namespace sg {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime/game.hpp"
+
 namespace sg {
 
 // ----- Materials

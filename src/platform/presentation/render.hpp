@@ -11,7 +11,8 @@
 #include "platform/presentation/assets.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/component.hpp"
-#include "platform/runtime/game.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 namespace sg {
 

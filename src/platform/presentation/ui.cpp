@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/input/key_names.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

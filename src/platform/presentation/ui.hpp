@@ -12,7 +12,8 @@
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/component.hpp"
-#include "platform/runtime/game.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 namespace sg {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/physics/physics.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {

@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 
+#include "platform/runtime/game.hpp"
+
 namespace sg {
 namespace {
 

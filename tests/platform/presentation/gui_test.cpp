@@ -4,6 +4,7 @@
 
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/presentation.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/name.hpp"
+#include "platform/data/scene_data.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/runtime/component.hpp"

@@ -5,6 +5,7 @@
 #include "platform/kits/bullettime/action_bullet.hpp"
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/presentation/audio.hpp"
+#include "platform/runtime/game.hpp"
 
 namespace sg {
 

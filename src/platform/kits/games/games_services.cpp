@@ -11,6 +11,7 @@
 
 #include "platform/data/json.hpp"
 #include "platform/kits/games/games_screen.hpp"
+#include "platform/runtime/game.hpp"
 #include "platform/store/file_aside.hpp"
 #include "platform/store/store.hpp"
 

@@ -9,13 +9,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/game.hpp"
+#include "platform/base/handle.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/system.hpp"
 
 namespace sg {
 

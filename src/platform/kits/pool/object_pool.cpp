@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runtime/game.hpp"
+
 namespace sg {
 
 /// Hands delayed releases back when they are due. It lives on a hidden object kept across loads and

@@ -18,7 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/runtime/game.hpp"
+#include "platform/base/math.hpp"
+#include "platform/data/scene_data.hpp"
+#include "platform/runtime/fwd.hpp"
+#include "platform/runtime/scene_object.hpp"
 
 namespace sg {
 

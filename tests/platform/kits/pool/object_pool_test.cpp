@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/game.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
