@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "aiming/touch_look.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"

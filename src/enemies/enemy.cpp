@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "aiming/touch_look.hpp"
+#include "platform/base/math.hpp"
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"

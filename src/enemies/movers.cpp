@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "aiming/touch_look.hpp"
+#include "platform/base/math.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
 

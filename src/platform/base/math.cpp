@@ -32,6 +32,11 @@ float wrap360(float deg) {
   return r;
 }
 
+/// Below this squared distance two points count as one (no direction to look along).
+constexpr float kSamePoint = 1e-10f;
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 }  // namespace
 
 Quat Quat::euler(Vec3 deg) {
@@ -107,10 +112,30 @@ Quat rotate_towards(Quat from, Quat to, float max_degrees) {
   return slerp(from, to, std::min(1.0f, max_degrees / a));
 }
 
+Quat nlerp_clamped(Quat a, Quat b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  if (dot(a, b) < 0) b = Quat{-b.x, -b.y, -b.z, -b.w};
+  return Quat{lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)}.normalized();
+}
+
+bool look_from_to(Vec3 from, Vec3 to, Quat& out) {
+  Vec3 d = to - from;
+  if (!finite(d) || d.sqr_length() < kSamePoint) return false;
+  out = Quat::look_rotation(d);
+  return true;
+}
+
 float wrap_angle(float degrees) {
   float r = std::fmod(degrees + 180.0f, 360.0f);
   if (r < 0) r += 360.0f;
   return r - 180.0f;
+}
+
+float ping_pong(double t, float length) {
+  if (length <= 0 || !std::isfinite(t)) return 0;
+  double r = std::fmod(t, 2.0 * length);
+  if (r < 0) r += 2.0 * length;
+  return static_cast<float>(length - std::fabs(r - length));
 }
 
 Mat4 Mat4::operator*(const Mat4& o) const {

@@ -139,6 +139,11 @@ inline float angle(Quat a, Quat b) {
 Quat slerp(Quat a, Quat b, float t);
 /// Turns `from` toward `to` by at most `max_degrees`.
 Quat rotate_towards(Quat from, Quat to, float max_degrees);
+/// Normalized interpolation between two rotations, the shorter way round; `t` is clamped to [0, 1].
+Quat nlerp_clamped(Quat a, Quat b, float t);
+/// The rotation looking from `from` toward `to` into `out`; false when the two points coincide (or a point
+/// is not finite), and the caller keeps its rotation.
+bool look_from_to(Vec3 from, Vec3 to, Quat& out);
 
 /// Angle in degrees between two directions.
 inline float angle(Vec3 a, Vec3 b) {
@@ -155,6 +160,8 @@ constexpr float move_towards(float from, float to, float max_step) {
 }
 /// Wraps an angle in degrees into [-180, 180).
 float wrap_angle(float degrees);
+/// Rises from 0 to `length` as t goes from 0 to `length`, falls back to 0 at 2 × `length`, repeats.
+float ping_pong(double t, float length);
 
 /// A column-major 4x4 matrix, for cameras and drawing.
 struct Mat4 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace sg {
 namespace {
 
@@ -29,6 +31,14 @@ TEST(Math, LookRotationPointsForward) {
   Vec3 dir = Vec3{1, 2, -3}.normalized();
   expect_near(Quat::look_rotation(dir) * Vec3::forward(), dir);
   expect_near(Quat::from_to(Vec3::forward(), dir) * Vec3::forward(), dir);
+}
+
+TEST(Math, PingPongRisesAndFallsOverTwiceItsLength) {
+  EXPECT_FLOAT_EQ(ping_pong(0, 1), 0);
+  EXPECT_FLOAT_EQ(ping_pong(0.25, 1), 0.25f);
+  EXPECT_FLOAT_EQ(ping_pong(1.5, 1), 0.5f);
+  EXPECT_FLOAT_EQ(ping_pong(2, 1), 0);
+  EXPECT_FLOAT_EQ(ping_pong(std::numeric_limits<double>::quiet_NaN(), 1), 0);
 }
 
 TEST(Math, MatrixInverse) {

@@ -1,11 +1,10 @@
-// Small movers and turners of scene objects: a dial that follows the finger around the object's
-// screen position, a drag-to-spin object, reset actions, a level look-at that stays level, a
-// delayed look-at that turns in small steps, a key-triggered eased turn and two ping-pong movers.
-// None of them calls another.
+// Turners of scene objects: a dial that follows the finger around the object's screen position, a
+// drag-to-spin object, reset actions, a level look-at that stays level, a delayed look-at that turns
+// in small steps and a key-triggered eased turn. None of them calls another.
 //
-// Three families share one implementation each over rows of constants (tables below the classes):
-// the delayed look-ats (`SmoothlookatDelay`, `SmoothlookatDelay2`), the eased turns (`LerpRotation`,
-// `LerpRotation_`) and the ping-pong movers (`Lerprr`, `LerprrLocal`).
+// Two families share one implementation each over a table of rows (each just above its template):
+// the delayed look-ats (`SmoothlookatDelay`, `SmoothlookatDelay2`) and the eased turns
+// (`LerpRotation`, `LerpRotation_`).
 //
 // One class stands for both delayed look-ats that scene data calls `SmoothlookatDelay`: the one that
 // sits beside a gyroscope aimer differs only in its construction default of `rotSpeed` (0, where
@@ -16,20 +15,13 @@
 
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/presentation/pointer.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/runtime/routine.hpp"
 
 namespace sg {
-
-/// Normalized interpolation between two rotations, the shorter way round; `t` is clamped to [0, 1].
-Quat nlerp_clamped(Quat a, Quat b, float t);
-/// The rotation looking from `from` toward `to` into `out`; false when the two points coincide (or a point
-/// is not finite), and the caller keeps its rotation.
-bool look_from_to(Vec3 from, Vec3 to, Quat& out);
-/// Rises from 0 to `length` as t goes from 0 to `length`, falls back to 0 at 2 × `length`, repeats.
-float ping_pong(double t, float length);
 
 /// Turns its object toward a target on request.
 class rotate : public Component {
@@ -85,15 +77,25 @@ class Transform_rotation3 : public Component {
   void on_frame();
 };
 
-/// What tells the delayed look-ats apart.
+/// What tells the delayed look-ats apart: one row per class.
 struct DelayedLookRow {
+  const char* name;
   float pause;  ///< seconds of game time between a step and the next cycle
 };
 
+// clang-format off
+inline constexpr DelayedLookRow kDelayedLooks[] = {
+  {.name = "SmoothlookatDelay",  .pause = 1.5f},
+  {.name = "SmoothlookatDelay2", .pause = 1.0f},
+};
+// clang-format on
+
 /// A level look-at that turns in small steps: a cycle waits 1 s, then one routine per frame of
 /// that first second takes one slerp step of `rotSpeed` × frame time, then the cycle pauses.
-template <const DelayedLookRow& R>
+template <ClassName N>
 class DelayedLook : public Component {
+  static constexpr const DelayedLookRow& R = row_named(kDelayedLooks, N.view());
+
  public:
   SG_FIELDS_BEGIN(DelayedLook);
   SG_FIELD(Handle<SceneObject>, target);
@@ -108,17 +110,26 @@ class DelayedLook : public Component {
 
  private:
   Routine turn();
-  bool told_ = false;  // the missing target is logged once
 };
 
-/// What tells the eased turns apart.
+/// What tells the eased turns apart: one row per class.
 struct EasedTurnRow {
+  const char* name;
   bool level;  ///< aims at (target x, own y, target z): a level turn
 };
 
+// clang-format off
+inline constexpr EasedTurnRow kEasedTurns[] = {
+  {.name = "LerpRotation",  .level = false},
+  {.name = "LerpRotation_", .level = true},
+};
+// clang-format on
+
 /// On the space key, turns toward the target with a growing nlerp factor over 1 / `speed` s.
-template <const EasedTurnRow& R>
+template <ClassName N>
 class EasedTurn : public Component {
+  static constexpr const EasedTurnRow& R = row_named(kEasedTurns, N.view());
+
  public:
   SG_FIELDS_BEGIN(EasedTurn);
   SG_STATE(Quat, targetRotation);
@@ -128,42 +139,6 @@ class EasedTurn : public Component {
   SG_STATE(float, rotationTime) = 0;  ///< 0 to just over 1
   SG_FIELDS_END();
   void on_frame();
-
- private:
-  bool told_ = false;
 };
-
-/// What tells the ping-pong movers apart.
-struct PingPongRow {
-  bool physics;  ///< moves the world position every physics step; else the local one every frame
-};
-
-/// Moves back and forth between two points, 1 / `speed` seconds each way.
-template <const PingPongRow& R>
-class PingPongMover : public Component {
- public:
-  SG_FIELDS_BEGIN(PingPongMover);
-  SG_FIELD(float, speed) = 1;
-  SG_FIELD(Vec3, pointA);
-  SG_FIELD(Vec3, pointB);
-  SG_FIELDS_END();
-  void on_physics_step() requires(R.physics);
-  void on_frame() requires(!R.physics);
-};
-
-inline constexpr DelayedLookRow SmoothlookatDelay_row{.pause = 1.5f};
-inline constexpr DelayedLookRow SmoothlookatDelay2_row{.pause = 1.0f};
-using SmoothlookatDelay = DelayedLook<SmoothlookatDelay_row>;
-using SmoothlookatDelay2 = DelayedLook<SmoothlookatDelay2_row>;
-
-inline constexpr EasedTurnRow LerpRotation_row{.level = false};
-inline constexpr EasedTurnRow LerpRotation__row{.level = true};
-using LerpRotation = EasedTurn<LerpRotation_row>;
-using LerpRotation_ = EasedTurn<LerpRotation__row>;
-
-inline constexpr PingPongRow Lerprr_row{.physics = true};
-inline constexpr PingPongRow LerprrLocal_row{.physics = false};
-using Lerprr = PingPongMover<Lerprr_row>;
-using LerprrLocal = PingPongMover<LerprrLocal_row>;
 
 }  // namespace sg

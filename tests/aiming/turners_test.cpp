@@ -1,16 +1,19 @@
-#include "aiming/touch_look.hpp"
+#include "aiming/turners.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <limits>
+#include <string>
 
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testing::for_each_member;
 
 constexpr float kFrame = 1 / 64.0f;
 
@@ -38,7 +41,9 @@ struct Stage {
   }
 };
 
-bool finite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool finite(Quat q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 TEST(Rotate, ResetmeTurnsByTheClampedFactor) {
   struct Case {
@@ -127,122 +132,95 @@ TEST(Rotate, LevelLookAtFacesTheObjectNamedTransformStayingLevel) {
 
 TEST(DelayedLook, TurnsForASecondThenPausesPerRow) {
   struct Case {
-    const char* cls;
-    std::function<void(SceneObject&, SceneObject*)> add;
+    std::string cls;
     float pause;
-  } cases[] = {
-      {"SmoothlookatDelay",
-       [](SceneObject& o, SceneObject* t) { o.add<SmoothlookatDelay>().target = Handle<SceneObject>(t); }, 1.5f},
-      {"SmoothlookatDelay2",
-       [](SceneObject& o, SceneObject* t) { o.add<SmoothlookatDelay2>().target = Handle<SceneObject>(t); }, 1.0f},
-  };
-  for (const Case& c : cases) {
+  } cases[] = {{"SmoothlookatDelay", 1.5f}, {"SmoothlookatDelay2", 1.0f}};
+  for_each_member<DelayedLook, kDelayedLooks>([&]<class Look>(const DelayedLookRow& row) {
+    const Case* c = nullptr;
+    for (const Case& k : cases)
+      if (k.cls == row.name) c = &k;
+    ASSERT_NE(c, nullptr) << row.name << ": no case";
     Stage s;
-    c.add(*s.mover, s.target);
+    s.mover->add<Look>().target = Handle<SceneObject>(s.target);
     s.seconds(0.95f);
-    EXPECT_EQ(s.yaw(), 0) << c.cls << ": nothing in the first second";
+    EXPECT_EQ(s.yaw(), 0) << c->cls << ": nothing in the first second";
     s.seconds(1.1f);  // to 2.05 s
     float turned = s.yaw();
-    EXPECT_GT(turned, 1) << c.cls;
-    EXPECT_LT(turned, 10) << c.cls << ": a slow turn";
-    s.seconds(c.pause - 0.1f);  // still in the pause
-    EXPECT_EQ(s.yaw(), turned) << c.cls;
+    EXPECT_GT(turned, 1) << c->cls;
+    EXPECT_LT(turned, 10) << c->cls << ": a slow turn";
+    s.seconds(c->pause - 0.1f);  // still in the pause
+    EXPECT_EQ(s.yaw(), turned) << c->cls;
     s.seconds(1.2f);
-    EXPECT_GT(s.yaw(), turned) << c.cls << ": the next cycle turns again";
-  }
+    EXPECT_GT(s.yaw(), turned) << c->cls << ": the next cycle turns again";
+  });
 }
 
 TEST(DelayedLook, StandsStillAtTimeScaleZeroAndSurvivesALostTarget) {
-  Stage s;
-  auto& look = s.mover->add<SmoothlookatDelay>();
-  look.target = Handle<SceneObject>(s.target);
-  s.game.time().time_scale = 0;
-  s.seconds(3);
-  EXPECT_EQ(s.rot(), Quat::identity());
-  s.game.time().time_scale = 1;
-  s.seconds(1.1f);
-  EXPECT_LT(s.yaw(), 1) << "the frames of the pause started no routines to step all at once";
-  s.seconds(0.4f);  // mid-turn
-  s.game.destroy(*s.target);
-  s.frames(1);
-  float turned = s.yaw();
-  s.seconds(4);
-  EXPECT_NEAR(s.yaw(), turned, 1e-4f);
-  EXPECT_TRUE(finite(s.rot()));
-  ASSERT_EQ(s.game.log().lines().size(), 1u);
-  EXPECT_NE(s.game.log().lines()[0].find("SmoothlookatDelay on 'Mover'"), std::string::npos);
+  for_each_member<DelayedLook, kDelayedLooks>([]<class Look>(const DelayedLookRow& row) {
+    Stage s;
+    auto& look = s.mover->add<Look>();
+    look.target = Handle<SceneObject>(s.target);
+    s.game.time().time_scale = 0;
+    s.seconds(3);
+    EXPECT_EQ(s.rot(), Quat::identity()) << row.name;
+    s.game.time().time_scale = 1;
+    s.seconds(1.1f);
+    EXPECT_LT(s.yaw(), 1) << row.name << ": the frames of the pause started no routines to step all at once";
+    s.seconds(0.4f);  // mid-turn
+    s.game.destroy(*s.target);
+    s.frames(1);
+    float turned = s.yaw();
+    s.seconds(4);
+    EXPECT_NEAR(s.yaw(), turned, 1e-4f) << row.name;
+    EXPECT_TRUE(finite(s.rot())) << row.name;
+    ASSERT_EQ(s.game.log().lines().size(), 1u) << row.name;
+    EXPECT_NE(s.game.log().lines()[0].find(std::string(row.name) + " on 'Mover'"), std::string::npos);
+  });
 }
 
 TEST(EasedTurn, SpaceStartsATurnThatEndsOnTargetAfterOneOverSpeed) {
-  Stage s;
-  auto& turn = s.mover->add<LerpRotation>();
-  turn.target = Handle<SceneObject>(s.target);
-  turn.speed = 0.5f;
-  s.frame([](Input& in) { in.press_key("Space"); });
-  EXPECT_TRUE(turn.rotating);
-  float early = s.yaw();  // one frame in: a factor of a frame's time x speed
-  EXPECT_GT(early, 0);
-  EXPECT_LT(early, 1) << "starts slowly";
-  s.frame([](Input& in) { in.release_key("Space"); });
-  s.seconds(1.5f);
-  EXPECT_TRUE(turn.rotating);
-  // Space again mid-turn: the factor restarts from 0 toward the freshly computed target.
-  s.target->transform().set_position({0, 0, -10});
-  s.frame([](Input& in) { in.press_key("Space"); });
-  EXPECT_LT(turn.rotationTime, 0.01f);
-  s.frame([](Input& in) { in.release_key("Space"); });
-  s.seconds(2.0f);
-  EXPECT_FALSE(turn.rotating);
-  EXPECT_NEAR(std::fabs(s.yaw()), 180, 0.01f);
+  for_each_member<EasedTurn, kEasedTurns>([]<class Turn>(const EasedTurnRow& row) {
+    Stage s;
+    auto& turn = s.mover->add<Turn>();
+    turn.target = Handle<SceneObject>(s.target);
+    turn.speed = 0.5f;
+    s.frame([](Input& in) { in.press_key("Space"); });
+    EXPECT_TRUE(turn.rotating) << row.name;
+    float early = s.yaw();  // one frame in: a factor of a frame's time x speed
+    EXPECT_GT(early, 0) << row.name;
+    EXPECT_LT(early, 1) << row.name << ": starts slowly";
+    s.frame([](Input& in) { in.release_key("Space"); });
+    s.seconds(1.5f);
+    EXPECT_TRUE(turn.rotating) << row.name;
+    // Space again mid-turn: the factor restarts from 0 toward the freshly computed target.
+    s.target->transform().set_position({0, 0, -10});
+    s.frame([](Input& in) { in.press_key("Space"); });
+    EXPECT_LT(turn.rotationTime, 0.01f) << row.name;
+    s.frame([](Input& in) { in.release_key("Space"); });
+    s.seconds(2.0f);
+    EXPECT_FALSE(turn.rotating) << row.name;
+    EXPECT_NEAR(std::fabs(s.yaw()), 180, 0.01f) << row.name;
+  });
 }
 
 TEST(EasedTurn, LevelRowTurnsLevelAndTimeScaleZeroHoldsIt) {
-  Stage s;
-  s.target->transform().set_position({10, 10, 0});
-  auto& turn = s.mover->add<LerpRotation_>();
-  turn.target = Handle<SceneObject>(s.target);
-  turn.speed = 4;
-  s.game.time().time_scale = 0;
-  s.frame([](Input& in) { in.press_key("Space"); });
-  s.seconds(1);
-  EXPECT_EQ(s.rot(), Quat::identity());
-  s.game.time().time_scale = 1;
-  s.seconds(0.5f);
-  EXPECT_NEAR(s.yaw(), 90, 0.01f);
-  EXPECT_NEAR(s.mover->transform().forward().y, 0, 1e-5f);
-}
-
-TEST(PingPong, MoversTakeOneOverSpeedEachWay) {
-  EXPECT_FLOAT_EQ(ping_pong(0, 1), 0);
-  EXPECT_FLOAT_EQ(ping_pong(0.25, 1), 0.25f);
-  EXPECT_FLOAT_EQ(ping_pong(1.5, 1), 0.5f);
-  EXPECT_FLOAT_EQ(ping_pong(2, 1), 0);
-  EXPECT_FLOAT_EQ(ping_pong(std::numeric_limits<double>::quiet_NaN(), 1), 0);
-
-  for (bool local : {false, true}) {
+  for_each_member<EasedTurn, kEasedTurns>([]<class Turn>(const EasedTurnRow& row) {
     Stage s;
-    SceneObject& parent = s.game.create_object("Rail");
-    parent.transform().set_position({0, 5, 0});
-    SceneObject& m = s.game.create_object("Car", &parent);
-    auto set = [](auto& c) {
-      c.speed = 0.5f;
-      c.pointA = {0, 0, 0};
-      c.pointB = {4, 0, 0};
-    };
-    if (local) set(m.add<LerprrLocal>());
-    else set(m.add<Lerprr>());
-    auto x = [&] { return local ? m.transform().local_position().x : m.transform().position().x; };
-    s.seconds(1);
-    EXPECT_NEAR(x(), 2, 0.1f) << local;
-    s.seconds(1);
-    EXPECT_NEAR(x(), 4, 0.1f) << local;
-    s.seconds(2);
-    EXPECT_NEAR(x(), 0, 0.1f) << local;
-    float held = x();
+    s.target->transform().set_position({10, 10, 0});
+    auto& turn = s.mover->add<Turn>();
+    turn.target = Handle<SceneObject>(s.target);
+    turn.speed = 4;
     s.game.time().time_scale = 0;
+    s.frame([](Input& in) { in.press_key("Space"); });
     s.seconds(1);
-    EXPECT_EQ(x(), held) << local;
-  }
+    EXPECT_EQ(s.rot(), Quat::identity()) << row.name;
+    s.game.time().time_scale = 1;
+    s.seconds(0.5f);
+    EXPECT_NEAR(s.yaw(), 90, 0.01f) << row.name;
+    // A level row keeps the forward axis level; the other looks up at the raised target.
+    float up = row.level ? 0 : std::sqrt(0.5f);
+    EXPECT_NEAR(s.mover->transform().forward().y, up, 1e-5f) << row.name;
+  });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "aiming/touch_look.hpp"
+#include "aiming/turners.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/presentation/camera.hpp"
@@ -9,40 +8,9 @@
 namespace sg {
 
 namespace {
-constexpr float kRadToDeg = 57.29578f;
-/// Below this squared distance two points count as one (no direction to look along).
-constexpr float kSamePoint = 1e-10f;
-
-bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-/// Logs once per component that its target is gone: it keeps its pose meanwhile.
-void tell_missing_target(Component& c, const char* cls, bool& told) {
-  if (told) return;
-  told = true;
-  c.game().log().log(std::string(cls) + " on '" + c.object().path() +
-                     "': no target (unset or destroyed): it keeps its rotation");
-}
+/// What a turner whose target is gone logs (once): it keeps its pose meanwhile.
+constexpr const char* kNoTarget = "no target (unset or destroyed): it keeps its rotation";
 }  // namespace
-
-Quat nlerp_clamped(Quat a, Quat b, float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  if (dot(a, b) < 0) b = Quat{-b.x, -b.y, -b.z, -b.w};
-  return Quat{lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t), lerp(a.w, b.w, t)}.normalized();
-}
-
-bool look_from_to(Vec3 from, Vec3 to, Quat& out) {
-  Vec3 d = to - from;
-  if (!finite(d) || d.sqr_length() < kSamePoint) return false;
-  out = Quat::look_rotation(d);
-  return true;
-}
-
-float ping_pong(double t, float length) {
-  if (length <= 0 || !std::isfinite(t)) return 0;
-  double r = std::fmod(t, 2.0 * length);
-  if (r < 0) r += 2.0 * length;
-  return static_cast<float>(length - std::fabs(r - length));
-}
 
 // ---- rotate, rotateme_
 
@@ -64,7 +32,7 @@ bool rotate_::pointer_angle(Vec2 p, float& degrees) const {
   Camera* cam = main_camera(game());
   if (!cam) return false;
   Vec3 s = cam->world_to_screen(transform().position());
-  degrees = std::atan2(p.y - s.y, p.x - s.x) * kRadToDeg;
+  degrees = std::atan2(p.y - s.y, p.x - s.x) * kRad2Deg;
   return std::isfinite(degrees);
 }
 
@@ -72,7 +40,7 @@ void rotate_::on_pointer_down(const PointerEvent& e) {
   float a;
   if (!pointer_angle(e.position, a)) return;
   Vec3 r = transform().right();
-  baseAngle = a - std::atan2(r.y, r.x) * kRadToDeg;
+  baseAngle = a - std::atan2(r.y, r.x) * kRad2Deg;
 }
 
 void rotate_::on_pointer_drag(const PointerEvent& e) {
@@ -111,8 +79,8 @@ void Transform_rotation3::on_frame() {
 
 // ---- the delayed look-ats
 
-template <const DelayedLookRow& R>
-Routine DelayedLook<R>::turn() {
+template <ClassName N>
+Routine DelayedLook<N>::turn() {
   co_await seconds(1.0f);
   readynow = false;
   if (SceneObject* t = target.get()) {
@@ -122,19 +90,18 @@ Routine DelayedLook<R>::turn() {
     if (look_from_to(own, {tp.x, own.y, tp.z}, look) && std::isfinite(f))
       transform().set_rotation(slerp(transform().rotation(), look, f));
   } else {
-    tell_missing_target(*this, "SmoothlookatDelay", told_);
+    warn_once("target", kNoTarget);
   }
   co_await seconds(R.pause);
   readynow = true;
 }
 
-SG_FAMILY_COMPONENT(SmoothlookatDelay, DelayedLook, SmoothlookatDelay_row);
-SG_FAMILY_COMPONENT(SmoothlookatDelay2, DelayedLook, SmoothlookatDelay2_row);
+SG_FAMILY(DelayedLook, kDelayedLooks);
 
 // ---- the eased turns
 
-template <const EasedTurnRow& R>
-void EasedTurn<R>::on_frame() {
+template <ClassName N>
+void EasedTurn<N>::on_frame() {
   if (game().input().key_down("Space")) {
     SceneObject* t = target.get();
     Vec3 own = transform().position();
@@ -146,7 +113,7 @@ void EasedTurn<R>::on_frame() {
       rotating = true;
       rotationTime = 0;
     } else if (!t) {
-      tell_missing_target(*this, R.level ? "LerpRotation_" : "LerpRotation", told_);
+      warn_once("target", kNoTarget);
     }
   }
   if (!rotating) return;
@@ -156,23 +123,7 @@ void EasedTurn<R>::on_frame() {
   if (rotationTime > 1) rotating = false;
 }
 
-SG_FAMILY_COMPONENT(LerpRotation, EasedTurn, LerpRotation_row);
-SG_FAMILY_COMPONENT(LerpRotation_, EasedTurn, LerpRotation__row);
-
-// ---- the ping-pong movers
-
-template <const PingPongRow& R>
-void PingPongMover<R>::on_physics_step() requires(R.physics) {
-  transform().set_position(lerp(pointA, pointB, ping_pong(game().time().physics_time * speed, 1)));
-}
-
-template <const PingPongRow& R>
-void PingPongMover<R>::on_frame() requires(!R.physics) {
-  transform().set_local_position(lerp(pointA, pointB, ping_pong(game().time().time * speed, 1)));
-}
-
-SG_FAMILY_COMPONENT(Lerprr, PingPongMover, Lerprr_row);
-SG_FAMILY_COMPONENT(LerprrLocal, PingPongMover, LerprrLocal_row);
+SG_FAMILY(EasedTurn, kEasedTurns);
 
 SG_COMPONENT(rotate);
 SG_COMPONENT(rotate_);
