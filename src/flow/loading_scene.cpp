@@ -124,13 +124,13 @@ SG_COMPONENT(LoadSceneTrigger);
 
 // ----- Press to continue
 
-template <const ContinueRow& R>
-void PressToContinue<R>::describe(ClassBuilder<PressToContinue>& c) {
-  if constexpr (R.activation == Activation::Action) c.action("startgame", &PressToContinue::startgame);
+template <ClassName N>
+void PressToContinue<N>::describe(ClassBuilder<PressToContinue>& c) {
+  if constexpr (R.waits_for_action) c.action("startgame", &PressToContinue::startgame);
 }
 
-template <const ContinueRow& R>
-void PressToContinue<R>::on_first_frame() {
+template <ClassName N>
+void PressToContinue<N>::on_first_frame() {
   if constexpr (R.label) {
     if (!text) text = object().template get<Label>();
     if (Label* l = text.get()) l->set_enabled(false);
@@ -144,14 +144,14 @@ void PressToContinue<R>::on_first_frame() {
     listen();
 }
 
-template <const ContinueRow& R>
-Routine PressToContinue<R>::Listen() {
+template <ClassName N>
+Routine PressToContinue<N>::Listen() {
   co_await seconds(R.listen_delay);
   listen();
 }
 
-template <const ContinueRow& R>
-void PressToContinue<R>::listen() {
+template <ClassName N>
+void PressToContinue<N>::listen() {
   loading_screen_service_of(game()).on_waiting(*this, [this] {
     if constexpr (R.label) {
       if (Label* l = text.get()) l->set_enabled(true);
@@ -160,46 +160,42 @@ void PressToContinue<R>::listen() {
   });
 }
 
-template <const ContinueRow& R>
-void PressToContinue<R>::on_frame() requires(R.activation != Activation::Action) {
+template <ClassName N>
+void PressToContinue<N>::continue_when_ready() {
   if (!sceneIsReady) return;
-  if constexpr (R.activation == Activation::AnyKeyDown) {
+  if constexpr (R.waits_for_key) {
     if (!game().input().any_key_down()) return;
   }
   activate();
 }
 
-template <const ContinueRow& R>
-void PressToContinue<R>::startgame() {
+template <ClassName N>
+void PressToContinue<N>::startgame() {
   if (sceneIsReady) activate();
 }
 
-template <const ContinueRow& R>
-void PressToContinue<R>::activate() {
+template <ClassName N>
+void PressToContinue<N>::activate() {
   // The level replaces this scene at the end of the frame; until then it is no longer waiting.
   LoadingScreenService& service = loading_screen_service_of(game());
   if (service.waiting()) service.activate();
 }
 
-SG_FAMILY_COMPONENT(PressAnyKeyToContinue, PressToContinue, PressAnyKeyToContinue_row);
-SG_FAMILY_COMPONENT(PressAnyKeyToContinue1, PressToContinue, PressAnyKeyToContinue1_row);
-SG_FAMILY_COMPONENT(PressFunctionToContinue, PressToContinue, PressFunctionToContinue_row);
-SG_FAMILY_COMPONENT(ContinueTime, PressToContinue, ContinueTime_row);
+SG_FAMILY(PressToContinue, kContinues);
 
 // ----- Progress bars
 
-template <const ProgressBarRow& R>
-void LoadProgressBar<R>::on_first_frame() {
+template <ClassName N>
+void LoadProgressBar<N>::on_first_frame() {
   if (!slider) slider = object().template get<Slider>();
 }
 
-template <const ProgressBarRow& R>
-void LoadProgressBar<R>::on_frame() {
+template <ClassName N>
+void LoadProgressBar<N>::on_frame() {
   if (Slider* s = slider.get())
     s->set_value(static_cast<float>(loading_screen_service_of(game()).progress()));
 }
 
-SG_FAMILY_COMPONENT(ProgressBar, LoadProgressBar, ProgressBar_row);
-SG_FAMILY_COMPONENT(ProgressBar1, LoadProgressBar, ProgressBar1_row);
+SG_FAMILY(LoadProgressBar, kProgressBars);
 
 }  // namespace sg

@@ -9,6 +9,7 @@
 
 #include "platform/base/handle.hpp"
 #include "platform/base/name.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
@@ -92,21 +93,29 @@ class LoadSceneTrigger : public Component {
 
 // ----- Press to continue
 
-/// How a prompt activates the held level once it is ready.
-enum class Activation : uint8_t {
-  AnyKeyDown,  ///< in a frame in which any key or touch goes down
-  Action,      ///< by its action `startgame`
-  AtOnce,      ///< in the first frame it is ready
-};
-
+/// What tells the press-to-continue prompts apart: one row per class. A prompt activates the held
+/// level once it is ready: when nothing else is asked, in the first frame it is ready.
 struct ContinueRow {
-  bool label;  ///< has a label, hidden until the level is ready
-  Activation activation;
-  float listen_delay;  ///< seconds of game time before it starts listening
+  const char* name;
+  bool label;             ///< has a label, hidden until the level is ready
+  bool waits_for_key;     ///< only in a frame in which any key or touch goes down
+  bool waits_for_action;  ///< only by its action `startgame`
+  float listen_delay;     ///< seconds of game time before it starts listening
 };
 
-template <const ContinueRow& R>
+// clang-format off
+inline constexpr ContinueRow kContinues[] = {
+  {.name = "PressAnyKeyToContinue",   .label = true,  .waits_for_key = true,  .waits_for_action = false, .listen_delay = 0},
+  {.name = "PressAnyKeyToContinue1",  .label = false, .waits_for_key = false, .waits_for_action = false, .listen_delay = 0},
+  {.name = "PressFunctionToContinue", .label = true,  .waits_for_key = false, .waits_for_action = true,  .listen_delay = 0},
+  {.name = "ContinueTime",            .label = false, .waits_for_key = false, .waits_for_action = false, .listen_delay = 0.5f},
+};
+// clang-format on
+
+template <ClassName N>
 class PressToContinue : public Component {
+  static constexpr const ContinueRow& R = row_named(kContinues, N.view());
+
  public:
   SG_FIELDS_BEGIN(PressToContinue);
   SG_FIELD_IF(R.label, Handle<Label>, text);  ///< unset: the label on its own object
@@ -115,34 +124,37 @@ class PressToContinue : public Component {
 
   static void describe(ClassBuilder<PressToContinue>& c);
   void on_first_frame();
-  void on_frame() requires(R.activation != Activation::Action);
+  /// Activates the level once it is ready (in a frame with a key down, for the rows that wait for one).
+  void on_frame() requires(!R.waits_for_action) { continue_when_ready(); }
   /// Activates the loaded level when it is ready; does nothing before.
   void startgame();
 
  private:
   Routine Listen();
   void listen();
+  void continue_when_ready();
   void activate();
 };
 
-inline constexpr ContinueRow PressAnyKeyToContinue_row{true, Activation::AnyKeyDown, 0};
-inline constexpr ContinueRow PressAnyKeyToContinue1_row{false, Activation::AtOnce, 0};
-inline constexpr ContinueRow PressFunctionToContinue_row{true, Activation::Action, 0};
-inline constexpr ContinueRow ContinueTime_row{false, Activation::AtOnce, 0.5f};
-using PressAnyKeyToContinue = PressToContinue<PressAnyKeyToContinue_row>;
-using PressAnyKeyToContinue1 = PressToContinue<PressAnyKeyToContinue1_row>;
-using PressFunctionToContinue = PressToContinue<PressFunctionToContinue_row>;
-using ContinueTime = PressToContinue<ContinueTime_row>;
-
 // ----- Progress bars
 
+/// The progress bars: one row per class (the two are alike).
 struct ProgressBarRow {
-  int unused;  // the two classes are alike
+  const char* name;
 };
 
+// clang-format off
+inline constexpr ProgressBarRow kProgressBars[] = {
+  {.name = "ProgressBar"},
+  {.name = "ProgressBar1"},
+};
+// clang-format on
+
 /// Shows the loading service's progress, in whole percent, on a slider (its range is 0 to 100).
-template <const ProgressBarRow& R>
+template <ClassName N>
 class LoadProgressBar : public Component {
+  static constexpr const ProgressBarRow& R = row_named(kProgressBars, N.view());
+
  public:
   SG_FIELDS_BEGIN(LoadProgressBar);
   SG_FIELD(Handle<Slider>, slider);  ///< unset: the slider on its own object
@@ -151,10 +163,5 @@ class LoadProgressBar : public Component {
   void on_first_frame();
   void on_frame();
 };
-
-inline constexpr ProgressBarRow ProgressBar_row{0};
-inline constexpr ProgressBarRow ProgressBar1_row{1};
-using ProgressBar = LoadProgressBar<ProgressBar_row>;
-using ProgressBar1 = LoadProgressBar<ProgressBar1_row>;
 
 }  // namespace sg

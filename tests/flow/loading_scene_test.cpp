@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/each_member.hpp"
 #include "flow/flow_game.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/physics/physics.hpp"
@@ -16,28 +17,40 @@ namespace {
 
 using testkit::FlowGame;
 
-/// A loading scene holding `prompt` (with its label when it has one) and a progress bar.
+/// A loading scene holding `prompt` (with its label when it has one) and a progress bar of each
+/// class, each on an object named after its class.
 std::string loading_scene(const std::string& prompt, bool label) {
   std::string prompt_parts = label ? R"({"class": "Label", "fields": {"text": "Tap to continue"}}, )" : "";
-  return R"({"objects": [{"name": "Prompt", "components": [)" + prompt_parts + R"({"class": ")" + prompt +
-         R"("}]}, {"name": "Bar", "components": [{"class": "Slider", "fields": {"max_value": 100}},
-                                                  {"class": "ProgressBar"}]}]})";
+  std::string text = R"({"objects": [{"name": "Prompt", "components": [)" + prompt_parts + R"({"class": ")" +
+                     prompt + R"("}]})";
+  for (const ProgressBarRow& bar : kProgressBars)
+    text += std::string(R"(, {"name": ")") + bar.name + R"(", "components": [
+              {"class": "Slider", "fields": {"max_value": 100}}, {"class": ")" +
+            bar.name + R"("}]})";
+  return text + "]}";
 }
 
 TEST(PressToContinue, EachPromptActivatesTheHeldLevelItsOwnWay) {
   enum How { Key, Action, AtOnce };
   struct Case {
-    const char* prompt;
+    const char* name;
     bool label;
     How how;
     int min_frames;  // from the loading scene's first frame to the level, at the least
   };
-  for (const Case& c :
-       {Case{"PressAnyKeyToContinue", true, Key, 0}, Case{"PressFunctionToContinue", true, Action, 0},
-        Case{"PressAnyKeyToContinue1", false, AtOnce, 0}, Case{"ContinueTime", false, AtOnce, 30}}) {
-    SCOPED_TRACE(c.prompt);
+  const Case cases[] = {
+      {"PressAnyKeyToContinue", true, Key, 0},
+      {"PressFunctionToContinue", true, Action, 0},
+      {"PressAnyKeyToContinue1", false, AtOnce, 0},
+      {"ContinueTime", false, AtOnce, 30},
+  };
+  for (const ContinueRow& row : kContinues) {
+    SCOPED_TRACE(row.name);
+    const Case* found = testkit::case_named(cases, row.name);
+    ASSERT_NE(found, nullptr) << "no case";
+    const Case& c = *found;
     FlowGame f("continue");
-    f.scene("Load1", loading_scene(c.prompt, c.label));
+    f.scene("Load1", loading_scene(c.name, c.label));
     LoadingScreenService& service = loading_screen_service_of(*f.g);
     ASSERT_TRUE(service.load("L_1", true, "Load1"));
     f.steps(1);
@@ -45,22 +58,30 @@ TEST(PressToContinue, EachPromptActivatesTheHeldLevelItsOwnWay) {
     f.steps(1);                             // its first frame
     Component* prompt = f.g->find("Prompt")->components().back().get();
     const Label* label = f.g->find("Prompt")->get<Label>();
-    const Slider* bar = f.g->find("Bar")->get<Slider>();
+    std::vector<const Slider*> bars;
+    for (const ProgressBarRow& bar : kProgressBars) bars.push_back(f.g->find(bar.name)->get<Slider>());
     if (label) {
       EXPECT_FALSE(label->enabled());
     }
 
     // Before the level is ready a key or the action does nothing.
     ASSERT_FALSE(service.waiting());
-    std::vector<float> shown{bar->value};
+    std::vector<std::vector<float>> shown(bars.size());
+    auto note_bars = [&] {
+      for (size_t i = 0; i < bars.size(); ++i) shown[i].push_back(bars[i]->value);
+    };
+    note_bars();
     if (c.how == Key) f.tap("Space");
     if (c.how == Action) prompt->class_info().action(Name("startgame"))->invoke(*prompt, {});
     EXPECT_EQ(f.g->scene_name(), "Load1");
     int frames = 1;
     while (f.g->scene_name() == "Load1" && !service.waiting() && frames < 600)
-      f.steps(1), ++frames, shown.push_back(bar->value);
-    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_LT(shown.front(), 100);
+      f.steps(1), ++frames, note_bars();
+    for (size_t i = 0; i < bars.size(); ++i) {
+      SCOPED_TRACE(kProgressBars[i].name);
+      EXPECT_TRUE(std::is_sorted(shown[i].begin(), shown[i].end()));
+      EXPECT_LT(shown[i].front(), 100);
+    }
 
     if (c.how == AtOnce) {
       int more = f.steps_until_scene("L_1");
@@ -70,7 +91,7 @@ TEST(PressToContinue, EachPromptActivatesTheHeldLevelItsOwnWay) {
     }
     f.steps(5);  // ready, the prompt shown, and waiting for the player
     EXPECT_EQ(f.g->scene_name(), "Load1");
-    EXPECT_EQ(bar->value, 100);
+    for (const Slider* bar : bars) EXPECT_EQ(bar->value, 100);
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->enabled());
     if (c.how == Key) f.tap("Space");
