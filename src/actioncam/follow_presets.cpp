@@ -11,20 +11,18 @@ constexpr float kFollowAction = 10;
 constexpr float kUnseenBack = 5;
 /// How far behind the bullet a bolt preset starts, in ZoomMulti.
 constexpr float kBoltBack = 2;
-/// The bolt presets' FOV target at launch, degrees.
-constexpr float kBoltFov = 20;
 /// The short form's action at the hit, seconds.
 constexpr float kShortHitAction = 1;
 }  // namespace
 
-template <const FollowRow& R>
-Vec3 FollowPreset<R>::side_of(const ActionBullet& bullet) const {
+template <ClassName N>
+Vec3 FollowPreset<N>::side_of(const ActionBullet& bullet) const {
   const Transform& b = bullet.transform();
   return b.position() + b.right() * ZoomMulti - b.forward() * ZoomMulti;
 }
 
-template <const FollowRow& R>
-void FollowPreset<R>::Shoot(SceneObject& bullet) {
+template <ClassName N>
+void FollowPreset<N>::Shoot(SceneObject& bullet) {
   note("Shoot");
   ActionCamera* c = camera();
   if (!c) return;
@@ -32,18 +30,18 @@ void FollowPreset<R>::Shoot(SceneObject& bullet) {
     c->followObject = c->lookAtObject = Handle<SceneObject>();
     c->inAction = false;
     c->follow = false;
-    c->SetFovTarget(kBoltFov);
+    c->SetFovTarget(R.launch_fov);
   } else {
     detected = false;
-    c->SetFovTarget(R.F0);
+    c->SetFovTarget(R.launch_fov);
     c->inAction = false;
     c->lookAtObject = Handle<SceneObject>(&bullet);
     c->PlaceCamera(bullet.transform().position(), false);
   }
 }
 
-template <const FollowRow& R>
-void FollowPreset<R>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void FollowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("FirstDetected");
   ActionCamera* c = camera();
   if (!c) return;
@@ -52,41 +50,41 @@ void FollowPreset<R>::FirstDetected(ActionBullet& bullet, BulletHitter& target, 
       const Transform& b = bullet.transform();
       c->follow = true;
       c->PlaceCamera(b.position() + b.right() * ZoomMulti - b.forward() * (kBoltBack * ZoomMulti), false);
-      c->SlowMotion(R.first.s, R.first.d);
+      c->SlowMotion(R.first_slow.scale, R.first_slow.seconds);
     } else {
       c->lookAtObject = Handle<SceneObject>(&bullet.object());
       c->follow = true;
       c->StartAction(kFollowAction);
-      c->SlowMotionNow(R.first.s, R.first.d);
-      c->distanceMultiplier = R.L1;
+      c->SlowMotionNow(R.first_slow.scale, R.first_slow.seconds);
+      c->distanceMultiplier = R.first_distance;
       c->PlaceCamera(side_of(bullet), c->detected);
-      c->cameraOffset = R.O1;
+      c->cameraOffset = R.first_offset;
       detected = true;
     }
   }
   ActionPreset::FirstDetected(bullet, target, point);
 }
 
-template <const FollowRow& R>
-void FollowPreset<R>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void FollowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetDetected");
   ActionCamera* c = camera();
   if (!c) return;
   if constexpr (R.kind != FollowKind::Bolt) {
     if (!c->hitTarget) {
       c->follow = true;
-      c->StartAction(R.A2);
-      c->SlowMotion(R.detect.s, R.detect.d);
-      c->distanceMultiplier = R.L2;
+      c->StartAction(R.detect_action_seconds);
+      c->SlowMotion(R.detect_slow.scale, R.detect_slow.seconds);
+      c->distanceMultiplier = R.detect_distance;
       c->PlaceCamera(side_of(bullet), c->detected);
-      c->cameraOffset = R.O2;
+      c->cameraOffset = R.detect_offset;
     }
   }
   ActionPreset::TargetDetected(bullet, target, point);
 }
 
-template <const FollowRow& R>
-void FollowPreset<R>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void FollowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetHited");
   ActionCamera* c = camera();
   if (!c) return;
@@ -101,34 +99,25 @@ void FollowPreset<R>::TargetHited(ActionBullet& bullet, BulletHitter& target, Ve
     c->follow = false;
     c->lookAtObject = Handle<SceneObject>();
   } else if (detected) {
-    c->StartAction(R.A3);
+    c->StartAction(R.seen_hit_action_seconds);
     c->lookAtObject = Handle<SceneObject>();
-    c->SlowMotionNow(R.seen.s, R.seen.d);
+    c->SlowMotionNow(R.seen_hit_slow.scale, R.seen_hit_slow.seconds);
     c->follow = false;
     c->PlaceCamera(c->transform().position(), c->detected);  // stops where it is
     c->SetFovTarget(c->startFov);
   } else {
     // Not seen coming: cut to a spot back along the path, facing the impact.
-    c->SetFovTarget(R.F4);
-    c->StartAction(R.A4);
+    c->SetFovTarget(R.unseen_hit_fov);
+    c->StartAction(R.unseen_hit_action_seconds);
     c->lookAtObject = Handle<SceneObject>();
-    c->SlowMotionNow(R.unseen.s, R.unseen.d);
-    c->follow = R.W4;
+    c->SlowMotionNow(R.unseen_hit_slow.scale, R.unseen_hit_slow.seconds);
+    c->follow = R.unseen_hit_follows;
     c->PlaceCamera(point - bullet.transform().forward() * (kUnseenBack * ZoomMulti), false);
     c->lookAtPoint = point;
   }
   ActionPreset::TargetHited(bullet, target, point);
 }
 
-// One line per class: its name and its row.
-SG_FAMILY_COMPONENT(AP_Bolt1, FollowPreset, AP_Bolt1_row);
-SG_FAMILY_COMPONENT(AP_Slowmotion1, FollowPreset, AP_Slowmotion1_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_10, FollowPreset, AP_BulletFollowPreset_10_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_15, FollowPreset, AP_BulletFollowPreset_15_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_16, FollowPreset, AP_BulletFollowPreset_16_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_17, FollowPreset, AP_BulletFollowPreset_17_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_6, FollowPreset, AP_BulletFollowPreset_6_row);
-SG_FAMILY_COMPONENT(AP_BulletFollowPreset_8, FollowPreset, AP_BulletFollowPreset_8_row);
-SG_FAMILY_COMPONENT(AP_Bolt2, FollowPreset, AP_Bolt2_row);
+SG_FAMILY(FollowPreset, kFollowPresets);
 
 }  // namespace sg

@@ -10,55 +10,55 @@ namespace {
 constexpr float kHitAction = 1;
 }  // namespace
 
-template <const HitSlowRow& R>
-void HitSlowPreset<R>::Shoot(SceneObject& bullet) {
+template <ClassName N>
+void HitSlowPreset<N>::Shoot(SceneObject& bullet) {
   note("Shoot");
   ActionCamera* c = camera();
   if (!c) return;
-  c->SetFovTarget(R.F0);
+  c->SetFovTarget(R.launch_fov);
   c->PlaceCamera(bullet.transform().position(), false);
 }
 
-template <const HitSlowRow& R>
-void HitSlowPreset<R>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void HitSlowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("FirstDetected");
   ActionCamera* c = camera();
   if (!c) return;
-  if (!c->inAction) c->SlowMotion(R.first.s, R.first.d);
+  if (!c->inAction) c->SlowMotion(R.first_slow.scale, R.first_slow.seconds);
   ActionPreset::FirstDetected(bullet, target, point);
 }
 
-template <const HitSlowRow& R>
-void HitSlowPreset<R>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void HitSlowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetDetected");
   ActionCamera* c = camera();
   if (!c) return;
   if constexpr (R.group == HitSlowGroup::ImpactPoint) {
     c->lookAtPoint = point;
     c->follow = false;
-    c->SlowMotionNow(R.detect.s, R.detect.d);
+    c->SlowMotionNow(R.detect_slow.scale, R.detect_slow.seconds);
     c->PlaceCameraBehindPoint(point, false);
-    c->StartAction(R.A2);
-    c->SetFovTarget(R.F2);
+    c->StartAction(R.detect_action_seconds);
+    c->SetFovTarget(R.detect_fov);
   } else {
     c->lookAtObject = Handle<SceneObject>(&target.object());
     c->follow = false;
-    c->SlowMotion(R.detect.s, R.detect.d);
+    c->SlowMotion(R.detect_slow.scale, R.detect_slow.seconds);
     c->PlaceCameraBehindPoint(target.transform().position(), false);
-    c->StartAction(R.A2);
+    c->StartAction(R.detect_action_seconds);
   }
   ActionPreset::TargetDetected(bullet, target, point);
 }
 
-template <const HitSlowRow& R>
-void HitSlowPreset<R>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+template <ClassName N>
+void HitSlowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetHited");
   ActionCamera* c = camera();
   if (!c) return;
   if constexpr (R.group == HitSlowGroup::ImpactPoint) {
     if (!c->detected) c->PlaceCameraBehindPoint(point, false);
     c->StartAction(kHitAction);
-    c->SlowMotionNow(R.hit.s, R.hit.d);
+    c->SlowMotionNow(R.hit_slow.scale, R.hit_slow.seconds);
   } else {
     if (!c->detected) c->PlaceCameraBehindPoint(target.transform().position(), false);
     c->SetFovTarget(c->startFov);
@@ -69,13 +69,6 @@ void HitSlowPreset<R>::TargetHited(ActionBullet& bullet, BulletHitter& target, V
   ActionPreset::TargetHited(bullet, target, point);
 }
 
-// One line per class: its name and its row.
-SG_FAMILY_COMPONENT(AP_HitSlowPreset_11, HitSlowPreset, AP_HitSlowPreset_11_row);
-SG_FAMILY_COMPONENT(AP_HitSlowPreset1, HitSlowPreset, AP_HitSlowPreset1_row);
-SG_FAMILY_COMPONENT(AP_SlowHitPreset_7, HitSlowPreset, AP_SlowHitPreset_7_row);
-SG_FAMILY_COMPONENT(AP_HitSlowPreset_12, HitSlowPreset, AP_HitSlowPreset_12_row);
-SG_FAMILY_COMPONENT(AP_HitSlowPreset_13, HitSlowPreset, AP_HitSlowPreset_13_row);
-SG_FAMILY_COMPONENT(AP_HitSlowPreset_14, HitSlowPreset, AP_HitSlowPreset_14_row);
-SG_FAMILY_COMPONENT(AP_FastHit_9, HitSlowPreset, AP_FastHit_9_row);
+SG_FAMILY(HitSlowPreset, kHitSlowPresets);
 
 }  // namespace sg

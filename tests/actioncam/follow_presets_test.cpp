@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 #include "actioncam/hit_reactions.hpp"
+#include "actioncam/hit_slow_presets.hpp"
 #include "support/bullet_time_stage.hpp"
 
 namespace sg {
@@ -10,6 +14,43 @@ namespace {
 
 using testing::BulletTimeStage;
 using Hit_Normal = HitReaction<"Hit_Normal">;
+using AP_Bolt1 = FollowPreset<"AP_Bolt1">;
+using AP_Bolt2 = FollowPreset<"AP_Bolt2">;
+using AP_BulletFollowPreset_10 = FollowPreset<"AP_BulletFollowPreset_10">;
+using AP_BulletFollowPreset_15 = FollowPreset<"AP_BulletFollowPreset_15">;
+using AP_BulletFollowPreset_6 = FollowPreset<"AP_BulletFollowPreset_6">;
+using AP_Slowmotion1 = FollowPreset<"AP_Slowmotion1">;
+
+/// A preset of the row named `N` takes a shot: it is picked, runs Shoot and sets its launch FOV.
+template <template <ClassName> class Family, ClassName N, class Row>
+void shoot_with(const Row& row) {
+  SCOPED_TRACE(row.name);
+  ASSERT_NE(Registry::find(row.name), nullptr);
+  BulletTimeStage s;
+  s.preset<Family<N>>();
+  s.frames(1);
+  s.cam->fovTarget = 1;
+  s.fire();
+  EXPECT_EQ(s.hooks(), (std::vector<std::string>{std::string("picked ") + row.name, "Shoot"}));
+  EXPECT_FLOAT_EQ(s.cam->fovTarget, row.launch_fov);
+}
+
+template <template <ClassName> class Family, const auto& Table>
+void shoot_with_every_row() {
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (shoot_with<Family, ClassName(Table[I].name)>(Table[I]), ...);
+  }
+  (std::make_index_sequence<std::size(Table)>{});
+}
+
+TEST(FollowPresets, EveryRowOfBothPresetFamiliesSetsItsLaunchFov) {
+  shoot_with_every_row<FollowPreset, kFollowPresets>();
+  shoot_with_every_row<HitSlowPreset, kHitSlowPresets>();
+  for (const FollowRow& row : kFollowPresets) {  // only the presets that follow keep `detected`
+    EXPECT_EQ(Registry::find(row.name)->field("detected") != nullptr, row.kind != FollowKind::Bolt)
+        << row.name;
+  }
+}
 
 TEST(FollowPresets, PointBlankShotRunsOnlyShoot) {
   BulletTimeStage s;

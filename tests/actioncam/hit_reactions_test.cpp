@@ -22,6 +22,8 @@ using Hit_DcDistanceTime = HitReaction<"Hit_DcDistanceTime">;
 using Hit_DsabObj = HitReaction<"Hit_DsabObj">;
 using Hit_Normal = HitReaction<"Hit_Normal">;
 using Hit_Normal1 = HitReaction<"Hit_Normal1">;
+using AP_FastHit_9 = HitSlowPreset<"AP_FastHit_9">;
+using AP_HitSlowPreset_11 = HitSlowPreset<"AP_HitSlowPreset_11">;
 
 /// Answers the tracked bullet's default damage message.
 struct DamageProbe : Component {
