@@ -45,12 +45,6 @@ ActionCamera* action_camera_of(Game& game) {
   return live.empty() ? nullptr : live.back();
 }
 
-bool action_has_view(Game& game) {
-  for (const ActionCamera* c : game.shared<ActionCameras>().live)
-    if (c->tookOver) return true;
-  return false;
-}
-
 Camera* ActionCamera::view() const { return camera_.get(); }
 
 void ActionCamera::describe(ClassBuilder<ActionCamera>& c) {
@@ -77,6 +71,7 @@ void ActionCamera::on_enabled() {
     game().add_system(&cams);
   }
   cams.live.push_back(this);
+  tell_view();
 }
 
 void ActionCamera::on_disabled() {
@@ -178,6 +173,7 @@ void ActionCamera::Skip() {
 void ActionCamera::take_over() {
   if (!tookOver) {
     tookOver = true;
+    tell_view();
     remembered_.clear();
     for (Camera* c : game().find_all_components<Camera>())
       if (c != camera_.get()) remembered_.push_back({Handle<Component>(c), c->enabled()});
@@ -193,11 +189,24 @@ void ActionCamera::take_over() {
 
 void ActionCamera::give_back() {
   tookOver = false;
+  tell_view();
   if (Camera* c = camera_.get()) c->set_enabled(false);
   if (AudioListener* l = listener_.get()) l->set_enabled(false);
   for (auto& r : remembered_)
     if (Component* c = r.c.get()) c->set_enabled(r.enabled);
   remembered_.clear();
+}
+
+void ActionCamera::tell_view() {
+  const auto& live = game().shared<ActionCameras>().live;
+  const bool has = tookOver && std::find(live.begin(), live.end(), this) != live.end();
+  if (has == view_told_) return;
+  view_told_ = has;
+  TouchInput& touch = touch_input_of(game());
+  if (has)
+    touch.view_taken(this);
+  else
+    touch.view_handed_back(this);
 }
 
 void ActionCamera::set_time_scale(float s) {

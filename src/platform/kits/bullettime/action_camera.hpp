@@ -111,6 +111,9 @@ class ActionCamera : public Component {
  private:
   void take_over();
   void give_back();
+  /// Tells the touch layer when this camera starts or stops having the view while it is live, so
+  /// the on-screen controls are hidden over a staged shot (`TouchInput::controls_hidden`).
+  void tell_view();
   void set_time_scale(float s);
   Vec3 clear_of_walls(Vec3 from, Vec3 to) const;
 
@@ -121,13 +124,10 @@ class ActionCamera : public Component {
     bool enabled;
   };
   std::vector<Remembered> remembered_;
+  bool view_told_ = false;  // the touch layer was told this camera has the view
 };
 
 /// The scene's action camera, or null (the enabled one that came last).
 ActionCamera* action_camera_of(Game& game);
-/// Whether an action camera has taken the view (a staged shot is on screen): what is drawn over the
-/// player's own view (the on-screen controls) is not drawn then, and takes no press
-/// (`TouchInput::controls_hidden`).
-bool action_has_view(Game& game);
 
 }  // namespace sg

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/ui.hpp"
@@ -137,7 +136,12 @@ bool TouchInput::control_down(std::string_view name) {
 
 void TouchInput::claim_press() { claimed_at_ = game_.time().real_time; }
 bool TouchInput::press_claimed() const { return claimed_at_ == game_.time().real_time; }
-bool TouchInput::controls_hidden() const { return action_has_view(game_); }
+
+void TouchInput::view_taken(const void* holder) {
+  if (std::find(view_holders_.begin(), view_holders_.end(), holder) == view_holders_.end())
+    view_holders_.push_back(holder);
+}
+void TouchInput::view_handed_back(const void* holder) { std::erase(view_holders_, holder); }
 
 TouchInput& touch_input_of(Game& game) {
   if (TouchInput* t = game.service<TouchInput>()) return *t;

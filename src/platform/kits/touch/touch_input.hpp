@@ -63,11 +63,16 @@ class TouchInput {
   /// Whether this frame's press was taken.
   bool press_claimed() const;
 
-  /// Whether the on-screen controls are hidden: an action camera has the view (a staged shot is on
-  /// screen). Hidden controls are not drawn and take no press: no control reads as held or pressed,
-  /// no pointer button as held, nothing drags the view, and a press that begins meanwhile belongs
-  /// to none of them until it ends. A press held from before acts again once the view comes back.
-  bool controls_hidden() const;
+  /// Something shown instead of the player's own view (an action camera staging a shot) takes the
+  /// view or hands it back. `holder` is whoever tells it; each is counted once, and the controls
+  /// stay hidden while any holds the view.
+  void view_taken(const void* holder);
+  void view_handed_back(const void* holder);
+  /// Whether the on-screen controls are hidden: the view is taken (a staged shot is on screen).
+  /// Hidden controls are not drawn and take no press: no control reads as held or pressed, no
+  /// pointer button as held, nothing drags the view, and a press that begins meanwhile belongs to
+  /// none of them until it ends. A press held from before acts again once the view comes back.
+  bool controls_hidden() const { return !view_holders_.empty(); }
 
  private:
   static constexpr int kButtons = 3;
@@ -92,6 +97,7 @@ class TouchInput {
   bool pointer_on_control_ = false;             // the held pointer press started on a control
   bool pointer_on_ui_ = false;                  // ... or on the UI, or while the controls were hidden
   std::vector<Finger> fingers_, fingers_next_;  // this frame's fingers; the list the next is built in
+  std::vector<const void*> view_holders_;       // who has taken the view (only compared, never read)
   Vec2 drag_;
 };
 
