@@ -13,6 +13,8 @@
 
 #include "enemies/damage.hpp"
 #include "enemies/enemy.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace {

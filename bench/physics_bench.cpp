@@ -9,6 +9,7 @@
 
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics_world.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

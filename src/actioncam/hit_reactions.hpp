@@ -11,6 +11,7 @@
 #include "platform/classes/family.hpp"
 #include "platform/kits/bullettime/bullet_hitter.hpp"
 #include "platform/kits/bullettime/kind_ref.hpp"
+#include "platform/physics/colliders.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/presentation/render.hpp"
 

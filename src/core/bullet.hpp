@@ -19,6 +19,7 @@
 #include "platform/physics/bullet_events.hpp"
 #include "platform/physics/layer_mask.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/moment_run.hpp"
 

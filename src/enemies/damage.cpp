@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "platform/kits/pool/object_pool.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/base/listeners.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
+#include "platform/physics/contacts.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/presentation/audio.hpp"

@@ -5,6 +5,7 @@
 
 #include "platform/base/math.hpp"
 #include "platform/kits/pool/object_pool.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
 

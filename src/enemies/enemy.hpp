@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics/physics.hpp"
+#include "platform/physics/character_controller.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/runtime/component.hpp"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/kits/loading/loading_screen_service.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

@@ -13,7 +13,7 @@
 
 #include "platform/base/listeners.hpp"
 #include "platform/classes/needs.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/runtime/component.hpp"

@@ -9,7 +9,7 @@
 
 #include "platform/base/listeners.hpp"
 #include "platform/base/name.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/runtime/component.hpp"
 #include "targets/complaints.hpp"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

@@ -9,7 +9,7 @@
 #include "flow/each_member.hpp"
 #include "flow/flow_game.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

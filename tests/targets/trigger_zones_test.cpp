@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/base/listeners.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/queries.hpp"
 
 namespace sg {
 

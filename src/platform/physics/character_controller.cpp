@@ -1,5 +1,7 @@
 // The character controller: an upright capsule moved by sweeps through the world (lift by the step
 // height, slide along what blocks the way, settle back down onto the ground).
+#include "platform/physics/character_controller.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>

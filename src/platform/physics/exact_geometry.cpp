@@ -1,9 +1,10 @@
 // A collider's place and world bounds, from the exact geometry of its shape.
+#include "platform/physics/exact_geometry.hpp"
+
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/exact_geometry.hpp"
-#include "platform/physics/physics.hpp"
+#include "platform/physics/colliders.hpp"
 
 namespace sg {
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/character_controller.hpp"
 #include "platform/physics/physics_world.hpp"
 
 namespace sg::exact {

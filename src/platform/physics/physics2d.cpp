@@ -1,10 +1,11 @@
 // The 2D point query for screen sprites: box and circle shapes in screen pixels.
+#include "platform/physics/physics2d.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/physics/physics.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

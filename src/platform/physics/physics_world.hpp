@@ -4,6 +4,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
 
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 
 namespace sg {
 
@@ -18,6 +20,11 @@ inline btVector3 to_bt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline Vec3 from_bt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion to_bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat from_bt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+/// How a log line names a physics component: its class and its object's path.
+inline std::string where(const Component& c, const char* cls) {
+  return fmt::format("{} on \"{}\"", cls, c.object().path());
+}
 
 /// What a Bullet object's user index says its user pointer is.
 enum ObjectOwner : int { kOwnerCollider = 1, kOwnerBody = 2 };

@@ -1,4 +1,6 @@
 // Ray and overlap queries: Bullet's broad phase finds the candidates, the exact geometry decides.
+#include "platform/physics/queries.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -318,6 +320,17 @@ std::vector<Collider*> Physics::overlap_sphere(Vec3 center, float radius, const 
       for (Collider* c2 : b->colliders_) test(*c2, o);
   }
   return out;
+}
+
+Value FieldCodec<RaycastHit>::encode(const RaycastHit& h) {
+  auto object_of = [](const Component* c) {
+    return c ? Value::map({{"ref", Value::of(c->object().path())}}) : Value::null();
+  };
+  return Value::map({{"point", FieldCodec<Vec3>::encode(h.point)},
+                     {"normal", FieldCodec<Vec3>::encode(h.normal)},
+                     {"distance", Value::of(h.distance)},
+                     {"collider", object_of(h.collider)},
+                     {"rigidbody", object_of(h.rigidbody)}});
 }
 
 }  // namespace sg

@@ -1,4 +1,6 @@
 // The character controller on flat ground, against a wall, off a ledge, up a step, and at speed.
+#include "platform/physics/character_controller.hpp"
+
 #include <gtest/gtest.h>
 
 #include "platform/physics/physics.hpp"

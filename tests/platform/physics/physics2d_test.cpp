@@ -1,7 +1,8 @@
 // The 2D point query: which screen collider lies at a point, topmost first.
+#include "platform/physics/physics2d.hpp"
+
 #include <gtest/gtest.h>
 
-#include "platform/physics/physics.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

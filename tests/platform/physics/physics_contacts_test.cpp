@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/physics/physics.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

@@ -11,6 +11,9 @@
 #include <limits>
 #include <random>
 
+#include "platform/physics/character_controller.hpp"
+#include "platform/physics/physics2d.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

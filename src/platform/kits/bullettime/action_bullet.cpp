@@ -6,6 +6,7 @@
 #include "platform/kits/bullettime/bullet_hitter.hpp"
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/physics/bullet_events.hpp"
+#include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {

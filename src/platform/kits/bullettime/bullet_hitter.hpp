@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/physics/physics.hpp"
+#include "platform/physics/queries.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/runtime/component.hpp"
 
