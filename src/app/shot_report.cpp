@@ -8,6 +8,7 @@
 
 #include "core/bullet.hpp"
 #include "core/gun_2.hpp"
+#include "platform/base/math.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -56,7 +57,7 @@ ShotReport::ShotReport(Game& game, std::ostream& out) : game_(game), out_(out) {
     char buf[160];
     // The view's heading: yaw toward +x and pitch upward, degrees (no "-0.00").
     auto degrees = [](double radians) {
-      double d = radians * 57.29577951308232;
+      double d = radians * kRad2DegOf<double>;
       return std::fabs(d) < 0.005 ? 0.0 : d;
     };
     std::snprintf(buf, sizeof buf, ": shot %d toward (%.3f, %.3f, %.3f), view yaw %.2f pitch %.2f", shots_,

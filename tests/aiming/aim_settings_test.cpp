@@ -45,7 +45,7 @@ struct Rig {
   }
   float yaw() const {
     Vec3 f = view.transform().forward();
-    return std::atan2(f.x, f.z) * 57.29578f;
+    return std::atan2(f.x, f.z) * kRad2Deg;
   }
 };
 

@@ -34,7 +34,7 @@ struct Phone {
   /// Yaw of the view's forward axis, degrees (positive toward +x).
   float yaw() const {
     Vec3 f = view.transform().forward();
-    return std::atan2(f.x, f.z) * 57.29578f;
+    return std::atan2(f.x, f.z) * kRad2Deg;
   }
 };
 

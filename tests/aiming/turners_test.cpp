@@ -37,7 +37,7 @@ struct Stage {
   /// Yaw of the mover's forward axis from the world forward, degrees (positive toward +x).
   float yaw() const {
     Vec3 f = mover->transform().forward();
-    return std::atan2(f.x, f.z) * 57.29578f;
+    return std::atan2(f.x, f.z) * kRad2Deg;
   }
 };
 

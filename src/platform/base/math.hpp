@@ -11,7 +11,10 @@
 namespace sg {
 
 inline constexpr float kDeg2Rad = std::numbers::pi_v<float> / 180.0f;
-inline constexpr float kRad2Deg = 180.0f / std::numbers::pi_v<float>;
+/// Degrees in a radian at the precision of T (kRad2Deg is the float one).
+template <class T>
+inline constexpr T kRad2DegOf = T(180) / std::numbers::pi_v<T>;
+inline constexpr float kRad2Deg = kRad2DegOf<float>;
 /// Tolerance below which a vector counts as zero length (units).
 inline constexpr float kEpsilon = 1e-6f;
 
