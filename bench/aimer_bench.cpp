@@ -21,6 +21,9 @@
 namespace sg {
 namespace {
 
+using Gyr_Aim = RateAimer<"Gyr_Aim">;
+using Vr_Off = AttitudeMap<"Vr_Off">;
+
 constexpr float kFrame = 1 / 60.0f;
 constexpr size_t kReadings = 1024;
 

@@ -10,16 +10,13 @@ namespace sg {
 
 namespace {
 /// The attitude if it is a reading (normalized); else logs once, naming the object, and fails.
-bool read_attitude(Component& c, Quat& out, bool& told) {
+bool read_attitude(Component& c, Quat& out) {
   Quat a = c.game().input().gyro().attitude;
   if (sound_attitude(a)) {
     out = a.normalized();
     return true;
   }
-  if (!told)
-    c.game().log().log("gyroscope aimer on '" + c.object().path() +
-                       "': an attitude that is not a reading was ignored: the view keeps its pose");
-  told = true;
+  c.warn_once("attitude", "an attitude that is not a reading was ignored: the view keeps its pose");
   return false;
 }
 }  // namespace
@@ -29,21 +26,21 @@ bool sound_attitude(Quat q) {
   return std::isfinite(n) && std::fabs(n - 1) < 0.2f;
 }
 
-template <const CalibratedAttitudeRow& R>
-void CalibratedAttitude<R>::on_created() {
+template <ClassName N>
+void CalibratedAttitude<N>::on_created() {
   game().input().gyro().enabled = true;
   assist_.attach(*this);
   start_routine(aim());
 }
 
-template <const CalibratedAttitudeRow& R>
-Routine CalibratedAttitude<R>::aim() {
+template <ClassName N>
+Routine CalibratedAttitude<N>::aim() {
   co_await next_frame();
   Quat a;
-  while (!read_attitude(*this, a, told_)) co_await next_frame();
+  while (!read_attitude(*this, a)) co_await next_frame();
   Rotation_Origin = a * Quat::euler(0, 0, 180);
   for (;;) {
-    if (read_attitude(*this, a, told_)) {
+    if (read_attitude(*this, a)) {
       if (assist_.calibration_due(*this)) {
         // Calibrated again on request: the phone's pose now is level and forward.
         Rotation_Origin = a * Quat::euler(0, 0, 180);
@@ -59,58 +56,49 @@ Routine CalibratedAttitude<R>::aim() {
   }
 }
 
-SG_FAMILY_COMPONENT(Gyro_8, CalibratedAttitude, Gyro_8_row);
-SG_FAMILY_COMPONENT(Main_Script, CalibratedAttitude, Main_Script_row);
+SG_FAMILY(CalibratedAttitude, kCalibratedAttitudes);
 
 // ---- the plain mappers
 
-template <const AttitudeMapRow& R>
-void AttitudeMap<R>::on_created() requires(R.parents == MapperParents::CamParents) {
-  // camGrandParent takes the object's place under its parent, camParent stands between the two.
+template <ClassName N>
+Transform* AttitudeMap<N>::make_parents() {
   Transform* former = transform().parent();
   Vec3 at = transform().position();
-  SceneObject& grand = game().create_object("camGrandParent", former ? &former->object() : nullptr);
-  grand.transform().set_position(at);
-  SceneObject& parent = game().create_object("camParent", &grand);
-  parent.transform().set_position(at);
-  transform().set_parent(&parent.transform());
-  camGrandparent = Handle<SceneObject>(&grand);
-  gyroBool = game().input().has_gyroscope();
-  if (!gyroBool) {
-    game().log().log("NO GYRO");
-    return;
+  Transform* made = nullptr;  // the innermost so far
+  for (const char* name : {R.outer_parent, R.inner_parent}) {
+    if (*name == '\0') continue;
+    // The outer parent is a root or takes the object's place under its parent; the next goes below it.
+    SceneObject* under = made ? &made->object() : (R.root_parent || !former ? nullptr : &former->object());
+    SceneObject& parent = game().create_object(name, under);
+    parent.transform().set_position(at);
+    if (!made) outer_parent() = Handle<SceneObject>(&parent);
+    made = &parent.transform();
   }
-  game().input().gyro().enabled = true;
-  assist_.attach(*this);
-  parent.transform().set_euler_angles({90, 0, 0});
-  quatMult = Quat{0, 0, 1, 0};
-  screen_of(game()).sleep_allowed = false;
+  if (made) transform().set_parent(made);
+  return made;
 }
 
-template <const AttitudeMapRow& R>
-void AttitudeMap<R>::on_first_frame() {
-  if constexpr (kParents) return;  // set up when created
-  if constexpr (kContainer) {
-    SceneObject& box = game().create_object("Camera Container");
-    box.transform().set_position(transform().position());
-    transform().set_parent(&box.transform());
-    cameraContainer = Handle<SceneObject>(&box);
-    if (!game().input().has_gyroscope()) return;
-    gyroEnabled = true;
-    box.transform().set_euler_angles({90, 90, 0});
-    rot = Quat{0, 0, 1, 0};
+template <ClassName N>
+void AttitudeMap<N>::set_up() {
+  Transform* above = make_parents();
+  if constexpr (R.needs_gyroscope) {
+    found_gyroscope() = game().input().has_gyroscope();
+    if (!found_gyroscope()) {
+      if constexpr (R.no_gyro_line) game().log().log("NO GYRO");
+      return;
+    }
   }
+  if (above) above->set_euler_angles(R.parent_turn);
+  if constexpr (R.state != MapperState::None) right_factor() = R.after;
   game().input().gyro().enabled = true;
   assist_.attach(*this);
+  if constexpr (R.keep_awake) screen_of(game()).sleep_allowed = false;
 }
 
-template <const AttitudeMapRow& R>
-void AttitudeMap<R>::on_frame() {
-  if constexpr (kParents) {
-    if (!gyroBool) return;
-  }
-  if constexpr (kContainer) {
-    if (!gyroEnabled) return;
+template <ClassName N>
+void AttitudeMap<N>::on_frame() {
+  if constexpr (R.needs_gyroscope) {
+    if (!found_gyroscope()) return;
   }
   Quat before = R.before;
   if constexpr (R.touch_drag) {
@@ -123,11 +111,11 @@ void AttitudeMap<R>::on_frame() {
     before = Quat::euler(0, -dragYawDegrees, 0) * before;
   }
   Quat a;
-  if (!read_attitude(*this, a, told_)) return;
+  if (!read_attitude(*this, a)) return;
   if constexpr (R.mirror_xy) a = Quat{-a.x, -a.y, a.z, a.w};
   Quat after = R.after;
-  if constexpr (kParents) quatMap = a, after = quatMult;
-  if constexpr (kContainer) after = rot;
+  if constexpr (kCamParents) quatMap = a;
+  if constexpr (R.state != MapperState::None) after = right_factor();
   Quat mapped = before * a * after;
   if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
   if (assist_.calibration_due(*this)) {
@@ -137,10 +125,7 @@ void AttitudeMap<R>::on_frame() {
   transform().set_local_rotation(assist_.follow(mapped, assist_.share(*this)));
 }
 
-SG_FAMILY_COMPONENT(RotateWithGyro, AttitudeMap, RotateWithGyro_row);
-SG_FAMILY_COMPONENT(gyrosyke, AttitudeMap, gyrosyke_row);
-SG_FAMILY_COMPONENT(GyroControl_1, AttitudeMap, GyroControl_1_row);
-SG_FAMILY_COMPONENT(Vr_Off, AttitudeMap, Vr_Off_row);
+SG_FAMILY(AttitudeMap, kAttitudeMaps);
 
 // ---- TurretRotation
 
@@ -156,7 +141,7 @@ void TurretRotation::on_first_frame() {
 
 void TurretRotation::on_frame() {
   Quat a;
-  if (!read_attitude(*this, a, told_)) return;
+  if (!read_attitude(*this, a)) return;
   Quat r = Quat::euler(90, 180, 0) * (a * kHalfTurnZ);
   float yaw = r.to_euler().y;
   if (std::isfinite(yaw)) appliedGyroYAngle = yaw;

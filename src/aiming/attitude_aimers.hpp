@@ -1,8 +1,9 @@
 // The gyroscope's attitude mappers: the object's rotation is set from the phone's absolute attitude
 // through fixed correction rotations, so the view points where the phone points.
 //
-// The plain mappers (`RotateWithGyro`, `gyrosyke`, `GyroControl_1`, `Vr_Off`) are one family over
-// rows of correction rotations; `Gyro_8` and `Main_Script` another, which calibrates at start.
+// The plain mappers (`RotateWithGyro`, `gyrosyke`, `GyroControl_1`, `Vr_Off`) are one family over a
+// table of correction rotations and the parents they make; `Gyro_8` and `Main_Script` another, which
+// calibrates at start.
 //
 // An attitude that is not finite or not of unit length (within a tenth) is no reading: it moves
 // nothing, a calibration waits for the first sound one, and one line naming the object is logged.
@@ -13,6 +14,7 @@
 #include "aiming/aim_settings.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/routine.hpp"
 
@@ -21,15 +23,25 @@ namespace sg {
 /// Whether `q` is a usable attitude (finite, of unit length within a tenth).
 bool sound_attitude(Quat q);
 
-/// What tells the start-calibrated mappers apart (the two classes behave alike).
+/// What tells the start-calibrated mappers apart: one row per class (the two behave alike).
 struct CalibratedAttitudeRow {
-  float ease = 8;  ///< nlerp factor per second of frame time toward the mapped attitude
+  const char* name;
+  float ease;  ///< nlerp factor per second of frame time toward the mapped attitude
 };
+
+// clang-format off
+inline constexpr CalibratedAttitudeRow kCalibratedAttitudes[] = {
+  {.name = "Gyro_8",      .ease = 8},
+  {.name = "Main_Script", .ease = 8},
+};
+// clang-format on
 
 /// Calibrates one frame after creation, then eases the world rotation every frame toward
 /// inverse(`Rotation_Origin`) × attitude × Euler(180, 180, 0): level and forward at calibration.
-template <const CalibratedAttitudeRow& R>
+template <ClassName N>
 class CalibratedAttitude : public Component {
+  static constexpr const CalibratedAttitudeRow& R = row_named(kCalibratedAttitudes, N.view());
+
  public:
   SG_FIELDS_BEGIN(CalibratedAttitude);
   SG_STATE(Quat, Rotation_Origin);  ///< attitude × Euler(0, 0, 180) at calibration
@@ -38,46 +50,69 @@ class CalibratedAttitude : public Component {
 
  private:
   Routine aim();
-  bool told_ = false;
   AimAssist assist_;
 };
 
-inline constexpr CalibratedAttitudeRow Gyro_8_row{};
-inline constexpr CalibratedAttitudeRow Main_Script_row{};
-using Gyro_8 = CalibratedAttitude<Gyro_8_row>;
-using Main_Script = CalibratedAttitude<Main_Script_row>;
+/// Degrees of yaw per pixel of a one-finger drag (`Vr_Off`).
+inline constexpr float DRAG_RATE = 0.2f;
+/// Euler(90, 0, 0) and Euler(0, 0, 180), exactly.
+inline constexpr Quat kQuarterTurnX{0.70710678f, 0, 0, 0.70710678f};
+inline constexpr Quat kHalfTurnZ{0, 0, 1, 0};
+inline constexpr Quat kNoTurn = Quat::identity();
 
-/// The parents a plain mapper puts above its object before it maps.
-enum class MapperParents : uint8_t {
+/// Which state fields a plain mapper shows: each class kept the names of its own.
+enum class MapperState : uint8_t {
   None,
-  CamParents,  ///< when created: "camParent" above the object, "camGrandParent" above that
-  Container,   ///< on the first frame: a root object "Camera Container" becomes the object's parent
+  CamParents,  ///< gyroBool, quatMult (the right factor), quatMap (the last attitude), camGrandparent
+  Container,   ///< gyroEnabled, cameraContainer, rot (the right factor)
 };
 
-/// What tells the plain attitude mappers apart. Every frame they set the local rotation to
-/// `before` × attitude × `after` (the attitude's x and y negated where `mirror_xy`).
+/// What tells the plain attitude mappers apart: one row per class. Every frame they set the local
+/// rotation to `before` × attitude × `after`. Setting up (when created, or on the first frame) they
+/// make the row's parents above the object, at its position, outer first; then, when a gyroscope is
+/// there or the row needs none, turn the parent right above the object and switch the sensor on.
 struct AttitudeMapRow {
-  Quat before = Quat::identity();
-  bool mirror_xy = false;
-  Quat after = Quat::identity();
-  MapperParents parents = MapperParents::None;
-  bool needs_gyroscope = false;  ///< on a device without one it never moves its object
-  bool no_gyro_line = false;     ///< and writes "NO GYRO" to the debug log when it finds out
-  bool touch_drag = false;       ///< a one-finger drag adds yaw on top; idle in virtual-reality mode
+  const char* name;
+  Quat before;               ///< left correction
+  bool mirror_xy;            ///< the attitude's x and y are negated before the mapping
+  Quat after;                ///< right correction
+  bool touch_drag;           ///< a one-finger drag adds yaw on top; idle in virtual-reality mode
+  bool when_created;         ///< sets up when created; else on its first frame
+  const char* outer_parent;  ///< the name of a parent it makes; "" = none
+  const char* inner_parent;  ///< a second one, between the first and the object; "" = none
+  bool root_parent;          ///< the outer parent is a root; else it takes the object's place
+  Vec3 parent_turn;          ///< Euler angles of the parent right above the object
+  bool needs_gyroscope;      ///< on a device without one it never moves its object
+  bool no_gyro_line;         ///< and writes "NO GYRO" to the debug log when it finds out
+  bool keep_awake;           ///< keeps the screen on once it maps
+  MapperState state;
 };
+
+// clang-format off
+inline constexpr AttitudeMapRow kAttitudeMaps[] = {
+  {.name = "RotateWithGyro", .before = kQuarterTurnX, .mirror_xy = true,  .after = kNoTurn,    .touch_drag = false, .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None},
+  {.name = "gyrosyke",       .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = true,  .outer_parent = "camGrandParent",   .inner_parent = "camParent", .root_parent = false, .parent_turn = {90, 0, 0},  .needs_gyroscope = true,  .no_gyro_line = true,  .keep_awake = true,  .state = MapperState::CamParents},
+  {.name = "GyroControl_1",  .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = false, .outer_parent = "Camera Container", .inner_parent = "",          .root_parent = true,  .parent_turn = {90, 90, 0}, .needs_gyroscope = true,  .no_gyro_line = false, .keep_awake = false, .state = MapperState::Container},
+  {.name = "Vr_Off",         .before = kQuarterTurnX, .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = true,  .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None},
+};
+// clang-format on
 
 /// Maps the phone's attitude through the row's correction rotations, without calibration.
-template <const AttitudeMapRow& R>
+template <ClassName N>
 class AttitudeMap : public Component {
-  static constexpr bool kParents = R.parents == MapperParents::CamParents;
-  static constexpr bool kContainer = R.parents == MapperParents::Container;
+  static constexpr const AttitudeMapRow& R = row_named(kAttitudeMaps, N.view());
+  static constexpr bool kCamParents = R.state == MapperState::CamParents;
+  static constexpr bool kContainer = R.state == MapperState::Container;
+  static_assert(!R.needs_gyroscope || R.state != MapperState::None,
+                "a row that needs a gyroscope shows "
+                "whether it found one");
 
  public:
   SG_FIELDS_BEGIN(AttitudeMap);
-  SG_STATE_IF(kParents, bool, gyroBool) = false;  ///< the device has a gyroscope
-  SG_STATE_IF(kParents, Quat, quatMult);          ///< right factor of the mapping
-  SG_STATE_IF(kParents, Quat, quatMap);           ///< the last attitude mapped
-  SG_STATE_IF(kParents, Handle<SceneObject>, camGrandparent);
+  SG_STATE_IF(kCamParents, bool, gyroBool) = false;  ///< the device has a gyroscope
+  SG_STATE_IF(kCamParents, Quat, quatMult);          ///< right factor of the mapping
+  SG_STATE_IF(kCamParents, Quat, quatMap);           ///< the last attitude mapped
+  SG_STATE_IF(kCamParents, Handle<SceneObject>, camGrandparent);
   SG_STATE_IF(kContainer, bool, gyroEnabled) = false;
   SG_STATE_IF(kContainer, Handle<SceneObject>, cameraContainer);
   SG_STATE_IF(kContainer, Quat, rot);                    ///< right factor of the mapping
@@ -89,31 +124,20 @@ class AttitudeMap : public Component {
   SG_FIELDS_END();
 
  public:
-  void on_created() requires(R.parents == MapperParents::CamParents);
-  void on_first_frame();
+  void on_created() requires(R.when_created) { set_up(); }
+  void on_first_frame() requires(!R.when_created) { set_up(); }
   void on_frame();
 
  private:
-  bool told_ = false;
+  void set_up();
+  /// Makes the row's parents and puts the object under them; the innermost one, or null.
+  Transform* make_parents();
+  // The state a row of each kind shows under its own names.
+  bool& found_gyroscope() { return kCamParents ? gyroBool : gyroEnabled; }
+  Quat& right_factor() { return kCamParents ? quatMult : rot; }
+  Handle<SceneObject>& outer_parent() { return kCamParents ? camGrandparent : cameraContainer; }
   AimAssist assist_;
 };
-
-/// Degrees of yaw per pixel of a one-finger drag (`Vr_Off`).
-inline constexpr float DRAG_RATE = 0.2f;
-/// Euler(90, 0, 0) and Euler(0, 0, 180), exactly.
-inline constexpr Quat kQuarterTurnX{0.70710678f, 0, 0, 0.70710678f};
-inline constexpr Quat kHalfTurnZ{0, 0, 1, 0};
-
-inline constexpr AttitudeMapRow RotateWithGyro_row{.before = kQuarterTurnX, .mirror_xy = true};
-inline constexpr AttitudeMapRow gyrosyke_row{
-    .parents = MapperParents::CamParents, .needs_gyroscope = true, .no_gyro_line = true};
-inline constexpr AttitudeMapRow GyroControl_1_row{.parents = MapperParents::Container,
-                                                  .needs_gyroscope = true};
-inline constexpr AttitudeMapRow Vr_Off_row{.before = kQuarterTurnX, .after = kHalfTurnZ, .touch_drag = true};
-using RotateWithGyro = AttitudeMap<RotateWithGyro_row>;
-using gyrosyke = AttitudeMap<gyrosyke_row>;
-using GyroControl_1 = AttitudeMap<GyroControl_1_row>;
-using Vr_Off = AttitudeMap<Vr_Off_row>;
 
 /// Maps the attitude to a world rotation and removes a calibrated yaw: `CalibrateYAngle` (or its
 /// "Calibrate" button in the GUI pass) makes the current heading straight ahead.
@@ -132,7 +156,6 @@ class TurretRotation : public Component {
   void CalibrateYAngle() { calibrationYAngle = appliedGyroYAngle - initialYAngle; }
 
  private:
-  bool told_ = false;
   AimAssist assist_;
 };
 

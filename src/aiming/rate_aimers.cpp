@@ -12,16 +12,13 @@ bool finite(Quat q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-/// The bias-corrected rate if it is a real reading; else logs once, naming the object, and fails.
-bool sound_rate(Component& c, Vec3 r, bool& told) {
+/// Whether `r` is a real reading; else logs once, naming the object, and fails.
+bool sound_rate(const Component& c, Vec3 r) {
   bool sound = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) &&
                std::fabs(r.x) <= kMaxGyroRate && std::fabs(r.y) <= kMaxGyroRate &&
                std::fabs(r.z) <= kMaxGyroRate;
-  if (!sound && !told) {
-    told = true;
-    c.game().log().log("gyroscope aimer on '" + c.object().path() +
-                       "': a rotation rate that is not a reading was ignored: the view keeps its pose");
-  }
+  if (!sound)
+    c.warn_once("rate", "a rotation rate that is not a reading was ignored: the view keeps its pose");
   return sound;
 }
 
@@ -38,56 +35,32 @@ void turn(Transform& t, Vec3 euler, bool clear_roll) {
 }
 }  // namespace
 
-template <const RateAimerRow& R>
-void RateAimer<R>::switch_on() {
+template <ClassName N>
+void RateAimer<N>::switch_on() {
   game().input().gyro().enabled = true;
   assist_.attach(*this);
 }
 
-template <const RateAimerRow& R>
-void RateAimer<R>::on_first_frame() requires(!R.on_enable) {
-  switch_on();
-  if constexpr (R.parent_yaw) {
-    SceneObject& parent = game().create_object("CamParent");
-    parent.transform().set_position(transform().position());
-    transform().set_parent(&parent.transform());
-    camParent = Handle<SceneObject>(&parent);
-  }
+template <ClassName N>
+void RateAimer<N>::make_cam_parent() {
+  SceneObject& parent = game().create_object("CamParent");
+  parent.transform().set_position(transform().position());
+  transform().set_parent(&parent.transform());
+  camParent = Handle<SceneObject>(&parent);
 }
 
-template <const RateAimerRow& R>
-float RateAimer<R>::gain() const {
+template <ClassName N>
+float RateAimer<N>::gain() const {
   if constexpr (R.fine_gain > 0) {
     if (touch_input_of(game()).button(1)) return R.fine_gain;
   }
-  if constexpr (R.gain_field == GyroGainField::gSpeed) return gSpeed;
-  if constexpr (R.gain_field == GyroGainField::gyrorotationSpeed) return gyrorotationSpeed;
+  if constexpr (R.gain_field == std::string_view("gSpeed")) return gSpeed;
+  if constexpr (R.gain_field == std::string_view("gyrorotationSpeed")) return gyrorotationSpeed;
   return R.gain_x;
 }
 
-template <const RateAimerRow& R>
-void RateAimer<R>::on_enabled() requires(R.on_enable) {
-  switch_on();
-  if constexpr (R.physics_only) step(1, 0, 1, 1, false);
-}
-
-template <const RateAimerRow& R>
-void RateAimer<R>::on_frame() requires(!R.physics_only) {
-  float gx = R.gain_x, gy = R.gain_y;
-  if constexpr (kVariableGain) gx = gy = gain();
-  step(game().time().delta_time, R.dt_power, gx, gy, R.clear_roll);
-}
-
-template <const RateAimerRow& R>
-void RateAimer<R>::on_physics_step() requires(R.physics_dt3 || R.physics_only) {
-  if constexpr (R.physics_only)
-    step(game().time().physics_step, R.dt_power, R.gain_x, R.gain_y, R.clear_roll);
-  else
-    step(game().time().physics_step, 3, 1, 1, true);
-}
-
-template <const RateAimerRow& R>
-void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll) {
+template <ClassName N>
+void RateAimer<N>::step(float dt, int power, float gx, float gy, bool clear_roll) {
   if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
   if (assist_.calibration_due(*this)) {
     // Straight ahead again: the pose the object had before it first turned.
@@ -98,8 +71,8 @@ void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll
     assist_.served(*this);
   }
   const Gyroscope& g = game().input().gyro();
-  Vec3 r = R.rate == GyroRate::Raw ? g.rotation_rate : g.rotation_rate_unbiased;
-  if (!sound_rate(*this, r, told_)) return;
+  Vec3 r = R.raw_rate ? g.rotation_rate : g.rotation_rate_unbiased;
+  if (!sound_rate(*this, r)) return;
   r = assist_.dead_zoned(*this, r);
   float t = std::pow(dt, static_cast<float>(power)) * assist_.share(*this);
   if constexpr (R.parent_yaw) {
@@ -113,21 +86,21 @@ void RateAimer<R>::step(float dt, int power, float gx, float gy, bool clear_roll
   }
 }
 
-template <const OffsetAimerRow& R>
-void OffsetAimer<R>::take_offsets() {
+template <ClassName N>
+void OffsetAimer<N>::take_offsets() {
   Gyroscope& g = game().input().gyro();
   g.enabled = true;
   assist_.attach(*this);
   if constexpr (R.on_enable) g.update_interval = 0.01f;
   Vec3 r = g.rotation_rate_unbiased;
-  if (!sound_rate(*this, r, told_)) return;
+  if (!sound_rate(*this, r)) return;
   initialOrientationX = static_cast<int>(r.x);
   initialOrientationY = static_cast<int>(r.y);
   initialOrientationZ = static_cast<int>(-r.z);
 }
 
-template <const OffsetAimerRow& R>
-void OffsetAimer<R>::on_frame() {
+template <ClassName N>
+void OffsetAimer<N>::on_frame() {
   if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
   if (assist_.calibration_due(*this)) {
     // Straight ahead again, with the offsets of the phone as it is held now.
@@ -136,7 +109,7 @@ void OffsetAimer<R>::on_frame() {
     assist_.served(*this);
   }
   Vec3 r = game().input().gyro().rotation_rate_unbiased;
-  if (!sound_rate(*this, r, told_)) return;
+  if (!sound_rate(*this, r)) return;
   r = assist_.dead_zoned(*this, r);
   float z = static_cast<float>(initialOrientationZ);
   if constexpr (R.add_rz) z += r.z;
@@ -145,21 +118,8 @@ void OffsetAimer<R>::on_frame() {
   if (k > 0 && e != Vec3{}) turn(transform(), e * k, false);
 }
 
-SG_FAMILY_COMPONENT(Gyro_7, OffsetAimer, Gyro_7_row);
-SG_FAMILY_COMPONENT(GyroControl_4, OffsetAimer, GyroControl_4_row);
-SG_FAMILY_COMPONENT(GyroControl_3, OffsetAimer, GyroControl_3_row);
-
-SG_FAMILY_COMPONENT(Gyro_, RateAimer, Gyro__row);
-SG_FAMILY_COMPONENT(Gyro_6, RateAimer, Gyro_6_row);
-SG_FAMILY_COMPONENT(Gyro_1, RateAimer, Gyro_1_row);
-SG_FAMILY_COMPONENT(Gyro_2, RateAimer, Gyro_2_row);
-SG_FAMILY_COMPONENT(Gyro_R, RateAimer, Gyro_R_row);
-SG_FAMILY_COMPONENT(Gyr_E2, RateAimer, Gyr_E2_row);
-SG_FAMILY_COMPONENT(Gyr_E3, RateAimer, Gyr_E3_row);
-SG_FAMILY_COMPONENT(Gyr_E4, RateAimer, Gyr_E4_row);
-SG_FAMILY_COMPONENT(Gyr_Aim, RateAimer, Gyr_Aim_row);
-SG_FAMILY_COMPONENT(Gyr_Enib, RateAimer, Gyr_Enib_row);
-SG_FAMILY_COMPONENT(GyroAim, RateAimer, GyroAim_row);
+SG_FAMILY(OffsetAimer, kOffsetAimers);
+SG_FAMILY(RateAimer, kRateAimers);
 
 void GyroAccel::on_first_frame() {
   Gyroscope& g = game().input().gyro();
@@ -169,9 +129,5 @@ void GyroAccel::on_first_frame() {
 }
 
 SG_COMPONENT(GyroAccel);
-SG_FAMILY_COMPONENT(GyroScope_, RateAimer, GyroScope__row);
-SG_FAMILY_COMPONENT(G_Scope, RateAimer, G_Scope_row);
-SG_FAMILY_COMPONENT(G_Scope2, RateAimer, G_Scope2_row);
-SG_FAMILY_COMPONENT(gyr1_, RateAimer, gyr1__row);
 
 }  // namespace sg

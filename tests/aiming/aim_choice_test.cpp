@@ -75,7 +75,7 @@ TEST(AimerChoice, PutsTheChosenAimerOnTheRigAndGivesTouchLookBackItsPose) {
   r.choice.SetMode(static_cast<int>(AimMode::Rate));
   r.frames(20);
   EXPECT_EQ(r.choice.aimerClass, "Gyr_Aim");
-  EXPECT_EQ(r.player.get<CalibratedAttitude<Gyro_8_row>>(), nullptr) << "the old aimer is gone";
+  EXPECT_EQ(r.player.get<CalibratedAttitude<"Gyro_8">>(), nullptr) << "the old aimer is gone";
   float yaw = r.player.transform().euler_angles().y;
   EXPECT_GT(std::fabs(yaw), 1);
   r.choice.SetMode(static_cast<int>(AimMode::Touch));

@@ -19,6 +19,11 @@
 namespace sg {
 namespace {
 
+using Gyro_7 = OffsetAimer<"Gyro_7">;
+using Gyro_8 = CalibratedAttitude<"Gyro_8">;
+using Gyro_R = RateAimer<"Gyro_R">;
+using Vr_Off = AttitudeMap<"Vr_Off">;
+
 constexpr float kFrame = 1 / 64.0f;
 
 /// A view camera (60 degrees wide) turned by one aimer; the phone's attitude and rate are fed

@@ -6,15 +6,24 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/data/scene_data.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testing::for_each_member;
+using Gyro_8 = CalibratedAttitude<"Gyro_8">;
+using GyroControl_1 = AttitudeMap<"GyroControl_1">;
+using RotateWithGyro = AttitudeMap<"RotateWithGyro">;
+using Vr_Off = AttitudeMap<"Vr_Off">;
+using gyrosyke = AttitudeMap<"gyrosyke">;
 
 constexpr float kFrame = 1 / 64.0f;
 
@@ -33,26 +42,27 @@ struct Held {
 TEST(AttitudeAimers, StartCalibrationLevelsTheViewThenFollowsThePhone) {
   const Quat a0 = Quat::euler(30, 70, -20);
   const Quat a = Quat::euler(40, 95, -20);
-  for (bool main_script : {false, true}) {
-    Held h;
-    h.attitude = a0;
-    h.game.input().gyro().attitude = a0;
-    h.view.transform().set_rotation(Quat::euler(0, 45, 0));
-    main_script ? (void)h.view.add<Main_Script>() : (void)h.view.add<Gyro_8>();
-    EXPECT_TRUE(h.game.input().gyro().enabled);
-    h.frames(200);  // calibrated on the first frame; eased all the way by now
-    EXPECT_NEAR(angle(h.view.transform().rotation(), Quat::identity()), 0, 0.05f);
-    h.attitude = a;
-    h.frames(200);
-    Quat want = Quat::euler(0, 0, -180) * a0.inverse() * a * Quat::euler(180, 180, 0);
-    EXPECT_NEAR(angle(h.view.transform().rotation(), want), 0, 0.05f);
-    // Time scale 0: the easing factor is 0 and the view holds.
-    Quat held = h.view.transform().rotation();
-    h.game.time().time_scale = 0;
-    h.attitude = a0;
-    h.frames(20);
-    EXPECT_EQ(h.view.transform().rotation(), held);
-  }
+  for_each_member<CalibratedAttitude, kCalibratedAttitudes>(
+      [&]<class Aimer>(const CalibratedAttitudeRow& row) {
+        Held h;
+        h.attitude = a0;
+        h.game.input().gyro().attitude = a0;
+        h.view.transform().set_rotation(Quat::euler(0, 45, 0));
+        h.view.add<Aimer>();
+        EXPECT_TRUE(h.game.input().gyro().enabled) << row.name;
+        h.frames(200);  // calibrated on the first frame; eased all the way by now
+        EXPECT_NEAR(angle(h.view.transform().rotation(), Quat::identity()), 0, 0.05f) << row.name;
+        h.attitude = a;
+        h.frames(200);
+        Quat want = Quat::euler(0, 0, -180) * a0.inverse() * a * Quat::euler(180, 180, 0);
+        EXPECT_NEAR(angle(h.view.transform().rotation(), want), 0, 0.05f) << row.name;
+        // Time scale 0: the easing factor is 0 and the view holds.
+        Quat held = h.view.transform().rotation();
+        h.game.time().time_scale = 0;
+        h.attitude = a0;
+        h.frames(20);
+        EXPECT_EQ(h.view.transform().rotation(), held) << row.name;
+      });
 }
 
 TEST(AttitudeAimers, RotateWithGyroMirrorsTheAttitudeUnderAQuarterTurn) {
@@ -93,33 +103,33 @@ TEST(AttitudeAimers, BadAttitudesNeverReachTheTransformAndCalibrationWaitsForARe
 TEST(AttitudeAimers, PlainMappersRoundTripThroughTheirCorrections) {
   struct Case {
     const char* cls;
-    std::function<Component&(SceneObject&)> add;
     Quat before, after;
     bool mirror;
   };
   const Quat half_z = Quat::euler(0, 0, 180), quarter_x = Quat::euler(90, 0, 0);
   const Case cases[] = {
-      {"RotateWithGyro", [](SceneObject& o) -> Component& { return o.add<RotateWithGyro>(); }, quarter_x,
-       Quat::identity(), true},
-      {"gyrosyke", [](SceneObject& o) -> Component& { return o.add<gyrosyke>(); }, Quat::identity(), half_z,
-       false},
-      {"GyroControl_1", [](SceneObject& o) -> Component& { return o.add<GyroControl_1>(); }, Quat::identity(),
-       half_z, false},
-      {"Vr_Off", [](SceneObject& o) -> Component& { return o.add<Vr_Off>(); }, quarter_x, half_z, false},
+      {"RotateWithGyro", quarter_x, Quat::identity(), true},
+      {"gyrosyke", Quat::identity(), half_z, false},
+      {"GyroControl_1", Quat::identity(), half_z, false},
+      {"Vr_Off", quarter_x, half_z, false},
   };
-  for (const Case& c : cases) {
+  for_each_member<AttitudeMap, kAttitudeMaps>([&]<class Mapper>(const AttitudeMapRow& row) {
+    const Case* c = nullptr;
+    for (const Case& k : cases)
+      if (std::string_view(k.cls) == row.name) c = &k;
+    ASSERT_NE(c, nullptr) << row.name << ": no case";
     for (Quat a : {Quat::euler(10, 20, 30), Quat::euler(-70, 160, 5)}) {
       Held h;
       h.game.input().set_has_gyroscope(true);
       h.attitude = a;
-      c.add(h.view);
+      h.view.add<Mapper>();
       h.frames(3);
-      Quat got = c.before.inverse() * h.view.transform().local_rotation() * c.after.inverse();
-      Quat want = c.mirror ? Quat{-a.x, -a.y, a.z, a.w} : a;
-      EXPECT_NEAR(angle(got, want), 0, 0.01f) << c.cls;
-      EXPECT_TRUE(h.game.input().gyro().enabled) << c.cls;
+      Quat got = c->before.inverse() * h.view.transform().local_rotation() * c->after.inverse();
+      Quat want = c->mirror ? Quat{-a.x, -a.y, a.z, a.w} : a;
+      EXPECT_NEAR(angle(got, want), 0, 0.01f) << c->cls;
+      EXPECT_TRUE(h.game.input().gyro().enabled) << c->cls;
     }
-  }
+  });
 }
 
 TEST(AttitudeAimers, MappersPutTheirParentsAboveTheObject) {

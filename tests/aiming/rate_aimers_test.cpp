@@ -5,11 +5,21 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testing::for_each_member;
+using G_Scope2 = RateAimer<"G_Scope2">;
+using Gyr_Aim = RateAimer<"Gyr_Aim">;
+using Gyr_E2 = RateAimer<"Gyr_E2">;
+using Gyr_Enib = RateAimer<"Gyr_Enib">;
+using GyroAim = RateAimer<"GyroAim">;
+using Gyro_7 = OffsetAimer<"Gyro_7">;
 
 constexpr float kFrame = 1 / 64.0f;
 
@@ -38,58 +48,70 @@ struct Phone {
   }
 };
 
-struct Row {
-  const char* cls;
-  std::function<Component&(SceneObject&)> add;
-  float gain;  // degrees of yaw per (radian per second) per frame-time power
-  int power;
-  bool raw;
-};
-
 template <class T>
 Component& add(SceneObject& o) {
   return o.add<T>();
 }
 
-const Row kRows[] = {
-    {"Gyro_", add<Gyro_>, 1, 0, false},        {"Gyro_6", add<Gyro_6>, 1, 0, false},
-    {"Gyro_1", add<Gyro_1>, 13, 1, false},     {"Gyro_2", add<Gyro_2>, 15, 1, false},
-    {"Gyro_R", add<Gyro_R>, 1, 1, false},      {"Gyr_E2", add<Gyr_E2>, 10, 1, false},
-    {"Gyr_E3", add<Gyr_E3>, 1 + 11, 1, false}, {"Gyr_E4", add<Gyr_E4>, 1 + 13, 1, false},
-    {"gyr1_", add<gyr1_>, 1, 0, false},        {"Gyr_Aim", add<Gyr_Aim>, 60, 1, false},
-    {"GyroAim", add<GyroAim>, 70, 2, true},    {"GyroScope_", add<GyroScope_>, 70, 2, true},
-    {"G_Scope", add<G_Scope>, 100, 2, true},   {"G_Scope2", add<G_Scope2>, 500, 2, false},
+/// What a rate integrator that turns every frame is expected to do.
+struct Expected {
+  const char* cls;
+  float gain;  // degrees of yaw per (radian per second) per frame-time power
+  int power;
+  bool raw;
 };
 
-float expected_yaw(const Row& r, float rate, int frames, float time_scale = 1) {
+const Expected kExpected[] = {
+    {"Gyro_", 1, 0, false},       {"Gyro_6", 1, 0, false},      {"Gyro_1", 13, 1, false},
+    {"Gyro_2", 15, 1, false},     {"Gyro_R", 1, 1, false},      {"Gyr_E2", 10, 1, false},
+    {"Gyr_E3", 1 + 11, 1, false}, {"Gyr_E4", 1 + 13, 1, false}, {"gyr1_", 1, 0, false},
+    {"Gyr_Aim", 60, 1, false},    {"GyroAim", 70, 2, true},     {"GyroScope_", 70, 2, true},
+    {"G_Scope", 100, 2, true},    {"G_Scope2", 500, 2, false},
+};
+
+/// Runs `check` for every row of the rate integrators that turns every frame (the physics-step row
+/// has a test of its own), with what the row is expected to do; a row without an expectation fails.
+template <class Check>
+void for_each_frame_aimer(Check check) {
+  for_each_member<RateAimer, kRateAimers>([&]<class Aimer>(const RateAimerRow& row) {
+    if (row.physics_only) return;
+    const Expected* e = nullptr;
+    for (const Expected& x : kExpected)
+      if (std::string_view(x.cls) == row.name) e = &x;
+    ASSERT_NE(e, nullptr) << row.name << ": no expectation";
+    check.template operator()<Aimer>(*e);
+  });
+}
+
+float expected_yaw(const Expected& r, float rate, int frames, float time_scale = 1) {
   float dt = r.power == 0 ? 1 : kFrame * time_scale;
   return -r.gain * rate * std::pow(dt, static_cast<float>(r.power)) * static_cast<float>(frames);
 }
 
 TEST(RateAimers, TurnByTheKnownIntegralOfTheRate) {
-  for (const Row& r : kRows) {
+  for_each_frame_aimer([]<class Aimer>(const Expected& r) {
     Phone p;
     p.rate = {0, 0.25f, 0};
     p.bias = {0, 0.125f, 0};  // only the raw rows see it
-    r.add(p.view);
+    p.view.add<Aimer>();
     p.frames(8);
     float want = expected_yaw(r, r.raw ? 0.375f : 0.25f, 8);
     EXPECT_NEAR(p.yaw(), want, 1e-3f + std::fabs(want) * 1e-3f) << r.cls;
     EXPECT_TRUE(p.game.input().gyro().enabled) << r.cls << " switches the gyroscope on";
-  }
+  });
 }
 
 TEST(RateAimers, FrameTimeScalingUnderTimeScale) {
   for (float scale : {0.0f, 0.1f}) {
-    for (const Row& r : kRows) {
+    for_each_frame_aimer([scale]<class Aimer>(const Expected& r) {
       Phone p;
       p.rate = {0, 0.5f, 0};
-      r.add(p.view);
+      p.view.add<Aimer>();
       p.game.time().time_scale = scale;
       p.frames(8);
       float want = expected_yaw(r, 0.5f, 8, scale);
       EXPECT_NEAR(p.yaw(), want, 1e-4f + std::fabs(want) * 1e-3f) << r.cls << " at time scale " << scale;
-    }
+    });
   }
 }
 
@@ -163,9 +185,9 @@ TEST(RateAimers, SwitchedOffTheyStopAndOnEnableRowsSwitchTheGyroscopeOnAgain) {
 TEST(RateAimers, BadReadingsNeverReachTheTransform) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (Vec3 bad : {Vec3{nan, 0, 0}, Vec3{0, 1e6f, 0}, Vec3{0, 0, -INFINITY}}) {
-    for (const Row& r : kRows) {
+    for_each_frame_aimer([bad]<class Aimer>(const Expected& r) {
       Phone p;
-      r.add(p.view);
+      p.view.add<Aimer>();
       p.rate = bad;
       p.frames(3);
       Quat q = p.view.transform().rotation();
@@ -175,46 +197,49 @@ TEST(RateAimers, BadReadingsNeverReachTheTransform) {
       p.rate = {0, 0.5f, 0};
       p.frames(1);
       EXPECT_NE(p.yaw(), 0) << r.cls << " turns again on sound readings";
-    }
+    });
   }
-  for (auto adder : {add<Gyro_7>, add<GyroControl_4>, add<GyroControl_3>}) {
+  for_each_member<OffsetAimer, kOffsetAimers>([nan]<class Aimer>(const OffsetAimerRow& row) {
     Phone p;
     p.game.input().gyro().rotation_rate_unbiased = {nan, 0, 0};
     p.rate = {nan, 0, 0};
-    adder(p.view);
+    p.view.add<Aimer>();
     p.frames(3);
-    EXPECT_EQ(p.view.transform().rotation(), Quat::identity());
-    EXPECT_EQ(p.game.log().lines().size(), 1u);
-  }
+    EXPECT_EQ(p.view.transform().rotation(), Quat::identity()) << row.name;
+    EXPECT_EQ(p.game.log().lines().size(), 1u) << row.name;
+  });
 }
 
 TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) {
   struct Case {
     const char* cls;
-    std::function<Component&(SceneObject&)> add;
     bool retakes;  // on enabling again
     float roll;    // degrees a frame with the rate's r.z at 0.5
   } cases[] = {
-      {"Gyro_7", add<Gyro_7>, true, 0},
-      {"GyroControl_4", add<GyroControl_4>, false, 0},
-      {"GyroControl_3", add<GyroControl_3>, false, 0.5f},
+      {"Gyro_7", true, 0},
+      {"GyroControl_4", false, 0},
+      {"GyroControl_3", false, 0.5f},
   };
-  for (const Case& c : cases) {
+  for_each_member<OffsetAimer, kOffsetAimers>([&]<class Aimer>(const OffsetAimerRow& row) {
+    const Case* c = nullptr;
+    for (const Case& k : cases)
+      if (std::string_view(k.cls) == row.name) c = &k;
+    ASSERT_NE(c, nullptr) << row.name << ": no case";
     Phone p;
     p.rate = {0, 1.5f, -0.5f};                              // offsets iy = 1, iz = 0 (0.5 truncated)
     p.game.input().gyro().rotation_rate_unbiased = p.rate;  // Gyro_7 takes them as it is enabled
-    auto& aimer = c.add(p.view);
+    auto& aimer = p.view.add<Aimer>();
     p.game.time().time_scale = 0;  // no frame-time factor: they turn all the same
     p.frames(1);
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0.25f, 0};
     p.frames(8);
-    EXPECT_NEAR(p.yaw(), 8 * 0.75f, 1e-3f) << c.cls;
+    EXPECT_NEAR(p.yaw(), 8 * 0.75f, 1e-3f) << c->cls;
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0, 0.5f};
     p.frames(2);
     float roll = p.view.transform().local_euler_angles().z;
-    EXPECT_NEAR(roll > 180 ? roll - 360 : roll, 2 * c.roll, 1e-3f) << c.cls;
+    EXPECT_NEAR(roll > 180 ? roll - 360 : roll, 2 * c->roll, 1e-3f) << c->cls;
 
     aimer.set_enabled(false);
     p.rate = {0, 3.5f, 0};
@@ -223,8 +248,8 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0, 0};
     p.frames(1);
-    EXPECT_NEAR(p.yaw(), c.retakes ? 3 : 1, 1e-3f) << c.cls;
-  }
+    EXPECT_NEAR(p.yaw(), c->retakes ? 3 : 1, 1e-3f) << c->cls;
+  });
   Phone p;
   p.view.add<Gyro_7>();
   p.frames(1);
