@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/data/scene_data.hpp"
@@ -18,7 +17,7 @@
 namespace sg {
 namespace {
 
-using testing::for_each_member;
+using testkit::for_each_member;
 using Gyro_8 = CalibratedAttitude<"Gyro_8">;
 using GyroControl_1 = AttitudeMap<"GyroControl_1">;
 using RotateWithGyro = AttitudeMap<"RotateWithGyro">;
@@ -102,7 +101,7 @@ TEST(AttitudeAimers, BadAttitudesNeverReachTheTransformAndCalibrationWaitsForARe
 /// The plain mappers: a round trip through each row's correction rotations gives the attitude back.
 TEST(AttitudeAimers, PlainMappersRoundTripThroughTheirCorrections) {
   struct Case {
-    const char* cls;
+    const char* name;
     Quat before, after;
     bool mirror;
   };
@@ -114,9 +113,7 @@ TEST(AttitudeAimers, PlainMappersRoundTripThroughTheirCorrections) {
       {"Vr_Off", quarter_x, half_z, false},
   };
   for_each_member<AttitudeMap, kAttitudeMaps>([&]<class Mapper>(const AttitudeMapRow& row) {
-    const Case* c = nullptr;
-    for (const Case& k : cases)
-      if (std::string_view(k.cls) == row.name) c = &k;
+    const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << row.name << ": no case";
     for (Quat a : {Quat::euler(10, 20, 30), Quat::euler(-70, 160, 5)}) {
       Held h;
@@ -126,8 +123,8 @@ TEST(AttitudeAimers, PlainMappersRoundTripThroughTheirCorrections) {
       h.frames(3);
       Quat got = c->before.inverse() * h.view.transform().local_rotation() * c->after.inverse();
       Quat want = c->mirror ? Quat{-a.x, -a.y, a.z, a.w} : a;
-      EXPECT_NEAR(angle(got, want), 0, 0.01f) << c->cls;
-      EXPECT_TRUE(h.game.input().gyro().enabled) << c->cls;
+      EXPECT_NEAR(angle(got, want), 0, 0.01f) << c->name;
+      EXPECT_TRUE(h.game.input().gyro().enabled) << c->name;
     }
   });
 }

@@ -10,7 +10,7 @@
 namespace sg {
 namespace {
 
-using testing::for_each_member;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1 / 64.0f;
 

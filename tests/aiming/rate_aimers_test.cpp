@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <string_view>
 
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
@@ -13,7 +12,7 @@
 namespace sg {
 namespace {
 
-using testing::for_each_member;
+using testkit::for_each_member;
 using G_Scope2 = RateAimer<"G_Scope2">;
 using Gyr_Aim = RateAimer<"Gyr_Aim">;
 using Gyr_E2 = RateAimer<"Gyr_E2">;
@@ -55,7 +54,7 @@ Component& add(SceneObject& o) {
 
 /// What a rate integrator that turns every frame is expected to do.
 struct Expected {
-  const char* cls;
+  const char* name;
   float gain;  // degrees of yaw per (radian per second) per frame-time power
   int power;
   bool raw;
@@ -75,9 +74,7 @@ template <class Check>
 void for_each_frame_aimer(Check check) {
   for_each_member<RateAimer, kRateAimers>([&]<class Aimer>(const RateAimerRow& row) {
     if (row.physics_only) return;
-    const Expected* e = nullptr;
-    for (const Expected& x : kExpected)
-      if (std::string_view(x.cls) == row.name) e = &x;
+    const Expected* e = testkit::case_named(kExpected, row.name);
     ASSERT_NE(e, nullptr) << row.name << ": no expectation";
     check.template operator()<Aimer>(*e);
   });
@@ -96,8 +93,8 @@ TEST(RateAimers, TurnByTheKnownIntegralOfTheRate) {
     p.view.add<Aimer>();
     p.frames(8);
     float want = expected_yaw(r, r.raw ? 0.375f : 0.25f, 8);
-    EXPECT_NEAR(p.yaw(), want, 1e-3f + std::fabs(want) * 1e-3f) << r.cls;
-    EXPECT_TRUE(p.game.input().gyro().enabled) << r.cls << " switches the gyroscope on";
+    EXPECT_NEAR(p.yaw(), want, 1e-3f + std::fabs(want) * 1e-3f) << r.name;
+    EXPECT_TRUE(p.game.input().gyro().enabled) << r.name << " switches the gyroscope on";
   });
 }
 
@@ -110,7 +107,7 @@ TEST(RateAimers, FrameTimeScalingUnderTimeScale) {
       p.game.time().time_scale = scale;
       p.frames(8);
       float want = expected_yaw(r, 0.5f, 8, scale);
-      EXPECT_NEAR(p.yaw(), want, 1e-4f + std::fabs(want) * 1e-3f) << r.cls << " at time scale " << scale;
+      EXPECT_NEAR(p.yaw(), want, 1e-4f + std::fabs(want) * 1e-3f) << r.name << " at time scale " << scale;
     });
   }
 }
@@ -191,12 +188,12 @@ TEST(RateAimers, BadReadingsNeverReachTheTransform) {
       p.rate = bad;
       p.frames(3);
       Quat q = p.view.transform().rotation();
-      EXPECT_EQ(q, Quat::identity()) << r.cls;
-      ASSERT_EQ(p.game.log().lines().size(), 1u) << r.cls;
+      EXPECT_EQ(q, Quat::identity()) << r.name;
+      ASSERT_EQ(p.game.log().lines().size(), 1u) << r.name;
       EXPECT_NE(p.game.log().lines()[0].find("View'"), std::string::npos);
       p.rate = {0, 0.5f, 0};
       p.frames(1);
-      EXPECT_NE(p.yaw(), 0) << r.cls << " turns again on sound readings";
+      EXPECT_NE(p.yaw(), 0) << r.name << " turns again on sound readings";
     });
   }
   for_each_member<OffsetAimer, kOffsetAimers>([nan]<class Aimer>(const OffsetAimerRow& row) {
@@ -212,7 +209,7 @@ TEST(RateAimers, BadReadingsNeverReachTheTransform) {
 
 TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) {
   struct Case {
-    const char* cls;
+    const char* name;
     bool retakes;  // on enabling again
     float roll;    // degrees a frame with the rate's r.z at 0.5
   } cases[] = {
@@ -221,9 +218,7 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
       {"GyroControl_3", false, 0.5f},
   };
   for_each_member<OffsetAimer, kOffsetAimers>([&]<class Aimer>(const OffsetAimerRow& row) {
-    const Case* c = nullptr;
-    for (const Case& k : cases)
-      if (std::string_view(k.cls) == row.name) c = &k;
+    const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << row.name << ": no case";
     Phone p;
     p.rate = {0, 1.5f, -0.5f};                              // offsets iy = 1, iz = 0 (0.5 truncated)
@@ -234,12 +229,12 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0.25f, 0};
     p.frames(8);
-    EXPECT_NEAR(p.yaw(), 8 * 0.75f, 1e-3f) << c->cls;
+    EXPECT_NEAR(p.yaw(), 8 * 0.75f, 1e-3f) << c->name;
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0, 0.5f};
     p.frames(2);
     float roll = p.view.transform().local_euler_angles().z;
-    EXPECT_NEAR(roll > 180 ? roll - 360 : roll, 2 * c->roll, 1e-3f) << c->cls;
+    EXPECT_NEAR(roll > 180 ? roll - 360 : roll, 2 * c->roll, 1e-3f) << c->name;
 
     aimer.set_enabled(false);
     p.rate = {0, 3.5f, 0};
@@ -248,7 +243,7 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
     p.view.transform().set_local_rotation(Quat::identity());
     p.rate = {0, 0, 0};
     p.frames(1);
-    EXPECT_NEAR(p.yaw(), c->retakes ? 3 : 1, 1e-3f) << c->cls;
+    EXPECT_NEAR(p.yaw(), c->retakes ? 3 : 1, 1e-3f) << c->name;
   });
   Phone p;
   p.view.add<Gyro_7>();

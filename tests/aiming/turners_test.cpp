@@ -13,7 +13,7 @@
 namespace sg {
 namespace {
 
-using testing::for_each_member;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1 / 64.0f;
 
@@ -132,26 +132,24 @@ TEST(Rotate, LevelLookAtFacesTheObjectNamedTransformStayingLevel) {
 
 TEST(DelayedLook, TurnsForASecondThenPausesPerRow) {
   struct Case {
-    std::string cls;
+    const char* name;
     float pause;
   } cases[] = {{"SmoothlookatDelay", 1.5f}, {"SmoothlookatDelay2", 1.0f}};
   for_each_member<DelayedLook, kDelayedLooks>([&]<class Look>(const DelayedLookRow& row) {
-    const Case* c = nullptr;
-    for (const Case& k : cases)
-      if (k.cls == row.name) c = &k;
+    const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << row.name << ": no case";
     Stage s;
     s.mover->add<Look>().target = Handle<SceneObject>(s.target);
     s.seconds(0.95f);
-    EXPECT_EQ(s.yaw(), 0) << c->cls << ": nothing in the first second";
+    EXPECT_EQ(s.yaw(), 0) << c->name << ": nothing in the first second";
     s.seconds(1.1f);  // to 2.05 s
     float turned = s.yaw();
-    EXPECT_GT(turned, 1) << c->cls;
-    EXPECT_LT(turned, 10) << c->cls << ": a slow turn";
+    EXPECT_GT(turned, 1) << c->name;
+    EXPECT_LT(turned, 10) << c->name << ": a slow turn";
     s.seconds(c->pause - 0.1f);  // still in the pause
-    EXPECT_EQ(s.yaw(), turned) << c->cls;
+    EXPECT_EQ(s.yaw(), turned) << c->name;
     s.seconds(1.2f);
-    EXPECT_GT(s.yaw(), turned) << c->cls << ": the next cycle turns again";
+    EXPECT_GT(s.yaw(), turned) << c->name << ": the next cycle turns again";
   });
 }
 

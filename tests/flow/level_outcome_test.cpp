@@ -6,16 +6,16 @@
 #include <string>
 
 #include "core/saved_state.hpp"
-#include "flow/each_member.hpp"
 #include "platform/data/json.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
+#include "support/family_members.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-using testkit::each_member;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1.0f / 60;
 
@@ -84,7 +84,7 @@ TEST(OutcomeManagers, EachVariantChecksItsOwnTags) {
       {"GameManager_Player", {{false, false}, {true, false}, {false, false}, {false, true}, {true, true}}},
       {"GameManager_Sniper", {{false, false}, {false, false}, {false, false}, {false, true}, {false, true}}},
   };
-  each_member<OutcomeManager, kManagers>([&]<class M>(const ManagerRow& row) {
+  for_each_member<OutcomeManager, kManagers>([&]<class M>(const ManagerRow& row) {
     SCOPED_TRACE(row.name);
     const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << "no case";

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "core/saved_state.hpp"
-#include "flow/each_member.hpp"
 #include "flow/flow_game.hpp"
 #include "flow/loading_scene.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/store/store.hpp"
+#include "support/family_members.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-using testkit::each_member;
 using testkit::FlowGame;
+using testkit::for_each_member;
 using LevelSelector = LevelButtons<"LevelSelector">;
 using LoadLevel_DP2 = LevelButtons<"LoadLevel_DP2">;
 
@@ -67,7 +67,7 @@ TEST(LevelSelector, LocksTheLevelsAboveTheProgressAndNeverUnlocks) {
   }
   // Only the selectors lock; the loaders leave their buttons alone.
   const char* const selectors[] = {"LevelSelector", "LevelSelectorLoadScreen", "LevelSelectorLoadScreen2"};
-  each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
+  for_each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
     SCOPED_TRACE(row.name);
     const bool selects = std::find_if(std::begin(selectors), std::end(selectors), [&](const char* s) {
                            return std::string(s) == row.name;
@@ -126,7 +126,7 @@ TEST(LevelLoaders, EveryActionOfEveryClassStartsItsOwnLoad) {
         list += std::string(", \"") + scene + "\"";
       }
   folder.write("manifest.json", R"({"scenes": [)" + list + R"(], "start": "Menu"})");
-  each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
+  for_each_member<LevelButtons, kLevelButtons>([&]<class Buttons>(const LevelButtonsRow& row) {
     for (const LevelLoad& load : row.loads) {
       SCOPED_TRACE(std::string(row.name) + "." + load.action);
       Game::Options o;

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "core/saved_state.hpp"
-#include "flow/each_member.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
+#include "support/family_members.hpp"
 #include "toolkit/animator_slots.hpp"
 
 namespace sg {
 namespace {
 
-using testkit::each_member;
+using testkit::for_each_member;
 using TimeCountDown = LevelCountdown<"TimeCountDown">;
 using TimeCountDown2 = LevelCountdown<"TimeCountDown2">;
 
@@ -47,7 +47,7 @@ TEST(SecondsCountdowns, CountOncePerSecondThenShowTheEndText) {
       {"Timer_", 0, {"Times Up!"}},
       {"Timer_", -4, {"Times Up!"}},
   };
-  each_member<SecondsCountdown, kSecondsCountdowns>([&]<class Countdown>(const SecondsCountdownRow& row) {
+  for_each_member<SecondsCountdown, kSecondsCountdowns>([&]<class Countdown>(const SecondsCountdownRow& row) {
     int tried = 0;
     for (const Case& c : cases) {
       if (std::string(c.name) != row.name) continue;
@@ -164,7 +164,7 @@ TEST(TimeAdders, EachAddsItsSecondsToTheLevelCountdownOnceOnItsFirstFrameOrByIts
       {"TimeCountAdd", 10, false}, {"TimeCountAdd2", 2, false},  {"TimeCountAdd3", 3, false},
       {"TimeCountAdd6", 6, false}, {"TimeCountAdd10", 15, true}, {"TimeCounttakeaway3", -2, false},
   };
-  each_member<TimeAdder, kTimeAdders>([&]<class Adder>(const TimeAdderRow& row) {
+  for_each_member<TimeAdder, kTimeAdders>([&]<class Adder>(const TimeAdderRow& row) {
     SCOPED_TRACE(row.name);
     const Case* c = testkit::case_named(cases, row.name);
     ASSERT_NE(c, nullptr) << "no case";

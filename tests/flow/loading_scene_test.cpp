@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/each_member.hpp"
 #include "flow/flow_game.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
