@@ -2,6 +2,11 @@
 // chamber / magazine / reserve state machine with its bolt cycle (or semi-automatic fire), zooms the
 // view camera through a list of fields of view, eases the model toward its rest pose every physics
 // step and draws the crosshair or the scope overlay in the GUI pass.
+//
+// Configuration is checked where it is met: a value that would overflow or stall the frame is read
+// as the nearest sound one and logged once at the first frame (a negative `Spread` or `ClipSize`
+// counts as 0, `BulletNum` as at most 1000), and a step paced by a clip the player lacks (or one of
+// no length) ends at once instead of waiting for it.
 #pragma once
 
 #include <functional>

@@ -99,7 +99,7 @@ class OutcomeManager : public Component {
 
 // ----- Screens
 
-/// The lose screen's actions.
+/// The lose screen's actions, through `sceneFader` (at once when it has none).
 class GameOver : public Component {
  public:
   SG_FIELDS_BEGIN(GameOver);
@@ -141,6 +141,8 @@ struct PauseMenuShared {
   bool GameIsPaused = false;
 };
 
+/// The pause screen's buttons: pausing sets the time scale to 0 and shows `pauseui`; resuming, and
+/// leaving for the menu or the level again, set it back to 1.
 class PauseMenu : public Component {
  public:
   SG_FIELDS_BEGIN(PauseMenu);
@@ -158,7 +160,9 @@ class PauseMenu : public Component {
   void needs(Needs& n) const { n.scenes = {menuSceneName}; }
 };
 
-/// The pause screen that also stops chosen components: Escape (the back key) or P toggles it.
+/// The pause screen that also stops chosen components: Escape (the back key) or P toggles it,
+/// read through `TouchInput`, except while its fader fades (pausing then would stand the fade
+/// still for good).
 class PauseMenu_ : public Component {
  public:
   SG_FIELDS_BEGIN(PauseMenu_);
@@ -172,7 +176,8 @@ class PauseMenu_ : public Component {
   void on_frame();
   /// Flips every listed component and the screen; time stands still while the screen is shown.
   void Toggle();
-  /// Leaves for the active scene again, or the menu, through the fade, running at normal speed.
+  /// Leaves for the active scene again, or the menu, through the fade, running at normal speed: an
+  /// open screen is closed first; with the screen closed they do not toggle.
   void Retry();
   void Menu();
 

@@ -94,7 +94,8 @@ class LevelButtons : public Component {
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<LevelButtons>& c);
-  /// Makes the buttons of levels above "levelReached" unusable.
+  /// Makes the buttons of levels above "levelReached" unusable. A stored value below 1 keeps the
+  /// first level usable (one log line; the store is left alone).
   void on_first_frame() requires(R.selects) { lock_levels(); }
   /// Fades to the level `scene` (a button's argument).
   void Select(const std::string& scene);

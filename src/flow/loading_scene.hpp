@@ -45,9 +45,10 @@ class LoadingScreen : public Component {
   /// The template spawned for the overlay on first use (game/templates/LoadingScreen.json).
   static constexpr const char* kTemplate = "LoadingScreen";
 
-  /// Shows the overlay (made on first use) and loads `scene` behind it. False, with a log line, when
-  /// the scene is not in the build list, the overlay cannot be made, or a load is already under way
-  /// (that one goes on).
+  /// Shows the overlay (made on first use, kept across loads) and loads `scene` behind it. False,
+  /// with a log line, when the scene is not in the build list, the overlay cannot be made, or a
+  /// load is already under way (that one goes on). A scene that fails to read fades the overlay out
+  /// over the scene that stays.
   static bool LoadScene(Game& game, std::string_view scene);
   /// The game's overlay, or null before the first use.
   static LoadingScreen* instance(Game& game);
@@ -94,7 +95,8 @@ class LoadSceneTrigger : public Component {
 // ----- Press to continue
 
 /// What tells the press-to-continue prompts apart: one row per class. A prompt activates the held
-/// level once it is ready: when nothing else is asked, in the first frame it is ready.
+/// level once it is ready: when nothing else is asked, in the first frame it is ready. A prompt in
+/// a scene with no load under way says so in one line at its first frame.
 struct ContinueRow {
   const char* name;
   bool label;             ///< has a label, hidden until the level is ready

@@ -2,9 +2,15 @@
 // on a later day, checked against the network clock so that changing the device's clock does not
 // help. The claim state lives in the saved state under "_timer" and "_date".
 //
-// Days and times are the clock's, in UTC: moving the device to another time zone neither gives an
-// extra reward nor loses one. When the clock cannot be reached the button says so and a tap (or
-// the next check) tries again.
+// The keys read as earlier builds wrote them: "_timer" is "" (never claimed), "Standby" (claimed,
+// waiting for its stamp) or the clock's time of day at the claim, "HH:MM:SS"; "_date" is the
+// clock's date number. Days and times are the clock's, in UTC: moving the device to another time
+// zone neither gives an extra reward nor loses one. When the clock cannot be reached the button
+// says so and stays usable: a tap (or the next check) tries again instead of claiming.
+//
+// A stored "_timer" that is not a time of day, or a period outside a day, locks the reward for the
+// day with a "DailyReward: ..." line; a period of 0 is over at once. A later day unlocks before
+// the stored time is read, so a bad "_timer" heals the next day.
 #pragma once
 
 #include <cstdint>

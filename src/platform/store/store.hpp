@@ -8,6 +8,22 @@
 //
 // Not thread-safe: the game calls it from its one thread. One store per file per process (two
 // stores on one file would not see each other's writes in their caches).
+//
+// Rows are (key, type, value); a float is stored as its 32-bit pattern, so it comes back exactly.
+// Keys and values always reach SQLite as bound parameters of statements prepared once and kept.
+//
+// Durability: WAL with synchronous=NORMAL. When a write returns, its commit is already in the -wal
+// file the operating system holds, so only a power cut can lose the last few commits, and the file
+// stays consistent even then. Full sync would cost about ten times more per write to guard against
+// power cuts, which the game does not need.
+//
+// Opening: `PRAGMA quick_check`, and the file must be marked as ours (`application_id`). A fresh
+// file gets the current schema; an older version of ours is migrated in one transaction
+// (`user_version` steps). A file that is not SQLite, is corrupt, belongs to another program or
+// comes from a newer version is never written to: it goes to `<file>.damaged-<date-time>` with its
+// -wal, -shm and -journal, a notice names both paths, and a fresh store takes its place. The file is
+// judged before any connection may write to it (`find_damage`, file_aside.hpp), so a hot rollback
+// journal changes the real file only once the file is found sound.
 #pragma once
 
 #include <cstdint>

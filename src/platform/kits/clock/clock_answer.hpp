@@ -23,9 +23,10 @@ std::optional<UnixSeconds> parse_http_date(std::string_view text);
 /// zone is required, since a time without one means nothing to the game).
 std::optional<UnixSeconds> parse_iso_time(std::string_view text);
 
-/// The current time an answer gives (see docs/architecture.md, "Network clock"): a JSON object
-/// body with "unixtime", "utc_datetime" or "datetime" wins; a body that is not JSON leaves the
-/// `Date` header; a body that looks like JSON but cannot be read is no answer.
+/// The current time an answer gives. A body that starts with `{` or `[` must be a JSON object
+/// holding "unixtime" (seconds since 1970, UTC), or "utc_datetime" or "datetime" (`parse_iso_time`);
+/// JSON that cannot be read or lacks those keys is no answer. Any other body (HTML, text, empty)
+/// leaves the `Date` header, which must be an IMF-fixdate (`parse_http_date`).
 std::optional<UnixSeconds> read_clock_answer(std::string_view date_header, std::string_view body,
                                              std::string& why);
 

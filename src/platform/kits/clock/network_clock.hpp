@@ -2,12 +2,19 @@
 // the device's clock changes nothing the game decides.
 //
 // One shared service per game (`network_clock_of`). `fetch()` is a timed routine the caller waits
-// for; the request runs on the clock's own worker thread (libcurl, opened by the first request),
-// never on the frame's, and its answer is taken over by the game's thread when the waiting routine
-// next looks (once a frame).
-// A failed fetch (no address, no connection, a timeout, an error status, an answer too large, a
-// garbled answer, a time outside the sanity window) leaves the last good reading in place, sets
-// `error()` and writes one debug-log line; the next fetch tries again.
+// for; the request runs on the clock's own worker thread (libcurl's multi interface, opened by the
+// first request and woken at once by a new request or by the game ending), never on the frame's,
+// and its answer is taken over by the game's thread when the waiting routine next looks (once a
+// frame). When libcurl cannot be opened, every fetch fails with that reason, as with no connection.
+//
+// Refused, as no answer: a status other than 2xx, a redirect, a body over `max_body_bytes` (the
+// transfer is cut there), a timeout, a body that is no readable answer (clock_answer.hpp), an
+// impossible date, a time before 2020, and a time further than `max_skew_seconds` from the
+// device's clock. A failed fetch (those, no address, no connection) leaves the last good reading in
+// place, sets `error()` and writes one line, "NetworkClock: no time from ADDRESS: WHY"; the next
+// fetch tries again. Deterministic runs (`sniper run`) take each answer a fixed number of frames
+// after its request (`replay_frames`), so the same run prints the same lines; play and the window
+// never wait.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +100,7 @@ class NetworkClock {
 };
 
 /// The game's network clock, installed on first use; its address comes from the manifest's
-/// "network_clock" setting until someone sets another.
+/// "network_clock" setting (the runner's `--clock URL` overrides it) until someone sets another.
 NetworkClock& network_clock_of(Game& game);
 
 }  // namespace sg

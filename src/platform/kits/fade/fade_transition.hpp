@@ -23,6 +23,7 @@ class FadeTransition : public Component {
 
   /// Starts fading out to `scene`. False, with a log line, while a fade is already running (the
   /// first one goes on) or when `scene` is not in the build list (nothing starts, the scene stays).
+  /// A scene that fails to read leaves the old one up and the screen clear.
   bool FadeTo(std::string_view scene);
   /// Whether a fade is running (from the request until the new scene has replaced this one).
   bool fading() const { return !target.empty(); }

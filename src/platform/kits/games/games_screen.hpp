@@ -1,6 +1,8 @@
 // The achievement and leaderboard screens of the local games-services backend, drawn by the game
-// over everything else in the GUI pass; Escape (the phone's back key, taken by the service before
-// the components see it) or the close button shuts them.
+// over everything else in the GUI pass: titles, descriptions, progress or steps and unlock dates,
+// or each board's entries with their dates. Escape (the phone's back key, taken from the frame by
+// the service before the components see it, so the menu's back key does not also quit) or the
+// close button shuts them. The overlay's object is kept across scene loads.
 #pragma once
 
 #include <string>

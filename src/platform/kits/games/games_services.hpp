@@ -6,6 +6,19 @@
 // One shared service per game (`games_services_of`). Results reach their callbacks on the game's
 // thread at the start of the next frame, as an online service's would. Calls made before the
 // player is signed in fail (their callbacks get false), as the online service's do.
+//
+// Components name achievements and leaderboards by role (game/games_services.json gives the
+// identifiers; a panel's configured identifier, when set, wins). Progress never goes back, and a
+// repeated report writes nothing (some triggers report every frame); an increment adds steps up to
+// the total, and a percent reported on an incremental achievement sets the steps it stands for. A
+// score that does not make a board's kept entries is not written. Unknown identifiers fail with a
+// "GamesServices: ..." line, and every call that changes something writes one (the headless run
+// prints them).
+//
+// The file, games_services.sqlite beside the store (in memory when the store is), has the store's
+// settings (WAL, synchronous NORMAL, prepared statements, bound parameters); a damaged or foreign one
+// is judged without being changed, moved aside as it was (platform/store/file_aside.hpp) and
+// reported, and an empty one takes its place.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +74,9 @@ class GamesServices : public System {
   ~GamesServices() override;
 
   // ----- The catalogue (game data)
-  /// Reads achievements and leaderboards from a JSON file; false (and a log line) when it is bad.
+  /// Reads achievements and leaderboards from a JSON file: "achievements", each {"role", "id",
+  /// "title", "description", "steps"}, and "leaderboards", each {"role", "id", "title"}. False, and
+  /// a log line saying what and where, when it is bad; a bad file loads nothing.
   bool load_catalogue(const std::filesystem::path& file);
   void add_achievement(AchievementInfo a) { achievements_.push_back(std::move(a)); }
   void add_leaderboard(LeaderboardInfo b) { leaderboards_.push_back(std::move(b)); }

@@ -21,9 +21,11 @@ class LoadingScreenService : public System {
  public:
   explicit LoadingScreenService(Game& game) : game_(game) {}
 
-  /// Stops any load under way and forgets its listeners; the loading scene replaces the current one
-  /// at the end of this frame and `level` loads behind it. False, with a log line, when either
-  /// scene is not in the build list or the loading scene cannot be read: nothing changes then.
+  /// Stops any load under way (cancelled: the objects it made go too) and forgets its listeners;
+  /// the loading scene replaces the current one at the end of this frame and `level` loads behind
+  /// it in the background. False, with a log line, when either scene is not in the build list or
+  /// the loading scene cannot be read: nothing changes then. A level that fails to read leaves the
+  /// loading scene up, with one "LoadingScreenService: ..." line giving the reader's errors.
   bool load(std::string_view level, bool manual_activation, std::string_view loading_scene);
   /// Lets the held level replace the loading scene (at the end of this frame). False, with a log
   /// line, when no loaded level waits for activation.
