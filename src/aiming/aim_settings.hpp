@@ -3,13 +3,19 @@
 // - zoom-scaled look: a degree of phone tilt moves the crosshair the same share of the screen at
 //   every zoom step (the turn is scaled by tan(fov / 2) / tan(widest fov / 2) of the aimer's camera);
 // - the re-centre clutch: while the on-screen "hold" control or the clutch key is held, the phone
-//   moves without turning the view;
+//   moves without turning the view (the attitude mappers keep an offset, so the view goes on from
+//   where it stayed);
 // - calibration on request (a settings screen or a control): each aimer takes the phone's pose at
-//   its next sound reading as straight ahead;
+//   its next sound reading as straight ahead (`Gyro_8` and `Main_Script` retake `Rotation_Origin`,
+//   `TurretRotation` its yaw, the plain mappers an offset to the scene's pose; the rate integrators
+//   go back to their first pose, the offset integrators retake their offsets);
 // - a dead zone for the rate integrators: a rotation rate slower than it (as a vector) is no turn.
 //
+// With zoom scaling at 1, no clutch and no request, the aimers do exactly what their rows say.
+//
 // The settings live in the persistent store under keys of their own (`kAimKeys`), read on first use
-// and written at once when they change.
+// and written at once when they change; a stored value out of range reads as the nearest sound one
+// (an unknown mode as the scene's choice).
 #pragma once
 
 #include <array>

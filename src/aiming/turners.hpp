@@ -1,6 +1,7 @@
 // Turners of scene objects: a dial that follows the finger around the object's screen position, a
 // drag-to-spin object, reset actions, a level look-at that stays level, a delayed look-at that turns
-// in small steps and a key-triggered eased turn. None of them calls another.
+// in small steps and a key-triggered eased turn. None of them calls another. A turner whose target
+// is gone says so once and keeps its pose.
 //
 // Two families share one implementation each over a table of rows (each just above its template):
 // the delayed look-ats (`SmoothlookatDelay`, `SmoothlookatDelay2`) and the eased turns

@@ -6,6 +6,11 @@
 // tactical-AI kit's blasts), each with a float amount. An amount that is not a finite number is
 // refused with one log line per component and changes nothing, so health always stays a number; a
 // sum that would run past the float range stops at its end.
+//
+// An explosion's sphere takes triggers too (a mine is found by its trigger volume). The push uses
+// the colliders of the first query that are still live, and asks the sphere again only when the
+// message handlers brought colliders into the world (`Physics::registrations`). A pooled body comes
+// back with its first health and its animator on.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Wandering enemies on the character controller, and the spawner that places them on the ground
-// near the player through the object pool.
+// near the player through the object pool. The spawner counts as alive the spawns that exist and
+// are active (one back in the pool is not) and keeps each object once in `spawnList`, so a copy the
+// pool hands out again does not grow it.
 #pragma once
 
 #include <string>

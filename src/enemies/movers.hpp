@@ -4,6 +4,9 @@
 //
 // The two point-to-point movers are one family over a row: `Lerppoint` reads the two transforms'
 // positions, `Lerppoint2` takes two fixed world points.
+//
+// A leg of no length ends at once, also at a time scale of 0; a missing end, target or image is one
+// log line and the mover stands still.
 #pragma once
 
 #include <type_traits>

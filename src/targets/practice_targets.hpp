@@ -5,6 +5,11 @@
 //
 // Two families, each one implementation over a table of rows below: the swinging boards and the
 // sequencers. The relays are a third, one row per kind of target they pass hits on to.
+//
+// A swing ends when the pivot is within `kSameRotation` of its goal either way round (q and -q are
+// one rotation), so no routine turns for ever. The rise and fall routines a sequencer starts run
+// under it and hold a handle to their board, so a board destroyed meanwhile ends them; the drill
+// picks, through the game's random generator, among the boards still there.
 #pragma once
 
 #include <cstdint>

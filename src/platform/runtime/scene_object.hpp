@@ -164,7 +164,16 @@ class Transform {
 /// one flat list instead of walking objects scattered in memory. It stands for the subtree only
 /// while the subtree keeps its shape (`SceneObject::shape_version()` of its root): the game checks
 /// that before using it. Made by `Game::spawn` with a record; used by `Game::renew` and
-/// `Game::deactivate`.
+/// `Game::deactivate`, whose steps are those of the activation walk (when a moment reshapes the copy
+/// midway, the activation walk itself finishes the walks still owed).
+///
+/// A quiet record (no component's class has a "created", "enabled" or "disabled" moment) needs no
+/// walk: no moment can run while it switches, and it switches only between all off and on as new, so
+/// which objects come on is known when it is made (`kBuiltOn`). Renewal is then one pass that resets
+/// each object's pose and flags and its components and appends them to the moment lists in the
+/// activation walk's order (the lists grow by the room first and are cut to size after, so the
+/// appends are plain writes); release is one pass that switches off every object still on. What the
+/// passes read of an object sits in its first two cache lines, and of a component together.
 class SubtreeRecord {
  public:
   /// How many objects it holds (0: none recorded).

@@ -1,7 +1,8 @@
 // The tracked bullet of the bullet-time kit. It picks a preset of the action camera when it is made,
 // looks along its path on its first frame, then flies at its muzzle speed during physics steps,
 // testing each step's stretch for impacts and the stretch ahead for targets, and goes back to the
-// object pool when it is spent.
+// object pool when it is spent. One ray a step covers both: the stretch flown (impacts, in distance
+// order) and, until a target is seen, the detection range ahead.
 #pragma once
 
 #include <string>

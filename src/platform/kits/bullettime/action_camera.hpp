@@ -5,6 +5,25 @@
 // The camera's object carries a Camera (and usually an AudioListener); both stay off until an action
 // takes the view. A tap, the fire control or Space during an action that took the view skips it,
 // and does nothing else: the rifle does not also fire.
+//
+// Time: every frame the time scale eases halfway to its target, and the physics step is set to its
+// starting length times the scale, so steps keep their rate in real time (the game time physics
+// still owes is rescaled with it, so a sudden slow-down does not spend the rest of a frame at full
+// speed). With `sharesTime` the camera hands normal time back when its slow-motion window closes,
+// so the scale never stays low.
+//
+// The view: starting an action remembers and switches off every other camera and listener and the
+// configured `gyroControl`; ending it restores them. While the camera has the view the shot is shown
+// clean: what is drawn over the player's own view follows it (the rifle's crosshair, scope and
+// ammunition line through `Gun_2::view_is_rifles`; the touch controls through
+// `TouchInput::controls_hidden`, which a live camera sets as it takes the view and hands it back).
+// The cameras are a system of the game, so they hear the frame's input before any component's
+// moment: the skip claims the press (`TouchInput::claim_press`). With `tapSkips` off a press during
+// the action does nothing at all.
+//
+// Bad configuration gets one log line naming the object and the field, and play goes on: an empty
+// preset list leaves shots unstaged, a `fixedPreset` outside the list picks at random instead, a
+// preset with no action camera in the scene has hooks that do nothing.
 #pragma once
 
 #include <vector>

@@ -9,6 +9,12 @@
 // had when the copy was released, so a pooled component sets its own state up in those moments and
 // leaves its configured fields alone. A copy whose make-up changed in use (an object or a component
 // added, destroyed or moved in it) is destroyed when next asked for, and a new one takes its place.
+//
+// Taking back searches nothing: a copy carries the slot it is filed under
+// (`SceneObject::keeper_slot()`), and whether a subtree holds colliders or bodies is a count kept on
+// each transform. Handing out and taking back run down the copy's `SubtreeRecord` (scene_object.hpp).
+// The rifle takes its bullets from the pool; the tracked bullet and the impact, flow and decay
+// effects go back to it.
 #pragma once
 
 #include <cstddef>

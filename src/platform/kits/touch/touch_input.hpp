@@ -5,7 +5,10 @@
 // a HUD button) or a GUI button (a settings screen's) it is theirs: it holds no control, is not
 // pointer button 0 and does not turn the view. On an on-screen control it belongs to that control:
 // it is not pointer button 0 and does not turn the view either. A control bound to a pointer
-// button (the fine-aim control is bound to button 1) reads as that button while it is held.
+// button (the fine-aim control is bound to button 1) reads as that button while it is held. A GUI
+// button counts as those the GUI drew last frame. A finger id that ends and comes down again is a
+// new press. `TouchControls` fires on the mouse's left button only off the controls, off the UI and
+// off the GUI's buttons (`Gui::pointer_over_button`).
 #pragma once
 
 #include <string>
