@@ -41,8 +41,10 @@ list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 # The window front end (window, GL, sound output, image codecs) is a module of its own that the
 # program opens only when a window is wanted, so a headless run maps none of those libraries. Its
 # files are named here; a new file that uses them belongs in this list.
-set(SG_DESKTOP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/desktop.cpp ${CMAKE_SOURCE_DIR}/src/app/gl_renderer.cpp
-                       ${CMAKE_SOURCE_DIR}/src/app/gl_driver.cpp)
+set(SG_DESKTOP_SOURCES
+    ${CMAKE_SOURCE_DIR}/src/app/desktop.cpp ${CMAKE_SOURCE_DIR}/src/app/gl_renderer.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/gl_shaders.cpp ${CMAKE_SOURCE_DIR}/src/app/font_atlas.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/gl_driver.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${SG_DESKTOP_SOURCES})
 add_library(sg_desktop MODULE ${SG_DESKTOP_SOURCES})
 set_target_properties(sg_desktop PROPERTIES PREFIX "" OUTPUT_NAME sniper-desktop

@@ -3,14 +3,14 @@
 #include <epoxy/gl.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
-#include <stb_truetype.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <unordered_map>
 
+#include "app/font_atlas.hpp"
+#include "app/gl_shaders.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
@@ -20,141 +20,12 @@ namespace sg {
 
 namespace {
 
-constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kMaxPointLights = 8;
-constexpr int kDefaultFontSize = 14;                // pixels, when a style gives none
-constexpr float kLineSpacing = 1.2f;                // line height over font size
-constexpr int kFirstGlyph = 32, kGlyphCount = 224;  // Latin-1: space .. ÿ
-
-const char* kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 a_pos;
-layout(location = 1) in vec3 a_nrm;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_mvp;
-uniform mat4 u_model;
-out vec3 v_world;
-out vec3 v_nrm;
-out vec2 v_uv;
-void main() {
-  vec4 w = u_model * vec4(a_pos, 1.0);
-  v_world = w.xyz;
-  v_nrm = mat3(u_model) * a_nrm;
-  v_uv = a_uv;
-  gl_Position = u_mvp * vec4(a_pos, 1.0);
-}
-)";
-
-const char* kMeshFs = R"(#version 330 core
-precision mediump float;
-in vec3 v_world;
-in vec3 v_nrm;
-in vec2 v_uv;
-uniform vec4 u_color;
-uniform sampler2D u_tex;
-uniform int u_lit;
-uniform vec3 u_sun_dir;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient;
-uniform int u_point_count;
-uniform vec3 u_point_pos[8];
-uniform vec3 u_point_color[8];
-uniform float u_point_range[8];
-out vec4 o_color;
-void main() {
-  vec4 base = u_color * texture(u_tex, v_uv);
-  if (base.a < 0.01) discard;
-  if (u_lit == 0) { o_color = base; return; }
-  vec3 n = normalize(v_nrm);
-  vec3 light = u_ambient + u_sun_color * max(dot(n, -u_sun_dir), 0.0);
-  for (int i = 0; i < 8; ++i) {
-    if (i >= u_point_count) break;
-    vec3 d = u_point_pos[i] - v_world;
-    float dist = length(d);
-    float fall = clamp(1.0 - dist / u_point_range[i], 0.0, 1.0);
-    light += u_point_color[i] * max(dot(n, d / max(dist, 0.0001)), 0.0) * fall * fall;
-  }
-  o_color = vec4(base.rgb * light, base.a);
-}
-)";
-
-const char* kFlatVs = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_uv;
-uniform vec2 u_screen;
-out vec2 v_uv;
-out vec2 v_px;
-void main() {
-  v_uv = a_uv;
-  v_px = a_pos;
-  gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kFlatFs = R"(#version 330 core
-precision mediump float;
-in vec2 v_uv;
-in vec2 v_px;
-uniform sampler2D u_tex;
-uniform vec4 u_color;
-uniform int u_alpha_only;
-uniform int u_radial;
-uniform vec2 u_center;
-uniform float u_fill;
-out vec4 o_color;
-void main() {
-  vec4 t = texture(u_tex, v_uv);
-  if (u_alpha_only == 1) t = vec4(1.0, 1.0, 1.0, t.r);
-  if (u_radial == 1) {
-    // Filled clockwise from the top.
-    float a = atan(v_px.x - u_center.x, v_px.y - u_center.y);
-    if (a < 0.0) a += 6.2831853;
-    if (a / 6.2831853 > u_fill) discard;
-  }
-  o_color = t * u_color;
-}
-)";
-
-/// Whether a shader or program step succeeded; else appends its info log to `error`.
-template <class GetIv, class GetLog>
-bool gl_status(GLuint id, GLenum what, GetIv get_iv, GetLog get_log, const char* step, std::string& error) {
-  GLint ok = 0;
-  get_iv(id, what, &ok);
-  if (ok) return true;
-  char log[1024] = {};
-  get_log(id, sizeof log, nullptr, log);
-  error += std::string(step) + ": " + log;
-  return false;
-}
-
-GLuint compile(GLenum kind, const char* src, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  gl_status(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader", error);
-  return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string& error) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs, error), f = compile(GL_FRAGMENT_SHADER, fs, error);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  return gl_status(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, " link", error) ? p : 0;
-}
+constexpr int kDefaultFontSize = 14;  // pixels, when a style gives none
+constexpr float kLineSpacing = 1.2f;  // line height over font size
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
-};
-
-struct FontAtlas {
-  GLuint texture = 0;
-  int size = 0, side = 0;
-  float ascent = 0;
-  std::vector<stbtt_bakedchar> glyphs;
 };
 
 /// How a 2D quad samples its texture.
@@ -163,28 +34,6 @@ struct FlatOptions {
   bool radial = false;      // an image filled clockwise from the top up to `fill`
   float fill = 1;
 };
-
-/// Decodes UTF-8 into Latin-1 code points (others become '?').
-std::vector<int> codepoints(std::string_view s) {
-  std::vector<int> out;
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    int cp = '?';
-    size_t len = 1;
-    if (c < 0x80)
-      cp = c;
-    else if ((c & 0xE0) == 0xC0 && i + 1 < s.size())
-      cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F), len = 2;
-    else if ((c & 0xF0) == 0xE0)
-      len = 3;
-    else if ((c & 0xF8) == 0xF0)
-      len = 4;
-    if (cp > 255) cp = '?';
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -197,8 +46,7 @@ struct GlRenderer::Impl {
   std::unordered_map<const Texture*, GLuint> textures;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::shared_ptr<Mesh> sprite_quad = make_builtin_mesh("quad");
-  std::map<std::pair<std::string, int>, FontAtlas> fonts;
-  std::map<std::string, std::vector<unsigned char>> font_files;
+  FontAtlases fonts;
   GLsizeiptr quad_capacity = 0;        // bytes of quad_vbo
   std::vector<float> scratch, glyphs;  // 2D vertices being assembled
   struct {
@@ -212,7 +60,6 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &g.ibo);
       glDeleteVertexArrays(1, &g.vao);
     }
-    for (auto& [k, f] : fonts) glDeleteTextures(1, &f.texture);
     glDeleteTextures(1, &white);
     glDeleteBuffers(1, &quad_vbo);
     glDeleteVertexArrays(1, &quad_vao);
@@ -284,38 +131,6 @@ struct GlRenderer::Impl {
     return meshes[m] = g;
   }
 
-  FontAtlas* font(const Font* f, int size) {
-    std::string file = f && !f->file.empty() ? f->file.string() : kDefaultFontFile;
-    size = std::clamp(size, 4, 256);
-    auto key = std::make_pair(file, size);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second.texture ? &it->second : nullptr;
-    FontAtlas& a = fonts[key];
-    auto& data = font_files[file];
-    if (data.empty()) {
-      std::ifstream in(file, std::ios::binary);
-      data.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    stbtt_fontinfo info;
-    if (data.empty() || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0)))
-      return nullptr;
-    a.size = size;
-    a.side = size <= 40 ? 512 : (size <= 90 ? 1024 : 2048);
-    a.glyphs.resize(kGlyphCount);
-    std::vector<unsigned char> bitmap(static_cast<size_t>(a.side) * static_cast<size_t>(a.side));
-    stbtt_BakeFontBitmap(data.data(), 0, static_cast<float>(size), bitmap.data(), a.side, a.side, kFirstGlyph,
-                         kGlyphCount, a.glyphs.data());
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    a.ascent = static_cast<float>(ascent) * stbtt_ScaleForPixelHeight(&info, static_cast<float>(size));
-    glGenTextures(1, &a.texture);
-    glBindTexture(GL_TEXTURE_2D, a.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a.side, a.side, 0, GL_RED, GL_UNSIGNED_BYTE, bitmap.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return &a;
-  }
-
   // ----- 2D drawing, in pixels from the bottom left.
 
   /// Appends one quad's two triangles (x, y, u, v per vertex); v0 is the texture row at the top edge (y1).
@@ -357,19 +172,11 @@ struct GlRenderer::Impl {
     quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, tex, c);
   }
 
-  float text_width(FontAtlas& a, const std::vector<int>& cps) {
-    float w = 0;
-    for (int cp : cps)
-      if (cp >= kFirstGlyph && cp < kFirstGlyph + kGlyphCount)
-        w += a.glyphs[static_cast<size_t>(cp - kFirstGlyph)].xadvance;
-    return w;
-  }
-
   /// Draws text inside `r` (pixels from the bottom left) with an alignment; lines break at '\n'
   /// and, with `wrap`, at spaces that would run past the right edge.
   void text(ViewRect r, std::string_view s, const Font* f, int size, Color c, TextAnchor align, bool wrap) {
     if (s.empty()) return;
-    FontAtlas* a = font(f, size > 0 ? size : kDefaultFontSize);
+    FontAtlas* a = fonts.get(f, size > 0 ? size : kDefaultFontSize);
     if (!a) return;
     std::vector<std::vector<int>> lines(1);
     for (int cp : codepoints(s)) {
@@ -378,7 +185,7 @@ struct GlRenderer::Impl {
         continue;
       }
       lines.back().push_back(cp);
-      if (wrap && cp != ' ' && text_width(*a, lines.back()) > r.width) {
+      if (wrap && cp != ' ' && a->width(lines.back()) > r.width) {
         auto& l = lines.back();
         auto sp = std::find(l.rbegin(), l.rend(), ' ');
         if (sp != l.rend()) {
@@ -396,7 +203,7 @@ struct GlRenderer::Impl {
     if (row == 1) top = r.y + (r.height + block_h) / 2;
     if (row == 2) top = r.y + block_h;
     for (size_t i = 0; i < lines.size(); ++i) {
-      float w = text_width(*a, lines[i]);
+      float w = a->width(lines[i]);
       float x = r.x + (col == 0 ? 0 : (col == 1 ? (r.width - w) / 2 : r.width - w));
       float baseline_down = a->ascent + line_h * static_cast<float>(i);
       float px = x, py = 0;  // baked quads are in y-down space relative to the baseline
@@ -417,8 +224,8 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string& error) {
   Impl& m = *impl_;
-  m.mesh_prog = link(kMeshVs, kMeshFs, error);
-  m.flat_prog = link(kFlatVs, kFlatFs, error);
+  m.mesh_prog = link_program(kMeshShader, error);
+  m.flat_prog = link_program(kFlatShader, error);
   if (!m.mesh_prog || !m.flat_prog) return false;
   glGenVertexArrays(1, &m.quad_vao);
   glBindVertexArray(m.quad_vao);
