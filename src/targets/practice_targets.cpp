@@ -14,27 +14,27 @@ TargetEvents& events_of(const Component& c) { return c.game().shared<TargetEvent
 
 // ----- Swinging boards
 
-template <const SwingRow& R>
-void SwingTarget<R>::describe(ClassBuilder<SwingTarget>& c) {
+template <ClassName N>
+void SwingTarget<N>::describe(ClassBuilder<SwingTarget>& c) {
   c.action("FinalDamage", &SwingTarget::FinalDamage);
 }
 
-template <const SwingRow& R>
-void SwingTarget<R>::FinalDamage(float) {
+template <ClassName N>
+void SwingTarget<N>::FinalDamage(float) {
   bool standing = showTarget;
   events_of(*this).hit(*this, standing);
   // Every hit in the fall delay starts another fall: showTarget stays true until the delay ends.
   if (standing) start_routine(TargetDown());
 }
 
-template <const SwingRow& R>
-Routine SwingTarget<R>::swing(Handle<SwingTarget> self) {
+template <ClassName N>
+Routine SwingTarget<N>::swing(Handle<SwingTarget> self) {
   for (;;) {
     // A sequencer runs some of these routines: the board may be gone when it resumes.
     if (!self) co_return;
     SceneObject* p = pivot.get();
     if (!p) {
-      complaints_(*this, "pivot", "is not set; the board does not swing");
+      warn_once("pivot", "pivot is not set; the board does not swing");
       co_return;
     }
     Transform& t = p->transform();
@@ -44,7 +44,7 @@ Routine SwingTarget<R>::swing(Handle<SwingTarget> self) {
     if (std::fabs(dot(now, targetrotation)) > kSameRotation) co_return;
     float step = game().time().delta_time * smooth;
     if (!(smooth > 0) || !std::isfinite(smooth)) {
-      complaints_(*this, "smooth", "is not a positive number; the board turns to its goal at once");
+      warn_once("smooth", "smooth is not a positive number; the board turns to its goal at once");
       step = 1;
     }
     t.set_local_rotation(slerp(now, targetrotation, std::clamp(step, 0.0f, 1.0f)));
@@ -52,8 +52,8 @@ Routine SwingTarget<R>::swing(Handle<SwingTarget> self) {
   }
 }
 
-template <const SwingRow& R>
-Routine SwingTarget<R>::TargetUp() {
+template <ClassName N>
+Routine SwingTarget<N>::TargetUp() {
   Handle<SwingTarget> self(this);
   showTarget = true;
   targetAngle = kRaisedAngle;
@@ -61,15 +61,15 @@ Routine SwingTarget<R>::TargetUp() {
     if (AudioSource* s = play.get())
       s->play();
     else
-      complaints_(*this, "play", "is not set; the target rises without its sound");
+      warn_once("play", "play is not set; the target rises without its sound");
   }
   targetrotation = Quat::euler(0, 0, targetAngle);
   events_of(*this).raised(*this);
   co_await swing(self);
 }
 
-template <const SwingRow& R>
-Routine SwingTarget<R>::TargetDown() {
+template <ClassName N>
+Routine SwingTarget<N>::TargetDown() {
   Handle<SwingTarget> self(this);
   co_await seconds(R.fall_delay);
   if (!self) co_return;
@@ -84,14 +84,14 @@ Routine SwingTarget<R>::TargetDown() {
   } else if constexpr (R.hands_off) {
     auto* m = targetManager.get();
     if (!m)
-      complaints_(*this, "targetManager", "is not set; the drill does not go on from this target");
+      warn_once("targetManager", "targetManager is not set; the drill does not go on from this target");
     else if (m->state == 2)
       m->NextTarget();
   }
 }
 
-template <const SwingRow& R>
-Routine SwingTarget<R>::ResetTarget() {
+template <ClassName N>
+Routine SwingTarget<N>::ResetTarget() {
   co_await seconds(resetTime);
   // A target switched to training during the wait stays down.
   if (!trainingMode) co_await TargetUp();
@@ -115,11 +115,11 @@ void TargetMesh::show(bool on) {
   if (MeshRenderer* m = Mesh.get())
     m->set_enabled(on);
   else
-    complaints_(*this, "Mesh", "is not set; nothing is shown or hidden");
+    warn_once("Mesh", "Mesh is not set; nothing is shown or hidden");
   if (BoxCollider* b = box.get())
     b->set_enabled(on);
   else
-    complaints_(*this, "box", "is not set; no collider is switched");
+    warn_once("box", "box is not set; no collider is switched");
 }
 
 void TargetMesh::TargetUp() {
@@ -133,13 +133,13 @@ void TargetMesh::TargetDown() {
   show(false);
   events_of(*this).lowered(*this);
   // The drill goes on from any hidden target, in training mode or not.
-  if (meshManager* m = targetManager.get(); m && m->state == 2) m->NextTarget();
+  if (auto* m = targetManager.get(); m && m->state == 2) m->NextTarget();
 }
 
 // ----- Sequencers
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::describe(ClassBuilder<TargetSequencer>& c) {
+template <ClassName N>
+void TargetSequencer<N>::describe(ClassBuilder<TargetSequencer>& c) {
   if constexpr (R.training()) {
     c.action("Action", &TargetSequencer::Action);
     c.action("StartTraining", &TargetSequencer::StartTraining);
@@ -147,32 +147,32 @@ void TargetSequencer<R>::describe(ClassBuilder<TargetSequencer>& c) {
   c.action("NextTarget", &TargetSequencer::NextTarget);
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::set_state(int s) {
+template <ClassName N>
+void TargetSequencer<N>::set_state(int s) {
   state = s;
   events_of(*this).state(*this, s);
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::raise(TargetType& t) {
-  if constexpr (R.kind == TargetKind::Mesh)
-    t.TargetUp();
-  else
+template <ClassName N>
+void TargetSequencer<N>::raise(TargetType& t) {
+  if constexpr (std::is_same_v<decltype(t.TargetUp()), Routine>)
     start_routine(t.TargetUp());  // runs under the sequencer
-}
-
-template <const SequencerRow& R>
-void TargetSequencer<R>::lower(TargetType& t) {
-  if constexpr (R.kind == TargetKind::Mesh)
-    t.TargetDown();
   else
-    start_routine(t.TargetDown());
+    t.TargetUp();
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::on_first_frame() {
+template <ClassName N>
+void TargetSequencer<N>::lower(TargetType& t) {
+  if constexpr (std::is_same_v<decltype(t.TargetDown()), Routine>)
+    start_routine(t.TargetDown());
+  else
+    t.TargetDown();
+}
+
+template <ClassName N>
+void TargetSequencer<N>::on_first_frame() {
   set_state(0);
-  if (allTargets.empty()) complaints_(*this, "allTargets", "is empty; there is nothing to drive");
+  if (allTargets.empty()) warn_once("allTargets", "allTargets is empty; there is nothing to drive");
   for (auto& h : allTargets)
     if (TargetType* t = h.get()) {
       t->trainingMode = false;
@@ -180,13 +180,13 @@ void TargetSequencer<R>::on_first_frame() {
     }
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::Action() {
+template <ClassName N>
+void TargetSequencer<N>::Action() {
   if (state == 0) StartTraining();
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::StartTraining() {
+template <ClassName N>
+void TargetSequencer<N>::StartTraining() {
   for (auto& h : allTargets)
     if (TargetType* t = h.get()) {
       t->trainingMode = true;
@@ -196,47 +196,47 @@ void TargetSequencer<R>::StartTraining() {
   start_routine(Ready());
 }
 
-template <const SequencerRow& R>
-Routine TargetSequencer<R>::Ready() {
+template <ClassName N>
+Routine TargetSequencer<N>::Ready() {
   if (AudioSource* s = aSource.get())
     s->play_one_shot(countdownSound, 0.5f);
   else
-    complaints_(*this, "aSource", "is not set; the countdown is silent");
+    warn_once("aSource", "aSource is not set; the countdown is silent");
   co_await seconds(R.countdown);
   set_state(2);
   NextTarget();
 }
 
-template <const SequencerRow& R>
-void TargetSequencer<R>::NextTarget() {
+template <ClassName N>
+void TargetSequencer<N>::NextTarget() {
   live_.clear();
   for (auto& h : allTargets)
     if (TargetType* t = h.get()) live_.push_back(t);
   if (allTargets.empty()) {
-    complaints_(*this, "allTargets", "is empty; no target is raised");
+    warn_once("allTargets", "allTargets is empty; no target is raised");
     return;
   }
   // A target destroyed since the scene began leaves a gap: the pick is among the rest, so the drill
   // does not stall on it.
   if (live_.size() < allTargets.size())
-    complaints_(*this, "allTargets", "holds a target that is gone; the drill picks among the others");
+    warn_once("allTargets", "allTargets holds a target that is gone; the drill picks among the others");
   if (live_.empty()) return;
   raise(*live_[static_cast<size_t>(game().random().range(0, static_cast<int>(live_.size())))]);
 }
 
 // ----- Relays
 
-template <const RelayRow& R>
-void DamageRelay<R>::describe(ClassBuilder<DamageRelay>& c) {
+template <ClassName N>
+void DamageRelay<N>::describe(ClassBuilder<DamageRelay>& c) {
   c.action("Damage", &DamageRelay::Damage);
 }
 
-template <const RelayRow& R>
-void DamageRelay<R>::Damage(float amount) {
+template <ClassName N>
+void DamageRelay<N>::Damage(float amount) {
   if (auto* t = mainDamageReceiver.get())
     t->FinalDamage(amount);
   else
-    complaints_(*this, "mainDamageReceiver", "is not set; hits go nowhere");
+    warn_once("mainDamageReceiver", "mainDamageReceiver is not set; hits go nowhere");
 }
 
 // ----- The pop-up target on clips
@@ -252,12 +252,13 @@ void TargetScript_1::Damage(float) {
 
 void TargetScript_1::play(const char* clip, const AudioClipRef& sound) {
   if (ClipPlayer* p = get<ClipPlayer>(); !p || !p->play(clip))
-    complaints_(*this, clip, "is not a clip of a ClipPlayer on its object; the target does not move");
+    warn_once(clip,
+              std::string(clip) + " is not a clip of a ClipPlayer on its object; the target does not move");
   if (AudioSource* s = audioSource.get()) {
     s->clip = sound;
     s->play();
   } else {
-    complaints_(*this, "audioSource", "is not set; the target is silent");
+    warn_once("audioSource", "audioSource is not set; the target is silent");
   }
 }
 
@@ -268,7 +269,7 @@ void TargetScript_1::on_frame() {
     events_of(*this).lowered(*this);
     float wait = randomTime;
     if (!std::isfinite(wait)) {
-      complaints_(*this, "minTime", "or maxTime is not a number; the target comes up at once");
+      warn_once("minTime", "minTime or maxTime is not a number; the target comes up at once");
       wait = 0;
     }
     start_routine(DelayTimer(wait));
@@ -284,16 +285,10 @@ Routine TargetScript_1::DelayTimer(float wait) {
   routineStarted = false;
 }
 
-// One line per class: its name and its row.
-SG_FAMILY_COMPONENT(Target, SwingTarget, Target_row);
-SG_FAMILY_COMPONENT(Target2, SwingTarget, Target2_row);
 SG_COMPONENT(TargetMesh);
-SG_FAMILY_COMPONENT(TargetManager, TargetSequencer, TargetManager_row);
-SG_FAMILY_COMPONENT(meshManager, TargetSequencer, meshManager_row);
-SG_FAMILY_COMPONENT(TargetManager2, TargetSequencer, TargetManager2_row);
-SG_FAMILY_COMPONENT(ObjectDamage, DamageRelay, ObjectDamage_row);
-SG_FAMILY_COMPONENT(ObjectDamage2, DamageRelay, ObjectDamage2_row);
-SG_FAMILY_COMPONENT(MeshDamage, DamageRelay, MeshDamage_row);
 SG_COMPONENT(TargetScript_1);
+SG_FAMILY(SwingTarget, kSwingTargets);
+SG_FAMILY(TargetSequencer, kTargetSequencers);
+SG_FAMILY(DamageRelay, kDamageRelays);
 
 }  // namespace sg

@@ -3,8 +3,9 @@
 // (`TargetScript_1`), the damage relays on their colliders, and the sequencers that run the training
 // drill: after a countdown, one random target at a time.
 //
-// Two families, each one implementation over a table of rows below: the swinging boards and the
-// sequencers. The relays are a third, one row per kind of target they pass hits on to.
+// Three families, each one implementation over a table below: the swinging boards, the sequencers
+// and the relays. A row names the classes its class works with: a board's sequencer, the targets a
+// sequencer drives or a relay passes hits on to.
 //
 // A swing ends when the pivot is within `kSameRotation` of its goal either way round (q and -q are
 // one rotation), so no routine turns for ever. The rise and fall routines a sequencer starts run
@@ -17,12 +18,12 @@
 #include <vector>
 
 #include "platform/base/listeners.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/runtime/component.hpp"
-#include "targets/complaints.hpp"
 
 namespace sg {
 
@@ -34,58 +35,63 @@ struct TargetEvents {
   Listeners<const Component&, int> state;  ///< a sequencer went to this state
 };
 
-/// The three kinds of target a sequencer or a relay can drive.
-enum class TargetKind : uint8_t { Board, Board2, Mesh };
-
-/// A swinging board.
+/// What tells the swinging boards apart: one row per class.
 struct SwingRow {
-  TargetKind kind;
-  float fall_delay;  ///< seconds of game time between an accepted hit and the fall
-  bool rise_sound;   ///< has `play`, played as it starts to rise
-  bool hands_off;    ///< in training, a finished fall asks the sequencer for the next target
+  const char* name;
+  const char* sequencer;  ///< the class of its sequencer (`targetManager`)
+  float fall_delay;       ///< seconds of game time between an accepted hit and the fall
+  bool rise_sound;        ///< has `play`, played as it starts to rise
+  bool hands_off;         ///< in training, a finished fall asks the sequencer for the next target
 };
 
-/// A sequencer.
+/// What tells the sequencers apart: one row per class.
 struct SequencerRow {
-  TargetKind kind;
-  float countdown;  ///< seconds from "Action" to the first target of the drill; 0: no drill at all
+  const char* name;
+  const char* target;  ///< the class of the targets it drives (`allTargets`)
+  float countdown;     ///< seconds from "Action" to the first target of the drill; 0: no drill at all
   constexpr bool training() const { return countdown > 0; }
 };
 
-/// A damage relay.
+/// What tells the damage relays apart: one row per class.
 struct RelayRow {
-  TargetKind kind;
+  const char* name;
+  const char* target;  ///< the class of the target it passes hits on to (`mainDamageReceiver`)
 };
 
-template <const SwingRow& R>
+// clang-format off
+inline constexpr SwingRow kSwingTargets[] = {
+  {.name = "Target",  .sequencer = "TargetManager",  .fall_delay = 0.2f, .rise_sound = true,  .hands_off = true},
+  {.name = "Target2", .sequencer = "TargetManager2", .fall_delay = 0.4f, .rise_sound = false, .hands_off = false},
+};
+inline constexpr SequencerRow kTargetSequencers[] = {
+  {.name = "TargetManager",  .target = "Target",     .countdown = 5},
+  {.name = "meshManager",    .target = "TargetMesh", .countdown = 4},
+  {.name = "TargetManager2", .target = "Target2",    .countdown = 0},
+};
+inline constexpr RelayRow kDamageRelays[] = {
+  {.name = "ObjectDamage",  .target = "Target"},
+  {.name = "ObjectDamage2", .target = "Target2"},
+  {.name = "MeshDamage",    .target = "TargetMesh"},
+};
+// clang-format on
+
+template <ClassName N>
 class SwingTarget;
-template <const SequencerRow& R>
+template <ClassName N>
 class TargetSequencer;
 class TargetMesh;
 
-inline constexpr SwingRow Target_row{TargetKind::Board, 0.2f, true, true};
-inline constexpr SwingRow Target2_row{TargetKind::Board2, 0.4f, false, false};
-inline constexpr SequencerRow TargetManager_row{TargetKind::Board, 5};
-inline constexpr SequencerRow meshManager_row{TargetKind::Mesh, 4};
-inline constexpr SequencerRow TargetManager2_row{TargetKind::Board2, 0};
-inline constexpr RelayRow ObjectDamage_row{TargetKind::Board};
-inline constexpr RelayRow ObjectDamage2_row{TargetKind::Board2};
-inline constexpr RelayRow MeshDamage_row{TargetKind::Mesh};
-
-using Target = SwingTarget<Target_row>;
-using Target2 = SwingTarget<Target2_row>;
-using TargetManager = TargetSequencer<TargetManager_row>;
-using meshManager = TargetSequencer<meshManager_row>;
-using TargetManager2 = TargetSequencer<TargetManager2_row>;
-
-/// The target class and the sequencer class of each kind.
-template <TargetKind K>
-using TargetOf = std::conditional_t<K == TargetKind::Board, Target,
-                                    std::conditional_t<K == TargetKind::Board2, Target2, TargetMesh>>;
-template <TargetKind K>
-using SequencerOf =
-    std::conditional_t<K == TargetKind::Board, TargetManager,
-                       std::conditional_t<K == TargetKind::Board2, TargetManager2, meshManager>>;
+/// The practice target class called `N`: a swinging board, or the mesh target.
+template <ClassName N>
+struct PracticeTargetNamed {
+  using type = SwingTarget<N>;
+};
+template <>
+struct PracticeTargetNamed<"TargetMesh"> {
+  using type = TargetMesh;
+};
+template <ClassName N>
+using PracticeTarget = typename PracticeTargetNamed<N>::type;
 
 /// Two rotations closer than this (|dot| of the quaternions) count as equal: the swing has arrived.
 inline constexpr float kSameRotation = 0.999999f;
@@ -94,8 +100,10 @@ inline constexpr float kRaisedAngle = -90, kLoweredAngle = 0;
 
 /// A board that swings up and down on `pivot`. A hit while it stands knocks it down after the row's
 /// delay; in free mode it rises again after `resetTime`, in training the sequencer decides.
-template <const SwingRow& R>
+template <ClassName N>
 class SwingTarget : public Component {
+  static constexpr const SwingRow& R = row_named(kSwingTargets, N.view());
+
  public:
   SG_FIELDS_BEGIN(SwingTarget);
   SG_STATE(Quat, targetrotation) = Quat::identity();  ///< goal of the running swing, shared by rise and fall
@@ -103,7 +111,7 @@ class SwingTarget : public Component {
   SG_FIELD(float, smooth) = 10;                       ///< share of the remaining turn per second
   SG_FIELD(bool, showTarget) = false;                 ///< stands and accepts hits
   SG_FIELD(Handle<SceneObject>, pivot);
-  SG_FIELD(Handle<SequencerOf<R.kind>>, targetManager);
+  SG_FIELD(Handle<TargetSequencer<ClassName(R.sequencer)>>, targetManager);
   SG_FIELD(float, resetTime) = 5;  ///< seconds a fallen target stays down in free mode
   SG_FIELD(bool, trainingMode) = false;
   SG_FIELD_IF(R.rise_sound, Handle<AudioSource>, play);
@@ -122,7 +130,6 @@ class SwingTarget : public Component {
  private:
   /// Turns the pivot toward `targetrotation` every frame until it arrives.
   Routine swing(Handle<SwingTarget> self);
-  FieldComplaints complaints_;
 };
 
 /// A target shown and hidden at once (its renderer and box collider switched).
@@ -130,7 +137,7 @@ class TargetMesh : public Component {
  public:
   SG_FIELDS_BEGIN(TargetMesh);
   SG_FIELD(bool, showTarget) = false;
-  SG_FIELD(Handle<meshManager>, targetManager);
+  SG_FIELD(Handle<TargetSequencer<"meshManager">>, targetManager);
   SG_FIELD(bool, trainingMode) = false;
   SG_FIELD(Handle<MeshRenderer>, Mesh);
   SG_FIELD(Handle<BoxCollider>, box);
@@ -146,15 +153,16 @@ class TargetMesh : public Component {
 
  private:
   void show(bool on);
-  FieldComplaints complaints_;
 };
 
 /// Drives a row of targets: free shooting from the first frame; "Action" lowers them all, counts
 /// down and then raises one random target at a time, for good.
-template <const SequencerRow& R>
+template <ClassName N>
 class TargetSequencer : public Component {
+  static constexpr const SequencerRow& R = row_named(kTargetSequencers, N.view());
+
  public:
-  using TargetType = TargetOf<R.kind>;
+  using TargetType = PracticeTarget<ClassName(R.target)>;
   SG_FIELDS_BEGIN(TargetSequencer);
   SG_FIELD(std::vector<Handle<TargetType>>, allTargets);
   SG_FIELD(int, state) = 0;  ///< 0 free shooting, 1 countdown, 2 drill
@@ -176,27 +184,21 @@ class TargetSequencer : public Component {
   void set_state(int s);
   void raise(TargetType& t);
   void lower(TargetType& t);
-  FieldComplaints complaints_;
   std::vector<TargetType*> live_;  // the targets still there, for NextTarget
 };
 
 /// On a collider of a target: passes every "Damage" message on to the target's `FinalDamage`.
-template <const RelayRow& R>
+template <ClassName N>
 class DamageRelay : public Component {
+  static constexpr const RelayRow& R = row_named(kDamageRelays, N.view());
+
  public:
   SG_FIELDS_BEGIN(DamageRelay);
-  SG_FIELD(Handle<TargetOf<R.kind>>, mainDamageReceiver);
+  SG_FIELD(Handle<PracticeTarget<ClassName(R.target)>>, mainDamageReceiver);
   SG_FIELDS_END();
   static void describe(ClassBuilder<DamageRelay>& c);
   void Damage(float amount);
-
- private:
-  FieldComplaints complaints_;
 };
-
-using ObjectDamage = DamageRelay<ObjectDamage_row>;
-using ObjectDamage2 = DamageRelay<ObjectDamage2_row>;
-using MeshDamage = DamageRelay<MeshDamage_row>;
 
 /// A pop-up target on clips: once hit (`DoHit`, or the "Damage" message) it plays "target_down",
 /// stays down for a random time between `minTime` and `maxTime`, then plays "target_up".
@@ -222,7 +224,6 @@ class TargetScript_1 : public Component {
  private:
   Routine DelayTimer(float wait);
   void play(const char* clip, const AudioClipRef& sound);
-  FieldComplaints complaints_;
 };
 
 }  // namespace sg

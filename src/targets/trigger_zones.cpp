@@ -16,7 +16,7 @@ void tell(const Component& c, const std::string& what) {
 void Smoothlookat::on_frame() {
   SceneObject* t = target.get();
   if (!t) {
-    complaints_(*this, "target", "is not set; it does not turn");
+    warn_once("target", "target is not set; it does not turn");
     return;
   }
   Vec3 to = t->transform().position() - transform().position();
@@ -29,11 +29,11 @@ void HalfPointTrigger::on_trigger_enter(Collider& other) {
   if (SceneObject* lap = LapCompleteTrig.get())
     lap->set_active(true);
   else
-    complaints_(*this, "LapCompleteTrig", "is not set; no lap-complete trigger is armed");
+    warn_once("LapCompleteTrig", "LapCompleteTrig is not set; no lap-complete trigger is armed");
   if (SceneObject* half = HalfLapTrig.get())
     half->set_active(false);
   else
-    complaints_(*this, "HalfLapTrig", "is not set; the half-lap trigger stays");
+    warn_once("HalfLapTrig", "HalfLapTrig is not set; the half-lap trigger stays");
   tell(*this, "lap-complete trigger armed: '" + other.object().path() + "' passed the half lap");
 }
 
@@ -44,31 +44,34 @@ void Teleport_Action::describe(ClassBuilder<Teleport_Action>& c) {
 void Teleport_Action::GetOut() {
   SceneObject* exit = GetOutPosition.get();
   SceneObject* who = Player.get();
-  if (!exit) complaints_(*this, "GetOutPosition", "is not set; nobody is moved");
-  if (!who) complaints_(*this, "Player", "is not set; nobody is moved");
+  if (!exit) warn_once("GetOutPosition", "GetOutPosition is not set; nobody is moved");
+  if (!who) warn_once("Player", "Player is not set; nobody is moved");
   if (!exit || !who) return;
   who->transform().set_pose(exit->transform().position(), exit->transform().rotation());
   tell(*this, "'" + who->path() + "' moved to '" + exit->path() + "'");
 }
 
-template <const ZoneRow& R>
-void ZoneSwitch<R>::set(bool on, const Collider& why, const char* happened) {
-  Component* c = nullptr;
-  const char* field = nullptr;
+template <ClassName N>
+Component* ZoneSwitch<N>::switched() const {
   if constexpr (R.light)
-    c = myLight.get(), field = "myLight";
+    return myLight.get();
   else
-    c = SunLight.get(), field = "SunLight";
+    return SunLight.get();
+}
+
+template <ClassName N>
+void ZoneSwitch<N>::set(bool on, const Collider& why, const char* happened) {
+  Component* c = switched();
   if (!c) {
-    complaints_(*this, field, "is not set; nothing is switched");
+    warn_once(kSwitched, std::string(kSwitched) + " is not set; nothing is switched");
     return;
   }
   c->set_enabled(on);
-  tell(*this, std::string(field) + (on ? " on: '" : " off: '") + why.object().path() + "' " + happened);
+  tell(*this, std::string(kSwitched) + (on ? " on: '" : " off: '") + why.object().path() + "' " + happened);
 }
 
-template <const ZoneRow& R>
-void ZoneSwitch<R>::forget(const Collider* c) {
+template <ClassName N>
+void ZoneSwitch<N>::forget(const Collider* c) {
   for (auto it = inside_.begin(); it != inside_.end(); ++it)
     if (it->first.get() == c) {
       stop_routine(it->second);
@@ -77,24 +80,19 @@ void ZoneSwitch<R>::forget(const Collider* c) {
     }
 }
 
-template <const ZoneRow& R>
-Routine ZoneSwitch<R>::watch(Handle<Collider> c) {
+template <ClassName N>
+Routine ZoneSwitch<N>::watch(Handle<Collider> c) {
   // Physics sends no exit for a collider destroyed inside the zone: its going is the exit.
   Collider* last = c.get();
   std::string path = last->object().path();
   while (c) co_await next_frame();
   std::erase_if(inside_, [](const auto& e) { return !e.first; });
-  Component* s = nullptr;
-  if constexpr (R.light)
-    s = myLight.get();
-  else
-    s = SunLight.get();
-  if (s) s->set_enabled(true);
-  tell(*this, std::string(R.light ? "myLight" : "SunLight") + " on: '" + path + "' was destroyed inside");
+  if (Component* s = switched()) s->set_enabled(true);
+  tell(*this, std::string(kSwitched) + " on: '" + path + "' was destroyed inside");
 }
 
-template <const ZoneRow& R>
-void ZoneSwitch<R>::on_trigger_enter(Collider& other) {
+template <ClassName N>
+void ZoneSwitch<N>::on_trigger_enter(Collider& other) {
   if (!other.object().compare_tag(tag_(R.tag))) return;
   set(false, other, "entered");
   forget(&other);
@@ -102,8 +100,8 @@ void ZoneSwitch<R>::on_trigger_enter(Collider& other) {
   if (id) inside_.emplace_back(Handle<Collider>(&other), id);
 }
 
-template <const ZoneRow& R>
-void ZoneSwitch<R>::on_trigger_exit(Collider& other) {
+template <ClassName N>
+void ZoneSwitch<N>::on_trigger_exit(Collider& other) {
   if (!other.object().compare_tag(tag_(R.tag))) return;
   forget(&other);
   set(true, other, "left");
@@ -113,7 +111,7 @@ void CountTag_::on_frame() {
   if (game().any_with_tag(rash_)) return;
   SceneObject* item = item_.get();
   if (!item) {
-    complaints_(*this, "item_", "is not set; nothing is activated");
+    warn_once("item_", "item_ is not set; nothing is activated");
     return;
   }
   if (item->active_self()) return;
@@ -124,8 +122,7 @@ void CountTag_::on_frame() {
 SG_COMPONENT(Smoothlookat);
 SG_COMPONENT(HalfPointTrigger);
 SG_COMPONENT(Teleport_Action);
-SG_FAMILY_COMPONENT(OnTriger_Exit_Component, ZoneSwitch, OnTriger_Exit_Component_row);
-SG_FAMILY_COMPONENT(Enter_Exit_Tag, ZoneSwitch, Enter_Exit_Tag_row);
 SG_COMPONENT(CountTag_);
+SG_FAMILY(ZoneSwitch, kZoneSwitches);
 
 }  // namespace sg

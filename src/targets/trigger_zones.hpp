@@ -9,10 +9,10 @@
 
 #include "platform/base/listeners.hpp"
 #include "platform/base/name.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/presentation/render.hpp"
 #include "platform/runtime/component.hpp"
-#include "targets/complaints.hpp"
 
 namespace sg {
 
@@ -30,9 +30,6 @@ class Smoothlookat : public Component {
   SG_FIELD(float, rotSpeed) = 1;  ///< share of the remaining turn per second
   SG_FIELDS_END();
   void on_frame();
-
- private:
-  FieldComplaints complaints_;
 };
 
 /// On the half-lap trigger: any collider entering it arms the lap-complete trigger and switches
@@ -44,9 +41,6 @@ class HalfPointTrigger : public Component {
   SG_FIELD(Handle<SceneObject>, HalfLapTrig);
   SG_FIELDS_END();
   void on_trigger_enter(Collider& other);
-
- private:
-  FieldComplaints complaints_;
 };
 
 /// Puts `Player` where `GetOutPosition` stands, turned as it is.
@@ -58,22 +52,30 @@ class Teleport_Action : public Component {
   SG_FIELDS_END();
   static void describe(ClassBuilder<Teleport_Action>& c);
   void GetOut();
-
- private:
-  FieldComplaints complaints_;
 };
 
-/// A zone switch.
+/// What tells the zone switches apart: one row per class.
 struct ZoneRow {
+  const char* name;
   const char* tag;  ///< the tag of the colliders it answers (compared exactly)
   bool light;       ///< switches a light (`myLight`); otherwise a look-at (`SunLight`)
 };
 
+// clang-format off
+inline constexpr ZoneRow kZoneSwitches[] = {
+  {.name = "OnTriger_Exit_Component", .tag = "Turn", .light = true},
+  {.name = "Enter_Exit_Tag",          .tag = "turn", .light = false},
+};
+// clang-format on
+
 /// A trigger zone that disables a component while a collider with the row's tag is inside: an
 /// entering one disables it, a leaving one enables it again (the first to leave, even if another is
 /// still inside). A tagged collider destroyed inside counts as leaving, since no exit will come.
-template <const ZoneRow& R>
+template <ClassName N>
 class ZoneSwitch : public Component {
+  static constexpr const ZoneRow& R = row_named(kZoneSwitches, N.view());
+  static constexpr const char* kSwitched = R.light ? "myLight" : "SunLight";  // the field's name
+
  public:
   SG_FIELDS_BEGIN(ZoneSwitch);
   SG_FIELD_IF(R.light, Handle<Light>, myLight);
@@ -84,18 +86,13 @@ class ZoneSwitch : public Component {
   void on_disabled() { inside_.clear(); }
 
  private:
+  Component* switched() const;
   void set(bool on, const Collider& why, const char* happened);
   Routine watch(Handle<Collider> c);
   void forget(const Collider* c);
   NameOf tag_;
   std::vector<std::pair<Handle<Collider>, RoutineId>> inside_;  // tagged colliders that entered
-  FieldComplaints complaints_;
 };
-
-inline constexpr ZoneRow OnTriger_Exit_Component_row{"Turn", true};
-inline constexpr ZoneRow Enter_Exit_Tag_row{"turn", false};
-using OnTriger_Exit_Component = ZoneSwitch<OnTriger_Exit_Component_row>;
-using Enter_Exit_Tag = ZoneSwitch<Enter_Exit_Tag_row>;
 
 /// Activates `item_` in every frame in which no object tagged "Rash" is left.
 class CountTag_ : public Component {
@@ -108,7 +105,6 @@ class CountTag_ : public Component {
 
  private:
   Name rash_;
-  FieldComplaints complaints_;
 };
 
 }  // namespace sg

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/presentation/animation.hpp"
@@ -21,10 +25,18 @@ float angle_of(SceneObject& pivot) {
   return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z)) * kRad2Deg;
 }
 
-/// A range with a sequencer of `n` boards of class `T` (each with its pivot and relay) and a log of
-/// what the targets do: "+Board1" raised, "-Board1" lowered, "xBoard1" a hit ignored, "#2" a state.
-template <class T, class M>
+using Target = SwingTarget<"Target">;
+using Target2 = SwingTarget<"Target2">;
+using TargetManager = TargetSequencer<"TargetManager">;
+using ObjectDamage = DamageRelay<"ObjectDamage">;
+
+/// A range with a sequencer of class `Manager` and `n` of its targets (each with its pivot, or mesh
+/// and box, and a relay of class `Relay`), and a log of what the targets do: "+Board1" raised,
+/// "-Board1" lowered, "xBoard1" a hit ignored, "#2" a state.
+template <ClassName Manager, ClassName Relay>
 struct Range {
+  using M = TargetSequencer<Manager>;
+  using T = typename M::TargetType;
   Game g;
   M* manager = nullptr;
   std::vector<T*> boards;
@@ -51,10 +63,7 @@ struct Range {
       }
       t.targetManager = manager;
       // Bullets message the collider's object: a relay there passes hits on.
-      using Relay =
-          std::conditional_t<std::is_same_v<T, Target>, ObjectDamage,
-                             std::conditional_t<std::is_same_v<T, Target2>, ObjectDamage2, MeshDamage>>;
-      root.add<Relay>().mainDamageReceiver = &t;
+      root.add<DamageRelay<Relay>>().mainDamageReceiver = &t;
       manager->allTargets.push_back(Handle<T>(&t));
       boards.push_back(&t);
     }
@@ -73,7 +82,7 @@ struct Range {
   std::vector<std::string> take() { return std::exchange(events, {}); }
 };
 
-using BoardRange = Range<Target, TargetManager>;
+using BoardRange = Range<"TargetManager", "ObjectDamage">;
 
 TEST(PracticeTargets, FreeShootingRaisesAllAndAHitBoardComesBackAfterItsResetTime) {
   BoardRange r(2);
@@ -200,7 +209,7 @@ TEST(PracticeTargets, MeshTargetsAndTheSecondBoardKind) {
   {
     // TargetMesh: a hit hides it at once and in free mode it stays hidden; in the drill a hidden
     // one hands off after a 4 s countdown.
-    Range<TargetMesh, meshManager> r(3, 5);
+    Range<"meshManager", "MeshDamage"> r(3, 5);
     r.g.step(kFrame);
     r.hit(0);
     r.run(6);
@@ -223,7 +232,7 @@ TEST(PracticeTargets, MeshTargetsAndTheSecondBoardKind) {
   }
   {
     // Target2: falls 0.4 s after the hit and resets in free mode; its sequencer has no drill.
-    Range<Target2, TargetManager2> r(1);
+    Range<"TargetManager2", "ObjectDamage2"> r(1);
     r.run(1);
     r.hit(0);
     r.run(0.35f);
@@ -233,6 +242,28 @@ TEST(PracticeTargets, MeshTargetsAndTheSecondBoardKind) {
     r.run(6.5f);
     EXPECT_TRUE(r.boards[0]->showTarget);
   }
+}
+
+template <size_t I>
+void check_relay(const std::map<std::string_view, std::string_view>& receiver) {
+  constexpr const RelayRow& row = kDamageRelays[I];
+  SCOPED_TRACE(row.name);
+  ASSERT_TRUE(receiver.contains(row.name)) << "no expected receiver for this relay";
+  Game g;
+  std::vector<std::string> hit;
+  g.shared<TargetEvents>().hit.add([&](const Component& c, bool) { hit.push_back(c.class_info().name); });
+  auto& target = g.create_object("Board").add<PracticeTarget<ClassName(row.target)>>();
+  SceneObject& collider = g.create_object("Collider");
+  collider.add<DamageRelay<ClassName(row.name)>>().mainDamageReceiver = &target;
+  collider.send_message("Damage", 25.0f);
+  EXPECT_EQ(hit, std::vector<std::string>{std::string(receiver.at(row.name))});
+}
+
+TEST(PracticeTargets, EachRelayPassesHitsToItsKindOfTarget) {
+  const std::map<std::string_view, std::string_view> receiver = {
+      {"ObjectDamage", "Target"}, {"ObjectDamage2", "Target2"}, {"MeshDamage", "TargetMesh"}};
+  [&]<size_t... I>(std::index_sequence<I...>) { (check_relay<I>(receiver), ...); }
+  (std::make_index_sequence<std::size(kDamageRelays)>{});
 }
 
 TEST(PracticeTargets, BadConfigurationIsLoggedAndPlayGoesOn) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/rigid_body.hpp"
@@ -37,18 +41,19 @@ int lines_with(Game& g, const std::string& text) {
   return n;
 }
 
-/// A trigger zone at the origin with a zone switch of class `Z`, and the component it switches.
-template <class Z>
+/// A trigger zone at the origin with the zone switch of row `I`, and the component it switches.
+template <size_t I>
 struct Zone {
+  static constexpr const ZoneRow& R = kZoneSwitches[I];
   Game g;
   SceneObject& zone = spawn_with(g, "Zone", {}, [](ObjectDesc& d) {
     d.with<BoxCollider>([](BoxCollider& c) { c.size = {2, 2, 2}, c.is_trigger = true; });
   });
   Component* switched = nullptr;
   Zone() {
-    Z& z = zone.add<Z>();
+    auto& z = zone.add<ZoneSwitch<ClassName(R.name)>>();
     SceneObject& o = g.create_object("Switched");
-    if constexpr (std::is_same_v<Z, OnTriger_Exit_Component>) {
+    if constexpr (R.light) {
       Light& l = o.add<Light>();
       z.myLight = &l;
       switched = &l;
@@ -66,9 +71,14 @@ struct Zone {
   }
 };
 
-template <class Z>
-void zone_switching(const char* tag, const char* other_tag) {
-  Zone<Z> s;
+/// `tags`: the tag each switch answers, and one that differs from it only in case.
+template <size_t I>
+void zone_switching(const std::map<std::string_view, std::pair<const char*, const char*>>& tags) {
+  constexpr const ZoneRow& row = kZoneSwitches[I];
+  SCOPED_TRACE(row.name);
+  ASSERT_TRUE(tags.contains(row.name)) << "no tags for this zone switch";
+  const auto [tag, other_tag] = tags.at(row.name);
+  Zone<I> s;
   SceneObject& a = ball(s.g, "A", tag, {0, 0, -5});
   SceneObject& b = ball(s.g, "B", tag, {0, 0, 5});
   SceneObject& stranger = ball(s.g, "Stranger", other_tag, {0, 0, -5});
@@ -104,14 +114,12 @@ void zone_switching(const char* tag, const char* other_tag) {
 }
 
 TEST(TriggerZones, ZoneSwitchesAnswerTheirOwnTagOnly) {
-  {
-    SCOPED_TRACE("OnTriger_Exit_Component");
-    zone_switching<OnTriger_Exit_Component>("Turn", "turn");
-  }
-  {
-    SCOPED_TRACE("Enter_Exit_Tag");
-    zone_switching<Enter_Exit_Tag>("turn", "Turn");
-  }
+  const std::map<std::string_view, std::pair<const char*, const char*>> tags = {
+      {"OnTriger_Exit_Component", {"Turn", "turn"}},
+      {"Enter_Exit_Tag", {"turn", "Turn"}},
+  };
+  [&]<size_t... I>(std::index_sequence<I...>) { (zone_switching<I>(tags), ...); }
+  (std::make_index_sequence<std::size(kZoneSwitches)>{});
 }
 
 TEST(TriggerZones, HalfPointArmsTheLapOnAnyCollider) {
