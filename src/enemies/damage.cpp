@@ -114,14 +114,14 @@ SG_COMPONENT(LandMineDamage);
 
 // ---- The destructibles
 
-template <const DestructibleRow& R>
-void Destructible<R>::describe(ClassBuilder<Destructible>& c) {
+template <ClassName N>
+void Destructible<N>::describe(ClassBuilder<Destructible>& c) {
   c.action("Damage", &Destructible::Damage);
   if constexpr (R.single_hit_box) c.action("SingleHitBoxDamage", &Destructible::SingleHitBoxDamage);
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::on_created() requires(R.death == Death::Release) {
+template <ClassName N>
+void Destructible<N>::come_back_whole() {
   // A pooled body comes back as it was first made: whole, and moving.
   down_ = false;
   if (!made_) {
@@ -133,9 +133,9 @@ void Destructible<R>::on_created() requires(R.death == Death::Release) {
   if (Animator* a = animator.get()) a->set_enabled(true);
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::on_first_frame() requires(R.death == Death::Hide || R.pain) {
-  if constexpr (R.death == Death::Hide) {
+template <ClassName N>
+void Destructible<N>::get_ready() {
+  if constexpr (R.hides_mesh) {
     Mesh = Handle<MeshRenderer>(get<MeshRenderer>());
     if (Mesh)
       Mesh->set_enabled(true);
@@ -146,14 +146,11 @@ void Destructible<R>::on_first_frame() requires(R.death == Death::Hide || R.pain
   if constexpr (R.pain) alpha = 0;
 }
 
-template <const DestructibleRow& R>
-bool Destructible<R>::take(float amount, const char* message) {
+template <ClassName N>
+bool Destructible<N>::take(float amount, const char* message) {
   if (!std::isfinite(amount)) {
-    if (!told_bad_amount_)
-      game().log().log(std::string(class_info().name) + " on '" + object().path() + "': a " + message +
-                       " of " + std::to_string(amount) + " is not a number of points; health stays " +
-                       std::to_string(health));
-    told_bad_amount_ = true;
+    warn_once("amount", std::string("a ") + message + " of " + std::to_string(amount) +
+                            " is not a number of points; health stays " + std::to_string(health));
     return false;
   }
   constexpr float kLowest = std::numeric_limits<float>::lowest(),
@@ -165,28 +162,28 @@ bool Destructible<R>::take(float amount, const char* message) {
   return true;
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::Damage(float amount) {
+template <ClassName N>
+void Destructible<N>::Damage(float amount) {
   if (!take(amount, "Damage")) return;
   if constexpr (R.pain) {
     if (AudioSource* src = aSource.get()) src->play_one_shot(painSound, 1);
     t = kPainDamage;
   }
   if (health < 0 && !exploded) {
-    if constexpr (R.death == Death::Hide) start_routine(rMesh());
+    if constexpr (R.hides_mesh) start_routine(rMesh());
     Detonate();
   }
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::SingleHitBoxDamage(float amount) requires(R.single_hit_box) {
+template <ClassName N>
+void Destructible<N>::take_hit_box(float amount) {
   if (!take(amount, "SingleHitBoxDamage")) return;
   if constexpr (R.pain) t = kPainHitBox;
   if (health < 0 && !exploded) Detonate();
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::Detonate() {
+template <ClassName N>
+void Destructible<N>::Detonate() {
   DamageEvents& events = game().template shared<DamageEvents>();
   if constexpr (kBody) {
     // No latch: every further hit below zero stops the animator and asks for the release again
@@ -194,37 +191,35 @@ void Destructible<R>::Detonate() {
     if (Animator* a = animator.get()) a->set_enabled(false);
     if (events.detonated) events.detonated(*this, !down_);
     down_ = true;
-    remove_later(object(), lifetime);
   } else {
     exploded = true;
     if (events.detonated) events.detonated(*this, true);
-    if (explosion) {
-      if constexpr (R.death == Death::GoSpawns)
-        game().spawn(explosion, transform().position(), transform().rotation());
-      else
-        pool_of(game()).acquire(explosion, transform().position(), transform().rotation());
-    }
-    if constexpr (R.death != Death::Hide) game().destroy(object());
   }
+  if constexpr (R.blast == Blast::Pooled)
+    if (explosion) pool_of(game()).acquire(explosion, transform().position(), transform().rotation());
+  if constexpr (R.blast == Blast::Spawned)
+    if (explosion) game().spawn(explosion, transform().position(), transform().rotation());
+  if constexpr (R.goes == Goes::Destroyed) game().destroy(object());
+  if constexpr (R.goes == Goes::Released) remove_later(object(), lifetime);
 }
 
-template <const DestructibleRow& R>
-Routine Destructible<R>::rMesh() {
+template <ClassName N>
+Routine Destructible<N>::rMesh() {
   if (MeshRenderer* m = Mesh.get()) m->set_enabled(false);
   co_await seconds(kHideSeconds);
   if (MeshRenderer* m = Mesh.get()) m->set_enabled(true);
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::on_frame() requires(R.pain) {
+template <ClassName N>
+void Destructible<N>::fade_pain() {
   if (t > 0) {
     t -= game().time().delta_time;
     alpha = t;
   }
 }
 
-template <const DestructibleRow& R>
-void Destructible<R>::on_gui() requires(R.pain) {
+template <ClassName N>
+void Destructible<N>::draw_pain() {
   if (!(alpha > 0) || !damageTexture) return;
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
@@ -235,11 +230,7 @@ void Destructible<R>::on_gui() requires(R.pain) {
   gui.color = before;
 }
 
-SG_FAMILY_COMPONENT(Ddamage_, Destructible, Ddamage__row);
-SG_FAMILY_COMPONENT(Ddamage_disableComponent, Destructible, Ddamage_disableComponent_row);
-SG_FAMILY_COMPONENT(Damage_r_, Destructible, Damage_r__row);
-SG_FAMILY_COMPONENT(Damage_Disable_anim_pool, Destructible, Damage_Disable_anim_pool_row);
-SG_FAMILY_COMPONENT(ExplosiveBarrelScript_Player, Destructible, ExplosiveBarrelScript_Player_row);
+SG_FAMILY(Destructible, kDestructibles);
 
 // ---- BreakGlas_
 

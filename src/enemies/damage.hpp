@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/listeners.hpp"
+#include "platform/classes/family.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/physics/contacts.hpp"
 #include "platform/presentation/animation.hpp"
@@ -97,33 +98,55 @@ class LandMineDamage : public Component {
   Routine fuse();
 };
 
-/// How a destructible ends.
-enum class Death : uint8_t {
-  Go,        ///< a pooled blast, then the object is destroyed
-  Hide,      ///< a pooled blast; the mesh hides for `kHideSeconds` and the object stays
-  Release,   ///< the animator stops and the body goes back to the pool after `lifetime`
-  GoSpawns,  ///< a spawned (not pooled) blast, then the object is destroyed
+/// The blast a destructible leaves where it stood when it detonates.
+enum class Blast : uint8_t {
+  None,     ///< none (and no `explosion` field)
+  Pooled,   ///< a copy of `explosion` from the object pool
+  Spawned,  ///< a fresh copy of `explosion`
 };
 
-/// What tells the destructibles apart.
+/// What becomes of a destructible's object when it detonates.
+enum class Goes : uint8_t {
+  Destroyed,  ///< destroyed at once
+  Stays,      ///< it stays where it is
+  Released,   ///< an enemy body: back to the pool after `lifetime`; no latch, so every hit below zero
+              ///< detonates it again; its animator stops, and it comes back whole from the pool
+};
+
+/// What tells the destructibles apart: one row per class. Read across: at detonation it leaves its
+/// blast, hides its mesh for a while or not, and its object goes as the row says.
 struct DestructibleRow {
-  Death death;
+  const char* name;
+  Blast blast;
+  bool hides_mesh;  ///< its mesh (`Mesh`) hides for `kHideSeconds`
+  Goes goes;
   bool single_hit_box;  ///< also takes "SingleHitBoxDamage"
   bool pain;            ///< the player: pain sound and full-screen overlay
 };
 
-template <const DestructibleRow& R>
+// clang-format off
+inline constexpr DestructibleRow kDestructibles[] = {
+  {.name = "Ddamage_",                     .blast = Blast::Pooled,  .hides_mesh = false, .goes = Goes::Destroyed, .single_hit_box = false, .pain = false},
+  {.name = "Ddamage_disableComponent",     .blast = Blast::Pooled,  .hides_mesh = true,  .goes = Goes::Stays,     .single_hit_box = false, .pain = false},
+  {.name = "Damage_r_",                    .blast = Blast::None,    .hides_mesh = false, .goes = Goes::Released,  .single_hit_box = true,  .pain = false},
+  {.name = "Damage_Disable_anim_pool",     .blast = Blast::None,    .hides_mesh = false, .goes = Goes::Released,  .single_hit_box = true,  .pain = false},
+  {.name = "ExplosiveBarrelScript_Player", .blast = Blast::Spawned, .hides_mesh = false, .goes = Goes::Destroyed, .single_hit_box = true,  .pain = true},
+};
+// clang-format on
+
+template <ClassName N>
 class Destructible : public Component {
-  static constexpr bool kBody = R.death == Death::Release;
+  static constexpr const DestructibleRow& R = row_named(kDestructibles, N.view());
+  static constexpr bool kBody = R.goes == Goes::Released;
 
  public:
   SG_FIELDS_BEGIN(Destructible);
   SG_FIELD_IF(kBody, float, lifetime) = 0;  ///< seconds of game time before the body goes back
   SG_FIELD_IF(kBody, Handle<Animator>, animator);
   SG_FIELD(float, health) = 50;
-  SG_FIELD_IF(!kBody, TemplateRef, explosion);
+  SG_FIELD_IF(R.blast != Blast::None, TemplateRef, explosion);
   SG_FIELD(bool, exploded) = false;
-  SG_FIELD_IF(R.death == Death::Hide, Handle<MeshRenderer>, Mesh);
+  SG_FIELD_IF(R.hides_mesh, Handle<MeshRenderer>, Mesh);
   SG_FIELD_IF(R.pain, float, t) = 0;      ///< seconds of pain left
   SG_FIELD_IF(R.pain, float, alpha) = 0;  ///< overlay opacity (above 1 draws fully opaque)
   SG_FIELD_IF(R.pain, TextureRef, damageTexture);
@@ -142,34 +165,28 @@ class Destructible : public Component {
   static constexpr float kPainDamage = 2.5f, kPainHitBox = 0.8f;
 
   static void describe(ClassBuilder<Destructible>& c);
-  void on_created() requires(R.death == Death::Release);
-  void on_first_frame() requires(R.death == Death::Hide || R.pain);
-  void on_frame() requires(R.pain);
-  void on_gui() requires(R.pain);
+  // The moments and actions that only some rows have are defined here, each running its step below
+  // (an out-of-line definition with a constraint on the row is not matched by every compiler).
+  void on_created() requires(kBody) { come_back_whole(); }
+  void on_first_frame() requires(R.hides_mesh || R.pain) { get_ready(); }
+  void on_frame() requires(R.pain) { fade_pain(); }
+  void on_gui() requires(R.pain) { draw_pain(); }
 
   void Damage(float amount);
-  void SingleHitBoxDamage(float amount) requires(R.single_hit_box);
+  void SingleHitBoxDamage(float amount) requires(R.single_hit_box) { take_hit_box(amount); }
   void Detonate();
 
  private:
+  void come_back_whole();           // a pooled body is made again
+  void get_ready();                 // the hiding kind finds its mesh; the player's overlay starts clear
+  void fade_pain();                 // the pain runs out in game time
+  void draw_pain();                 // the overlay, while there is pain
+  void take_hit_box(float amount);  // a "SingleHitBoxDamage" message
   /// Takes `amount` off the health; false (with a log line) when it is not a number.
   bool take(float amount, const char* message);
   Routine rMesh();
   bool made_ = false;
-  bool told_bad_amount_ = false;
 };
-
-inline constexpr DestructibleRow Ddamage__row{Death::Go, false, false};
-inline constexpr DestructibleRow Ddamage_disableComponent_row{Death::Hide, false, false};
-inline constexpr DestructibleRow Damage_r__row{Death::Release, true, false};
-inline constexpr DestructibleRow Damage_Disable_anim_pool_row{Death::Release, true, false};
-inline constexpr DestructibleRow ExplosiveBarrelScript_Player_row{Death::GoSpawns, true, true};
-
-using Ddamage_ = Destructible<Ddamage__row>;
-using Ddamage_disableComponent = Destructible<Ddamage_disableComponent_row>;
-using Damage_r_ = Destructible<Damage_r__row>;
-using Damage_Disable_anim_pool = Destructible<Damage_Disable_anim_pool_row>;
-using ExplosiveBarrelScript_Player = Destructible<ExplosiveBarrelScript_Player_row>;
 
 /// Glass: a collision faster than `magnitudeCol` destroys it, puts its shattered copy in its place
 /// and pushes the rigid bodies within `radius`.
