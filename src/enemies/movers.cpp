@@ -9,12 +9,8 @@
 namespace sg {
 
 namespace {
-/// Logs once per component what it lacks; it stands still meanwhile.
-void tell_once(Component& c, bool& told, const std::string& what) {
-  if (told) return;
-  told = true;
-  c.game().log().log(std::string(c.class_info().name) + " on '" + c.object().path() + "': " + what);
-}
+/// What a mover lacks is logged once per component, whatever it lacks; it stands still meanwhile.
+constexpr const char* kLacks = "lacks";
 
 /// Advances a leg's progress by `step`; a step that is not a number (a leg of no length at time
 /// scale 0) ends the leg.
@@ -55,12 +51,11 @@ SG_COMPONENT(moveTo);
 
 // ---- Lerppoint, Lerppoint2
 
-template <const LerpRow& R>
-bool LerpMover<R>::ends(Vec3& a, Vec3& b) {
+template <ClassName N>
+bool LerpMover<N>::ends(Vec3& a, Vec3& b) {
   if constexpr (R.transforms) {
     if (!startPos || !endPos) {
-      tell_once(*this, told_,
-                std::string(startPos ? "endPos" : "startPos") + " is not set: it stays where it is");
+      warn_once(kLacks, std::string(startPos ? "endPos" : "startPos") + " is not set: it stays where it is");
       return false;
     }
     a = startPos->transform().position();
@@ -72,22 +67,22 @@ bool LerpMover<R>::ends(Vec3& a, Vec3& b) {
   return true;
 }
 
-template <const LerpRow& R>
-void LerpMover<R>::on_first_frame() {
+template <ClassName N>
+void LerpMover<N>::on_first_frame() {
   startTime = game().time().time;
   Vec3 a, b;
   if (ends(a, b)) totalDistance = distance(a, b);
   if (repeatable) start_routine(legs());
 }
 
-template <const LerpRow& R>
-void LerpMover<R>::on_frame() {
+template <ClassName N>
+void LerpMover<N>::on_frame() {
   if (repeatable) return;
   Vec3 a, b;
   if (!ends(a, b)) return;
   if (!(totalDistance > 0)) {
     // No way to go: it stands on the end (which is the start).
-    tell_once(*this, told_, "startPos and endPos are the same point: it stands there");
+    warn_once(kLacks, "startPos and endPos are the same point: it stands there");
     transform().set_position(b);
     return;
   }
@@ -95,8 +90,8 @@ void LerpMover<R>::on_frame() {
   transform().set_position(lerp(a, b, clamp01(i)));
 }
 
-template <const LerpRow& R>
-Routine LerpMover<R>::legs() {
+template <ClassName N>
+Routine LerpMover<N>::legs() {
   while (repeatable) {
     Vec3 a, b;
     if (!ends(a, b)) co_return;
@@ -106,8 +101,8 @@ Routine LerpMover<R>::legs() {
   }
 }
 
-template <const LerpRow& R>
-Routine LerpMover<R>::RepeatLerp(Vec3 a, Vec3 b, float time) {
+template <ClassName N>
+Routine LerpMover<N>::RepeatLerp(Vec3 a, Vec3 b, float time) {
   float i = 0;
   const float rate = (1 / time) * speed;
   while (i < 1) {
@@ -117,15 +112,14 @@ Routine LerpMover<R>::RepeatLerp(Vec3 a, Vec3 b, float time) {
   }
 }
 
-SG_FAMILY_COMPONENT(Lerppoint, LerpMover, Lerppoint_row);
-SG_FAMILY_COMPONENT(Lerppoint2, LerpMover, Lerppoint2_row);
+SG_FAMILY(LerpMover, kLerpMovers);
 
 // ---- Lerp_Time_Target
 
 void Lerp_Time_Target::on_frame() {
   SceneObject* t = target.get();
   if (!t) {
-    tell_once(*this, told_, "target is not set: it keeps its rotation");
+    warn_once(kLacks, "target is not set: it keeps its rotation");
     return;
   }
   const Game& g = game();
@@ -178,11 +172,10 @@ void Waypoint_::on_frame() {
   SceneObject* t = target.get();
   Camera* cam = main_camera(game());
   if (!image || !t || !cam) {
-    tell_once(*this, told_,
-              std::string(!image ? "img is not set"
-                          : !t   ? "target is not set"
-                                 : "there is no main camera") +
-                  ": the marker stays where it is");
+    warn_once(kLacks, std::string(!image ? "img is not set"
+                                  : !t   ? "target is not set"
+                                         : "there is no main camera") +
+                          ": the marker stays where it is");
     return;
   }
   const ViewRect rect = image->screen_rect();

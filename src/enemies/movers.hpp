@@ -2,8 +2,8 @@
 // back-and-forth moves between two points, a turn towards a target's direction, floating up and
 // down) and the screen marker that points at a target, on screen or not.
 //
-// The two point-to-point movers are one family over a row: `Lerppoint` reads the two transforms'
-// positions, `Lerppoint2` takes two fixed world points.
+// The two point-to-point movers are one family, a row each in the table below: `Lerppoint` reads
+// the two transforms' positions, `Lerppoint2` takes two fixed world points.
 //
 // A leg of no length ends at once, also at a time scale of 0; a missing end, target or image is one
 // log line and the mover stands still.
@@ -11,6 +11,7 @@
 
 #include <type_traits>
 
+#include "platform/classes/family.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/routine.hpp"
@@ -40,12 +41,22 @@ class moveTo : public Component {
   void on_first_frame();
 };
 
+/// What tells the point-to-point movers apart: one row per class.
 struct LerpRow {
+  const char* name;
   bool transforms;  ///< the ends are transforms read when a leg begins; else fixed world points
 };
 
-template <const LerpRow& R>
+// clang-format off
+inline constexpr LerpRow kLerpMovers[] = {
+  {.name = "Lerppoint",  .transforms = true},
+  {.name = "Lerppoint2", .transforms = false},
+};
+// clang-format on
+
+template <ClassName N>
 class LerpMover : public Component {
+  static constexpr const LerpRow& R = row_named(kLerpMovers, N.view());
   using End = std::conditional_t<R.transforms, Handle<SceneObject>, Vec3>;
 
  public:
@@ -67,13 +78,7 @@ class LerpMover : public Component {
  private:
   bool ends(Vec3& a, Vec3& b);
   Routine legs();
-  bool told_ = false;
 };
-
-inline constexpr LerpRow Lerppoint_row{true};
-inline constexpr LerpRow Lerppoint2_row{false};
-using Lerppoint = LerpMover<Lerppoint_row>;
-using Lerppoint2 = LerpMover<Lerppoint2_row>;
 
 /// Every `period` seconds of game time takes the direction of `target`'s world position (seen from
 /// the world origin) as its goal and eases its rotation towards it.
@@ -89,9 +94,6 @@ class Lerp_Time_Target : public Component {
   SG_FIELD(float, period) = 0.1f;        ///< seconds
   SG_FIELDS_END();
   void on_frame();
-
- private:
-  bool told_ = false;
 };
 
 /// Floats up by `amount` and back down, each leg lasting `speed` seconds, for ever.
@@ -119,9 +121,6 @@ class Waypoint_ : public Component {
   SG_FIELD(Vec3, offset);  ///< added to the target's position
   SG_FIELDS_END();
   void on_frame();
-
- private:
-  bool told_ = false;
 };
 
 }  // namespace sg

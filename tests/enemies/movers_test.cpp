@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kFrame = 1 / 60.0f;
 
+using Lerppoint = LerpMover<"Lerppoint">;    // between two transforms
+using Lerppoint2 = LerpMover<"Lerppoint2">;  // between two fixed points
+
 void frames(Game& g, int n) {
   for (int i = 0; i < n; ++i) g.step(kFrame);
 }
