@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
@@ -16,11 +20,14 @@ using BulletScript_r = Bullet<"BulletScript_r">;
 
 constexpr float kFrame = 1 / 60.0f;
 
-/// Records the "Damage" messages its object receives.
+/// Records the "Damage" messages its object receives, and those sent under the name "Named".
 struct DamageProbe : Component {
-  std::vector<float> got;
+  std::vector<float> got, named;
   void Damage(float d) { got.push_back(d); }
-  static void describe(ClassBuilder<DamageProbe>& c) { c.action("Damage", &DamageProbe::Damage); }
+  void Named(float d) { named.push_back(d); }
+  static void describe(ClassBuilder<DamageProbe>& c) {
+    c.action("Damage", &DamageProbe::Damage).action("Named", &DamageProbe::Named);
+  }
 };
 
 /// A game with a wall whose near face stands `face` units ahead of the origin along +Z.
@@ -145,27 +152,29 @@ TEST(Bullet, EmptyLayerMaskHitsNothing) {
   EXPECT_TRUE(r.wall->get<DamageProbe>()->got.empty());
 }
 
-TEST(Bullet, ImpactEffectsFollowEachBulletsRules) {
-  struct Case {
-    const char* what;
-    bool second_kind;  // BulletScript_r
-    const char* tag;
-    bool hit_fx, hit_fx2, miss_fx;
-  };
-  const Case cases[] = {
-      {"tagged, first kind", false, "HitBox", true, false, false},
-      {"untagged, first kind", false, "Untagged", false, false, true},
-      {"tagged, second kind: both effects", true, "HitBox", true, true, false},
-      {"untagged, second kind: none", true, "Untagged", false, false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+/// Where a bullet of a class strikes a wall with a tag: the effects it leaves.
+struct Impact {
+  const char* tag;
+  bool hit_fx, hit_fx2, miss_fx;
+};
+/// A class's rules: its impacts, and whether it sends the message name it carries or always "Damage".
+struct Rules {
+  std::vector<Impact> impacts;
+  bool always_damage;
+};
+
+template <size_t I>
+void check_impacts(const std::map<std::string_view, Rules>& rules) {
+  constexpr const BulletRow& row = kBullets[I];
+  using B = Bullet<ClassName(row.name)>;
+  SCOPED_TRACE(row.name);
+  ASSERT_TRUE(rules.contains(row.name)) << "no rules for this bullet";
+  const Rules& rule = rules.at(row.name);
+  for (const Impact& c : rule.impacts) {
+    SCOPED_TRACE(c.tag);
     Range r;
     r.add_wall(5, c.tag);
-    if (c.second_kind)
-      r.fire<BulletScript_r>([](BulletScript_r& s) { s.damageMethodName = "Ignored"; });
-    else
-      r.fire<BulletScript1>();
+    r.fire<B>([](B& s) { s.damageMethodName = "Named"; });
     r.frames(1);
     EXPECT_EQ(r.game.find("HitFx") != nullptr, c.hit_fx);
     EXPECT_EQ(r.game.find("HitFx2") != nullptr, c.hit_fx2);
@@ -176,13 +185,24 @@ TEST(Bullet, ImpactEffectsFollowEachBulletsRules) {
       EXPECT_NEAR(miss->transform().position().z, 4.99f, 1e-4f);
       EXPECT_NEAR(miss->transform().forward().z, -1.0f, 1e-4f);
     }
-    // The second kind always sends "Damage", whatever name it carries.
-    EXPECT_EQ(r.wall->get<DamageProbe>()->got.size(), 1u);
+    EXPECT_EQ(r.wall->get<DamageProbe>()->got.size(), rule.always_damage ? 1u : 0u);
+    EXPECT_EQ(r.wall->get<DamageProbe>()->named.size(), rule.always_damage ? 0u : 1u);
     // Effects go after their destroy time (1 s).
     r.frames(61);
     EXPECT_EQ(r.game.find("HitFx"), nullptr);
     EXPECT_EQ(r.game.find("MissFx"), nullptr);
   }
+}
+
+TEST(Bullet, ImpactEffectsAndMessagesFollowEachBulletsRules) {
+  const std::map<std::string_view, Rules> rules = {
+      // The first kind: the hit effect on the tag, the miss effect elsewhere; its own message name.
+      {"BulletScript1", {{{"HitBox", true, false, false}, {"Untagged", false, false, true}}, false}},
+      // The second kind: both hit effects on the tag, nothing elsewhere; always "Damage".
+      {"BulletScript_r", {{{"HitBox", true, true, false}, {"Untagged", false, false, false}}, true}},
+  };
+  [&]<size_t... I>(std::index_sequence<I...>) { (check_impacts<I>(rules), ...); }
+  (std::make_index_sequence<std::size(kBullets)>{});
 }
 
 // A destroy time of 0 or less means at once: the effect is spawned and gone with the frame of the
