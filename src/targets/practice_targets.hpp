@@ -83,13 +83,9 @@ class TargetMesh;
 
 /// The practice target class called `N`: a swinging board, or the mesh target.
 template <ClassName N>
-struct PracticeTargetNamed {
-  using type = SwingTarget<N>;
-};
+struct PracticeTargetNamed : std::type_identity<SwingTarget<N>> {};
 template <>
-struct PracticeTargetNamed<"TargetMesh"> {
-  using type = TargetMesh;
-};
+struct PracticeTargetNamed<"TargetMesh"> : std::type_identity<TargetMesh> {};
 template <ClassName N>
 using PracticeTarget = typename PracticeTargetNamed<N>::type;
 
