@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <map>
-#include <string_view>
-#include <utility>
+#include <vector>
 
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testkit::case_named;
+using testkit::for_each_member;
 
 using BulletScript1 = Bullet<"BulletScript1">;
 using BulletScript_r = Bullet<"BulletScript_r">;
@@ -152,57 +153,50 @@ TEST(Bullet, EmptyLayerMaskHitsNothing) {
   EXPECT_TRUE(r.wall->get<DamageProbe>()->got.empty());
 }
 
-/// Where a bullet of a class strikes a wall with a tag: the effects it leaves.
-struct Impact {
-  const char* tag;
-  bool hit_fx, hit_fx2, miss_fx;
-};
-/// A class's rules: its impacts, and whether it sends the message name it carries or always "Damage".
-struct Rules {
-  std::vector<Impact> impacts;
-  bool always_damage;
-};
-
-template <size_t I>
-void check_impacts(const std::map<std::string_view, Rules>& rules) {
-  constexpr const BulletRow& row = kBullets[I];
-  using B = Bullet<ClassName(row.name)>;
-  SCOPED_TRACE(row.name);
-  ASSERT_TRUE(rules.contains(row.name)) << "no rules for this bullet";
-  const Rules& rule = rules.at(row.name);
-  for (const Impact& c : rule.impacts) {
-    SCOPED_TRACE(c.tag);
-    Range r;
-    r.add_wall(5, c.tag);
-    r.fire<B>([](B& s) { s.damageMethodName = "Named"; });
-    r.frames(1);
-    EXPECT_EQ(r.game.find("HitFx") != nullptr, c.hit_fx);
-    EXPECT_EQ(r.game.find("HitFx2") != nullptr, c.hit_fx2);
-    SceneObject* miss = r.game.find("MissFx");
-    EXPECT_EQ(miss != nullptr, c.miss_fx);
-    if (miss) {
-      // Off the wall along its normal, facing along the normal.
-      EXPECT_NEAR(miss->transform().position().z, 4.99f, 1e-4f);
-      EXPECT_NEAR(miss->transform().forward().z, -1.0f, 1e-4f);
-    }
-    EXPECT_EQ(r.wall->get<DamageProbe>()->got.size(), rule.always_damage ? 1u : 0u);
-    EXPECT_EQ(r.wall->get<DamageProbe>()->named.size(), rule.always_damage ? 0u : 1u);
-    // Effects go after their destroy time (1 s).
-    r.frames(61);
-    EXPECT_EQ(r.game.find("HitFx"), nullptr);
-    EXPECT_EQ(r.game.find("MissFx"), nullptr);
-  }
-}
-
 TEST(Bullet, ImpactEffectsAndMessagesFollowEachBulletsRules) {
-  const std::map<std::string_view, Rules> rules = {
-      // The first kind: the hit effect on the tag, the miss effect elsewhere; its own message name.
-      {"BulletScript1", {{{"HitBox", true, false, false}, {"Untagged", false, false, true}}, false}},
-      // The second kind: both hit effects on the tag, nothing elsewhere; always "Damage".
-      {"BulletScript_r", {{{"HitBox", true, true, false}, {"Untagged", false, false, false}}, true}},
+  // Where a bullet strikes a wall with a tag: the effects it leaves.
+  struct Impact {
+    const char* tag;
+    bool hit_fx, hit_fx2, miss_fx;
   };
-  [&]<size_t... I>(std::index_sequence<I...>) { (check_impacts<I>(rules), ...); }
-  (std::make_index_sequence<std::size(kBullets)>{});
+  // A class's rules: its impacts, and whether it sends the message name it carries or always "Damage".
+  const struct Case {
+    const char* name;
+    std::vector<Impact> impacts;
+    bool always_damage;
+  } cases[] = {
+      // The first kind: the hit effect on the tag, the miss effect elsewhere; its own message name.
+      {"BulletScript1", {{"HitBox", true, false, false}, {"Untagged", false, false, true}}, false},
+      // The second kind: both hit effects on the tag, nothing elsewhere; always "Damage".
+      {"BulletScript_r", {{"HitBox", true, true, false}, {"Untagged", false, false, false}}, true},
+  };
+  for_each_member<Bullet, kBullets>([&]<class B>(const BulletRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* rule = case_named(cases, row.name);
+    ASSERT_NE(rule, nullptr) << "no rules for this bullet";
+    for (const Impact& c : rule->impacts) {
+      SCOPED_TRACE(c.tag);
+      Range r;
+      r.add_wall(5, c.tag);
+      r.fire<B>([](B& s) { s.damageMethodName = "Named"; });
+      r.frames(1);
+      EXPECT_EQ(r.game.find("HitFx") != nullptr, c.hit_fx);
+      EXPECT_EQ(r.game.find("HitFx2") != nullptr, c.hit_fx2);
+      SceneObject* miss = r.game.find("MissFx");
+      EXPECT_EQ(miss != nullptr, c.miss_fx);
+      if (miss) {
+        // Off the wall along its normal, facing along the normal.
+        EXPECT_NEAR(miss->transform().position().z, 4.99f, 1e-4f);
+        EXPECT_NEAR(miss->transform().forward().z, -1.0f, 1e-4f);
+      }
+      EXPECT_EQ(r.wall->get<DamageProbe>()->got.size(), rule->always_damage ? 1u : 0u);
+      EXPECT_EQ(r.wall->get<DamageProbe>()->named.size(), rule->always_damage ? 0u : 1u);
+      // Effects go after their destroy time (1 s).
+      r.frames(61);
+      EXPECT_EQ(r.game.find("HitFx"), nullptr);
+      EXPECT_EQ(r.game.find("MissFx"), nullptr);
+    }
+  });
 }
 
 // A destroy time of 0 or less means at once: the effect is spawned and gone with the frame of the

@@ -4,13 +4,10 @@
 
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
 
 #include "enemies/enemy.hpp"
 #include "platform/kits/pool/object_pool.hpp"
@@ -19,9 +16,13 @@
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testkit::case_named;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1 / 60.0f;
 
@@ -254,43 +255,37 @@ TEST(Destructibles, HealthThresholdsAndHowEachKindEnds) {
   EXPECT_EQ(s.detonated, (std::vector<std::string>{"Barrel", "Crate"}));
 }
 
-/// What a destructible leaves when it detonates: its blast, from the pool or spawned, and its object.
-struct Leaves {
-  bool pooled_blast, spawned_blast, object_stays;
-};
-
-template <size_t I>
-void check_detonation(const std::map<std::string_view, Leaves>& expected) {
-  constexpr const DestructibleRow& row = kDestructibles[I];
-  SCOPED_TRACE(row.name);
-  ASSERT_TRUE(expected.contains(row.name)) << "no expected outcome for this destructible";
-  const Leaves& e = expected.at(row.name);
-  Stage s;
-  SceneObject& o = s.game.create_object("Thing");
-  o.add<MeshRenderer>();
-  auto& d = o.add<Destructible<ClassName(row.name)>>();
-  auto blast = std::make_shared<Template>();
-  blast->name = blast->root.name = "Blast";
-  d.explosion = blast;  // a field of the rows that leave a blast; the others ignore it
-  s.frames(1);
-  d.Damage(60);
-  s.frames(1);
-  SceneObject* left = s.game.find("Blast");
-  EXPECT_EQ(left && pool_of(s.game).owns(*left), e.pooled_blast);
-  EXPECT_EQ(left && !pool_of(s.game).owns(*left), e.spawned_blast);
-  EXPECT_EQ(s.game.find("Thing") != nullptr, e.object_stays);
-}
-
 TEST(Destructibles, EachLeavesWhatItsRowSays) {
-  const std::map<std::string_view, Leaves> expected = {
-      {"Ddamage_", {true, false, false}},
-      {"Ddamage_disableComponent", {true, false, true}},
-      {"Damage_r_", {false, false, false}},  // not from the pool: released means destroyed
-      {"Damage_Disable_anim_pool", {false, false, false}},
-      {"ExplosiveBarrelScript_Player", {false, true, false}},
+  // What each leaves when it detonates: its blast, from the pool or spawned, and its object.
+  const struct Case {
+    const char* name;
+    bool pooled_blast, spawned_blast, object_stays;
+  } cases[] = {
+      {"Ddamage_", true, false, false},
+      {"Ddamage_disableComponent", true, false, true},
+      {"Damage_r_", false, false, false},  // not from the pool: released means destroyed
+      {"Damage_Disable_anim_pool", false, false, false},
+      {"ExplosiveBarrelScript_Player", false, true, false},
   };
-  [&]<size_t... I>(std::index_sequence<I...>) { (check_detonation<I>(expected), ...); }
-  (std::make_index_sequence<std::size(kDestructibles)>{});
+  for_each_member<Destructible, kDestructibles>([&]<class D>(const DestructibleRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* c = case_named(cases, row.name);
+    ASSERT_NE(c, nullptr) << "no expected outcome for this destructible";
+    Stage s;
+    SceneObject& o = s.game.create_object("Thing");
+    o.add<MeshRenderer>();
+    auto& d = o.add<D>();
+    auto blast = std::make_shared<Template>();
+    blast->name = blast->root.name = "Blast";
+    d.explosion = blast;  // a field of the rows that leave a blast; the others ignore it
+    s.frames(1);
+    d.Damage(60);
+    s.frames(1);
+    SceneObject* left = s.game.find("Blast");
+    EXPECT_EQ(left && pool_of(s.game).owns(*left), c->pooled_blast);
+    EXPECT_EQ(left && !pool_of(s.game).owns(*left), c->spawned_blast);
+    EXPECT_EQ(s.game.find("Thing") != nullptr, c->object_stays);
+  });
 }
 
 TEST(Destructibles, AmountsThatAreNotNumbersLeaveHealthANumber) {

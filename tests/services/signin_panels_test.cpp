@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/saved_state.hpp"
 #include "platform/store/store.hpp"
 #include "services/achievements.hpp"
+#include "support/family_members.hpp"
 #include "support/services_game.hpp"
 
 namespace sg {
 namespace {
 
+using testkit::case_named;
+using testkit::for_each_member;
 using testkit::ServicesFolder;
 using Signin_AL = SigninPanel<"Signin_AL">;
 using Signin_AL1 = SigninPanel<"Signin_AL1">;
@@ -50,56 +51,48 @@ struct Panel {
   Shown shown() const { return {label.text, in.active_self(), out.active_self()}; }
 };
 
-/// What a panel shows after a sign-in that works, one that fails, and a sign-out.
-struct Outcomes {
-  Shown success, failure, signed_out;
-};
-
-template <size_t I>
-void check_panel(const std::map<std::string_view, Outcomes>& expected) {
-  constexpr const SigninRow& row = kSigninPanels[I];
-  // signinSart has a test of its own (it signs in by itself and has no sign-out).
-  if constexpr (!row.signs_in_at_once) {
+TEST(SigninPanels, ShowTheirResultsOnTheLabelAndButtons) {
+  // What a panel shows after a sign-in that fails, one that works, and a sign-out. On sign-out:
+  // Signin changes only its label, Signin_AL shows the sign-in button again (and leaves the sign-out
+  // button as it was), the others swap both.
+  const struct Case {
+    const char* name;
+    Shown failure, success, signed_out;
+  } cases[] = {
+      {"Signin", {"Not AGAIN!!", true, false}, {"Yayy!!", false, true}, {"SIGNED OUT!!", false, true}},
+      {"Signin_AL", {"Not AGAIN!!", true, false}, {"Yayy!!", false, true}, {"SIGNED OUT!!", true, true}},
+      {"Signin_AL1",
+       {"No Internet...Or Something", true, false},
+       {"SIGNED IN... ", false, true},
+       {"SIGNED OUT!!", true, false}},
+      {"GooglePlayGames_r",
+       {"No Internet", true, false},
+       {"YOU ARE SIGN IN... ", false, true},
+       {"SIGN IN TO SEE NUDES", true, false}},
+  };
+  for_each_member<SigninPanel, kSigninPanels>([&]<class P>(const SigninRow& row) {
+    if (row.signs_in_at_once) return;  // signinSart has a test of its own (and no sign-out)
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(expected.contains(row.name)) << "no expected outcomes for this panel";
-    const Outcomes& e = expected.at(row.name);
+    const Case* c = case_named(cases, row.name);
+    ASSERT_NE(c, nullptr) << "no expected outcomes for this panel";
     ServicesFolder folder;
     auto game = folder.start();
     GamesServices& s = games_services_of(*game);
-    Panel<SigninPanel<ClassName(row.name)>> p(*game);
+    Panel<P> p(*game);
     EXPECT_TRUE(s.active());  // activated when created
 
     s.set_reachable(false);
     p.panel.SignIN();
     game->step(kFrame);
-    EXPECT_EQ(p.shown(), e.failure);
+    EXPECT_EQ(p.shown(), c->failure);
     s.set_reachable(true);
     p.panel.SignIN();
     game->step(kFrame);
-    EXPECT_EQ(p.shown(), e.success);
-    p.panel.SignOUT();
+    EXPECT_EQ(p.shown(), c->success);
+    p.panel.object().send_message("SignOUT");
     EXPECT_FALSE(s.signed_in());
-    EXPECT_EQ(p.shown(), e.signed_out);
-  }
-}
-
-TEST(SigninPanels, ShowTheirResultsOnTheLabelAndButtons) {
-  // On sign-out: Signin changes only its label, Signin_AL shows the sign-in button again (and leaves
-  // the sign-out button as it was), the others swap both.
-  const std::map<std::string_view, Outcomes> expected = {
-      {"Signin", {{"Yayy!!", false, true}, {"Not AGAIN!!", true, false}, {"SIGNED OUT!!", false, true}}},
-      {"Signin_AL", {{"Yayy!!", false, true}, {"Not AGAIN!!", true, false}, {"SIGNED OUT!!", true, true}}},
-      {"Signin_AL1",
-       {{"SIGNED IN... ", false, true},
-        {"No Internet...Or Something", true, false},
-        {"SIGNED OUT!!", true, false}}},
-      {"GooglePlayGames_r",
-       {{"YOU ARE SIGN IN... ", false, true},
-        {"No Internet", true, false},
-        {"SIGN IN TO SEE NUDES", true, false}}},
-  };
-  [&]<size_t... I>(std::index_sequence<I...>) { (check_panel<I>(expected), ...); }
-  (std::make_index_sequence<std::size(kSigninPanels)>{});
+    EXPECT_EQ(p.shown(), c->signed_out);
+  });
 }
 
 TEST(SigninPanels, signinSartSignsInByItselfWhenCreated) {

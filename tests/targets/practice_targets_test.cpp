@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
 #include <limits>
-#include <map>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testkit::case_named;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1.0f / 60;
 
@@ -244,26 +246,25 @@ TEST(PracticeTargets, MeshTargetsAndTheSecondBoardKind) {
   }
 }
 
-template <size_t I>
-void check_relay(const std::map<std::string_view, std::string_view>& receiver) {
-  constexpr const RelayRow& row = kDamageRelays[I];
-  SCOPED_TRACE(row.name);
-  ASSERT_TRUE(receiver.contains(row.name)) << "no expected receiver for this relay";
-  Game g;
-  std::vector<std::string> hit;
-  g.shared<TargetEvents>().hit.add([&](const Component& c, bool) { hit.push_back(c.class_info().name); });
-  auto& target = g.create_object("Board").add<PracticeTarget<ClassName(row.target)>>();
-  SceneObject& collider = g.create_object("Collider");
-  collider.add<DamageRelay<ClassName(row.name)>>().mainDamageReceiver = &target;
-  collider.send_message("Damage", 25.0f);
-  EXPECT_EQ(hit, std::vector<std::string>{std::string(receiver.at(row.name))});
-}
-
 TEST(PracticeTargets, EachRelayPassesHitsToItsKindOfTarget) {
-  const std::map<std::string_view, std::string_view> receiver = {
-      {"ObjectDamage", "Target"}, {"ObjectDamage2", "Target2"}, {"MeshDamage", "TargetMesh"}};
-  [&]<size_t... I>(std::index_sequence<I...>) { (check_relay<I>(receiver), ...); }
-  (std::make_index_sequence<std::size(kDamageRelays)>{});
+  const struct Case {
+    const char* name;
+    const char* receiver;  // the class of the target that hears the hit
+  } cases[] = {{"ObjectDamage", "Target"}, {"ObjectDamage2", "Target2"}, {"MeshDamage", "TargetMesh"}};
+  for_each_member<DamageRelay, kDamageRelays>([&]<class Relay>(const RelayRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* c = case_named(cases, row.name);
+    ASSERT_NE(c, nullptr) << "no expected receiver for this relay";
+    using Receiver = std::remove_pointer_t<decltype(std::declval<Relay&>().mainDamageReceiver.get())>;
+    Game g;
+    std::vector<std::string> hit;
+    g.shared<TargetEvents>().hit.add([&](const Component& t, bool) { hit.push_back(t.class_info().name); });
+    auto& target = g.create_object("Board").add<Receiver>();
+    SceneObject& collider = g.create_object("Collider");
+    collider.add<Relay>().mainDamageReceiver = &target;
+    collider.send_message("Damage", 25.0f);
+    EXPECT_EQ(hit, std::vector<std::string>{c->receiver});
+  });
 }
 
 TEST(PracticeTargets, BadConfigurationIsLoggedAndPlayGoesOn) {

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iterator>
-#include <map>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/family_members.hpp"
 
 namespace sg {
 namespace {
+
+using testkit::case_named;
+using testkit::for_each_member;
 
 constexpr float kFrame = 1 / 50.0f;  // one frame, one physics step
 
@@ -41,19 +41,18 @@ int lines_with(Game& g, const std::string& text) {
   return n;
 }
 
-/// A trigger zone at the origin with the zone switch of row `I`, and the component it switches.
-template <size_t I>
+/// A trigger zone at the origin with a zone switch of class `Z`, and the component its row switches.
+template <class Z>
 struct Zone {
-  static constexpr const ZoneRow& R = kZoneSwitches[I];
   Game g;
   SceneObject& zone = spawn_with(g, "Zone", {}, [](ObjectDesc& d) {
     d.with<BoxCollider>([](BoxCollider& c) { c.size = {2, 2, 2}, c.is_trigger = true; });
   });
   Component* switched = nullptr;
-  Zone() {
-    auto& z = zone.add<ZoneSwitch<ClassName(R.name)>>();
+  explicit Zone(const ZoneRow& row) {
+    Z& z = zone.add<Z>();
     SceneObject& o = g.create_object("Switched");
-    if constexpr (R.light) {
+    if (row.light) {
       Light& l = o.add<Light>();
       z.myLight = &l;
       switched = &l;
@@ -71,14 +70,9 @@ struct Zone {
   }
 };
 
-/// `tags`: the tag each switch answers, and one that differs from it only in case.
-template <size_t I>
-void zone_switching(const std::map<std::string_view, std::pair<const char*, const char*>>& tags) {
-  constexpr const ZoneRow& row = kZoneSwitches[I];
-  SCOPED_TRACE(row.name);
-  ASSERT_TRUE(tags.contains(row.name)) << "no tags for this zone switch";
-  const auto [tag, other_tag] = tags.at(row.name);
-  Zone<I> s;
+template <class Z>
+void zone_switching(const ZoneRow& row, const char* tag, const char* other_tag) {
+  Zone<Z> s(row);
   SceneObject& a = ball(s.g, "A", tag, {0, 0, -5});
   SceneObject& b = ball(s.g, "B", tag, {0, 0, 5});
   SceneObject& stranger = ball(s.g, "Stranger", other_tag, {0, 0, -5});
@@ -114,12 +108,18 @@ void zone_switching(const std::map<std::string_view, std::pair<const char*, cons
 }
 
 TEST(TriggerZones, ZoneSwitchesAnswerTheirOwnTagOnly) {
-  const std::map<std::string_view, std::pair<const char*, const char*>> tags = {
-      {"OnTriger_Exit_Component", {"Turn", "turn"}},
-      {"Enter_Exit_Tag", {"turn", "Turn"}},
-  };
-  [&]<size_t... I>(std::index_sequence<I...>) { (zone_switching<I>(tags), ...); }
-  (std::make_index_sequence<std::size(kZoneSwitches)>{});
+  // The tag each switch answers, and one that differs from it only in case.
+  const struct Case {
+    const char* name;
+    const char* tag;
+    const char* other_tag;
+  } cases[] = {{"OnTriger_Exit_Component", "Turn", "turn"}, {"Enter_Exit_Tag", "turn", "Turn"}};
+  for_each_member<ZoneSwitch, kZoneSwitches>([&]<class Z>(const ZoneRow& row) {
+    SCOPED_TRACE(row.name);
+    const Case* c = case_named(cases, row.name);
+    ASSERT_NE(c, nullptr) << "no tags for this zone switch";
+    zone_switching<Z>(row, c->tag, c->other_tag);
+  });
 }
 
 TEST(TriggerZones, HalfPointArmsTheLapOnAnyCollider) {
