@@ -25,6 +25,7 @@
 #include "platform/runtime/os_services.hpp"
 #include "platform/runtime/routine.hpp"
 #include "platform/runtime/scene_object.hpp"
+#include "platform/runtime/subtree_record.hpp"
 #include "platform/runtime/system.hpp"
 
 namespace sg {
@@ -283,7 +284,8 @@ class Game {
   // (MomentEntry), so a pass reads neither the class information nor anything else of a component
   // it does not call.
   void run_list(std::vector<MomentEntry>& list);
-  // The steps of component_created and component_live, folded into the activation walks (game.cpp).
+  // The steps of component_created and component_live, folded into the activation walks
+  // (moment_steps.hpp).
   [[gnu::always_inline]] inline void created(Component& c);
   [[gnu::always_inline]] inline void live_on(Component& c);
   [[gnu::always_inline]] inline void live_off(Component& c);

@@ -207,43 +207,6 @@ std::vector<SceneObject*> Game::build_all(const std::vector<const ObjectDesc*>& 
   return go_live(b, parent, position, rotation);
 }
 
-void Game::record(SceneObject& root, SubtreeRecord& r) {
-  r.nodes_.clear();
-  r.flags_.clear();
-  r.poses_.clear();
-  r.parts_.clear();
-  std::vector<std::pair<SceneObject*, int32_t>> stack{{&root, -1}};  // depth first, children in order
-  while (!stack.empty()) {
-    auto [o, parent] = stack.back();
-    stack.pop_back();
-    const Transform& t = o->transform_;
-    for (auto& c : o->components_) {
-      const Moments& m = c->info_->moments;
-      using Part = SubtreeRecord::Part;
-      const auto joins =
-          static_cast<uint8_t>((m.frame ? Part::kFrame : 0) | (m.physics_step ? Part::kPhysics : 0) |
-                               (m.gui ? Part::kGui : 0) | (m.first_frame ? Part::kFirstFrame : 0));
-      r.parts_.push_back({c.get(), &m, c->enabled_, joins});
-    }
-    r.nodes_.push_back({o, parent, static_cast<uint32_t>(r.parts_.size())});
-    const bool on =
-        parent < 0 || (o->active_self_ && (r.flags_[static_cast<size_t>(parent)] & SubtreeRecord::kBuiltOn));
-    r.flags_.push_back(static_cast<uint8_t>((o->active_self_ ? SubtreeRecord::kBuiltActive : 0) |
-                                            (on ? SubtreeRecord::kBuiltOn : 0)));
-    r.poses_.push_back({t.local_pos_, t.local_rot_, t.local_scale_});
-    const auto self = static_cast<int32_t>(r.nodes_.size() - 1);
-    for (auto it = t.children_.rbegin(); it != t.children_.rend(); ++it)
-      stack.emplace_back(&(*it)->object(), self);
-  }
-  r.shape_ = root.shape_version_;
-  r.lists_ = 0;
-  for (const SubtreeRecord::Part& p : r.parts_) r.lists_ |= p.joins;
-  r.quiet_ = std::all_of(r.parts_.begin(), r.parts_.end(), [](const SubtreeRecord::Part& p) {
-    const Moments& m = p.component->info_->moments;
-    return !m.created && !m.enabled && !m.disabled;
-  });
-}
-
 SceneObject& Game::build(const ObjectDesc& desc, SceneObject* parent, bool as_template_root) {
   return *build_all({&desc}, parent, as_template_root, nullptr, nullptr).front();
 }

@@ -28,6 +28,7 @@
 #include "platform/data/scene_data.hpp"
 #include "platform/runtime/fwd.hpp"
 #include "platform/runtime/scene_object.hpp"
+#include "platform/runtime/subtree_record.hpp"
 
 namespace sg {
 
