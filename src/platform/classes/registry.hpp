@@ -1,10 +1,9 @@
 // The component registry: every component class by its exact scene name, filled before `main` by
-// one registration line per class (or per member of a family).
+// one registration line per class (a family registers all its rows in one line, see family.hpp).
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/classes/class_info.hpp"
@@ -41,13 +40,5 @@ std::vector<std::string> nearest_names(std::string_view name, const std::vector<
 /// Registers a component class under its own name. Put it once in the class's .cpp file.
 #define SG_COMPONENT(Class) \
   [[maybe_unused]] static const bool sg_registered_##Class = ::sg::Registry::add<Class>(#Class)
-
-/// Registers the member `Class` of a family: the family's template over the row `Row` (a constexpr
-/// object of namespace scope), made here once and registered under `Class`. Put it in the family's
-/// .cpp file, one line per class; the header says `using Class = Family<Row>;`.
-#define SG_FAMILY_COMPONENT(Class, Family, Row)                                                  \
-  template class Family<Row>;                                                                    \
-  static_assert(std::is_same_v<Class, Family<Row>>, #Class " is not " #Family "<" #Row ">");  \
-  SG_COMPONENT(Class)
 
 }  // namespace sg
