@@ -175,18 +175,16 @@ template <ClassName N>
 void Bullet<N>::impact_effects(const RaycastHit& h) {
   const SceneObject& struck = h.transform->object();
   Quat rot = myTransform->rotation();
-  if constexpr (R.effects == BulletEffects::HitOrMiss) {
-    if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect)
-      spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
-    else if (missEffect)
+  if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect) {
+    spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
+  } else if constexpr (R.miss_effect) {
+    if (missEffect)
       spawn_effect(missEffect, h.point + h.normal * kMissEffectStandOff, Quat::look_rotation(h.normal),
                    missEffectDestroyTime);
-  } else {
-    if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect)
-      spawn_effect(hitEffect, h.point, rot, hitEffectDestroyTime);
+  }
+  if constexpr (R.second_effect)
     if (struck.compare_tag(tag2_name_(hitEffect2Tag)) && hitEffect2)
       spawn_effect(hitEffect2, h.point, rot, hitEffectDestroyTime);
-  }
 }
 
 template <ClassName N>

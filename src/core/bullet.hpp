@@ -25,24 +25,20 @@
 
 namespace sg {
 
-/// Which impact effects a bullet spawns.
-enum class BulletEffects {
-  HitOrMiss,  ///< the hit effect on objects with the hit tag, else the miss effect
-  TwoTagged,  ///< the hit effect and the second hit effect, each on its own tag; nothing elsewhere
-};
-
 /// What tells the bullet classes apart: one row per class.
 struct BulletRow {
   const char* name;
-  bool named_message;     ///< sends its configured `damageMethodName`; otherwise always "Damage"
-  BulletEffects effects;  ///< also decides which effect fields the class has
+  bool named_message;  ///< sends its configured `damageMethodName`; otherwise always "Damage"
+  // Every bullet leaves its hit effect on objects with the hit tag; then:
+  bool miss_effect;    ///< the miss effect on any object without that tag
+  bool second_effect;  ///< a second hit effect on objects with its own tag (`hitEffect2`, `hitEffect2Tag`)
 };
 
 // The family, one row per class.
 // clang-format off
 inline constexpr BulletRow kBullets[] = {
-  {.name = "BulletScript1",  .named_message = true,  .effects = BulletEffects::HitOrMiss},
-  {.name = "BulletScript_r", .named_message = false, .effects = BulletEffects::TwoTagged},
+  {.name = "BulletScript1",  .named_message = true,  .miss_effect = true,  .second_effect = false},
+  {.name = "BulletScript_r", .named_message = false, .miss_effect = false, .second_effect = true},
 };
 // clang-format on
 
@@ -51,8 +47,6 @@ class Bullet : public Component {
   static constexpr const BulletRow& R = row_named(kBullets, N.view());
 
  public:
-  static constexpr bool kTwoEffects = R.effects == BulletEffects::TwoTagged;
-
   // Fields, in declaration order (construction defaults as the bullet templates expect them). What
   // every frame of a flight reads (speed, layerMask, myTransform, target) stands together in one
   // cache line; the dump lists configured fields and state apart, each in its declaration order.
@@ -68,11 +62,11 @@ class Bullet : public Component {
   SG_FIELD(float, damage) = 16;                 ///< amount sent with the damage message
   SG_FIELD(float, bulletForce) = 100;           ///< impulse given to a hit rigid body, N*s
   SG_FIELD(TemplateRef, hitEffect);  ///< effect on objects with the hit tag; a homing bullet's blast
-  SG_FIELD_IF(kTwoEffects, TemplateRef, hitEffect2);  ///< a second tagged effect
-  SG_FIELD(float, hitEffectDestroyTime) = 1;          ///< seconds before a spawned hit effect goes
+  SG_FIELD_IF(R.second_effect, TemplateRef, hitEffect2);  ///< a second tagged effect
+  SG_FIELD(float, hitEffectDestroyTime) = 1;              ///< seconds before a spawned hit effect goes
   SG_FIELD(std::string, hitEffectTag) = "HitBox";
-  SG_FIELD_IF(kTwoEffects, std::string, hitEffect2Tag) = "HitBox";
-  SG_FIELD(TemplateRef, missEffect);                  ///< effect on any other object (HitOrMiss only)
+  SG_FIELD_IF(R.second_effect, std::string, hitEffect2Tag) = "HitBox";
+  SG_FIELD(TemplateRef, missEffect);                  ///< effect on any other object (rows with miss_effect)
   SG_FIELD(float, missEffectDestroyTime) = 1;         ///< seconds before a spawned miss effect goes
   SG_FIELD(float, timeToDestroyAfterHitting) = 0.5f;  ///< seconds between the impulse and the removal
   SG_FIELD(float, homingTrackingSpeed) = 3;           ///< turn-rate factor toward the homing target, 1/s
