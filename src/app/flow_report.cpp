@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "flow/level_outcome.hpp"
+#include "flow/level_state.hpp"
 #include "flow/level_timers.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -35,12 +35,14 @@ std::string text_of(const PersistentStore::Value& v) {
 
 FlowReport::FlowReport(Game& game, std::ostream& out)
     : game_(game), out_(out), scene_(game.scene_name()), store_(game.store().entries()) {
-  // The manager's frame is still being played when it ends the level.
-  outcome_id_ = game_.shared<LevelOutcomeEvents>().ended.add([this](const Component& manager, bool won) {
-    // The manager's frame is still being played when it ends the level.
-    out_ << stamp(game_, game_.time().frame_count + 1) << "outcome: " << manager.class_info().name << " on \""
-         << manager.object().path() << "\": level " << (won ? "won" : "lost") << '\n';
-  });
+  outcome_id_ = game_.shared<LevelOutcomeEvents>().ended.add(
+      [this](const Component& by, bool won, const std::string& why) {
+        // The frame of whatever ended the level is still being played.
+        out_ << stamp(game_, game_.time().frame_count + 1) << "outcome: " << by.class_info().name << " on \""
+             << by.object().path() << "\": level " << (won ? "won" : "lost");
+        if (!why.empty()) out_ << " (" << why << ")";
+        out_ << '\n';
+      });
 }
 
 FlowReport::~FlowReport() { game_.shared<LevelOutcomeEvents>().ended.remove(outcome_id_); }
@@ -49,6 +51,7 @@ void FlowReport::frame_done() {
   if (game_.scene_name() != scene_) {
     out_ << played(game_) << "scene: " << scene_ << " -> " << game_.scene_name() << '\n';
     scene_ = game_.scene_name();
+    ++scenes_;
   }
   // The pause menus stop game time; nothing else sets a scale of 0.
   const bool still = game_.time().time_scale == 0;
@@ -56,7 +59,10 @@ void FlowReport::frame_done() {
     out_ << played(game_) << (still ? "time: stands still (paused)\n" : "time: runs again\n");
   still_ = still;
   const bool time_left = level_addtime(game_) >= 0;
-  if (time_left_ && !time_left) out_ << played(game_) << "countdown: time is up\n";
+  if (time_left_ && !time_left) out_ << played(game_) << "countdown: time is up\n", time_up_in_ = scenes_;
+  // A new level sets its own time: only time given back in the scene that ran out is told.
+  if (!time_left_ && time_left && time_up_in_ == scenes_)
+    out_ << played(game_) << "countdown: time given back\n";
   time_left_ = time_left;
   // A scripted run stores a handful of keys: comparing them all each frame is cheap enough.
   std::vector<PersistentStore::Entry> now = game_.store().entries();

@@ -34,14 +34,14 @@ void OutcomeManager<N>::describe(ClassBuilder<OutcomeManager>& c) {
 template <ClassName N>
 void OutcomeManager<N>::on_first_frame() {
   game().template shared<ManagerFlag<N>>().GameIsOver = false;
+  start_level(game());
   for (size_t i = 0; i < std::size(kOutcomeChecks); ++i)
     if (R.*kOutcomeChecks[i].on) tags_[i] = Name(kOutcomeChecks[i].tag);
 }
 
 template <ClassName N>
 void OutcomeManager<N>::on_frame() {
-  if (game().template shared<ManagerFlag<N>>().GameIsOver) return;
-  // Every check of the frame runs, even after one has ended the level.
+  if (game().template shared<ManagerFlag<N>>().GameIsOver || level_over(game())) return;
   for (size_t i = 0; i < std::size(kOutcomeChecks); ++i) {
     const OutcomeCheck& check = kOutcomeChecks[i];
     if (!(R.*check.on) || game().any_with_tag(tags_[i])) continue;
@@ -51,21 +51,22 @@ void OutcomeManager<N>::on_frame() {
       EndGame();
     }
     if constexpr (R.destroys_objects) destroy(game(), objTo2Destroy), destroy(game(), objTo3Destroy);
+    return;  // the first ending is the level's only one
   }
 }
 
 template <ClassName N>
 void OutcomeManager<N>::EndGame() {
+  if (!end_level(*this, false, "")) return;
   game().template shared<ManagerFlag<N>>().GameIsOver = true;
   if constexpr (R.game_over_ui) set_active(gameOverUI, true);
-  if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, false);
 }
 
 template <ClassName N>
 void OutcomeManager<N>::WinLevel() {
+  if (!end_level(*this, true, "")) return;
   game().template shared<ManagerFlag<N>>().GameIsOver = true;
   set_active(completeLevelUI, true);
-  if (auto& heard = game().template shared<LevelOutcomeEvents>().ended) heard(*this, true);
   if constexpr (R.destroys_objects) destroy(game(), objToDestroy), destroy(game(), objTo3Destroy);
 }
 

@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "flow/level_state.hpp"
 #include "platform/base/handle.hpp"
-#include "platform/base/listeners.hpp"
 #include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
-
-/// Who hears levels end (the headless report, tests): the manager's class and whether it was won.
-struct LevelOutcomeEvents {
-  Listeners<const Component&, bool> ended;
-};
 
 /// Fades to `scene` through `fader`, or loads it at once when there is no fader.
 void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::string& scene);
@@ -30,7 +25,7 @@ void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::st
 
 /// What tells the outcome managers apart: one row per class. A manager checks the tags it watches
 /// every frame and ends the level when one fails: lost when no active object carries a tag that must
-/// stay, won when none carries the tag that must go.
+/// stay, won when none carries the tag that must go. The first ending of a level is its only one.
 struct ManagerRow {
   const char* name;
   bool player_must_stay;     ///< "Player"
@@ -84,13 +79,13 @@ class OutcomeManager : public Component {
 
   static void describe(ClassBuilder<OutcomeManager>& c);
   void on_first_frame();
-  /// Runs every check of the row, all of them even after one has ended the level. With the
-  /// objects, a check that ends the level also destroys `objTo2Destroy` and `objTo3Destroy`.
+  /// Runs the row's checks in order until one ends the level; nothing while the level is over. With
+  /// the objects, the check that ends the level also destroys `objTo2Destroy` and `objTo3Destroy`.
   void on_frame();
-  /// Ends the level as lost: shows `gameOverUI`.
+  /// Ends the level as lost: shows `gameOverUI`. Nothing when the level has already ended.
   void EndGame();
   /// Ends the level as won: shows `completeLevelUI` (with the objects, destroys `objToDestroy` and
-  /// `objTo3Destroy`).
+  /// `objTo3Destroy`). Nothing when the level has already ended.
   void WinLevel();
 
  private:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/saved_state.hpp"
+#include "flow/level_state.hpp"
 #include "platform/runtime/game.hpp"
 #include "toolkit/animator_slots.hpp"
 
@@ -69,6 +70,7 @@ void LevelCountdown<N>::describe(ClassBuilder<LevelCountdown>& c) {
 template <ClassName N>
 void LevelCountdown<N>::on_first_frame() {
   game().template shared<CountdownTime<N>>().addtime = timemax;
+  start_level(game());
 }
 
 template <ClassName N>
@@ -77,8 +79,23 @@ void LevelCountdown<N>::AddTime() {
 }
 
 template <ClassName N>
+void LevelCountdown<N>::show_time_up(bool shown) {
+  if constexpr (R.item_to_enable)
+    set_active(ItemToEnable, shown);
+  else
+    set_active(ItemToDisable, shown);
+}
+
+template <ClassName N>
 void LevelCountdown<N>::on_frame() {
   float& addtime = game().template shared<CountdownTime<N>>().addtime;
+  if (timeUp && addtime >= 0) {
+    // Time given back after it ran out: the time-up screen closes and the level goes on.
+    timeUp = false;
+    show_time_up(false);
+    reopen_level(game());
+  }
+  if (level_over(game())) return;  // won, lost or out of time: the clock stands still
   if constexpr (R.warns) {
     // At exactly 5 the warning goes on, then off again.
     if (addtime <= 5) set_active(audi, true);
@@ -89,11 +106,10 @@ void LevelCountdown<N>::on_frame() {
     set_text(ScoreText, ": " + format_f0(addtime));
     return;
   }
-  if constexpr (R.item_to_enable)
-    set_active(ItemToEnable, true);
-  else
-    set_active(ItemToDisable, true);
   if constexpr (R.warns) set_active(audi, false);
+  if (!end_level(*this, false, "the time ran out")) return;
+  timeUp = true;
+  show_time_up(true);
 }
 
 SG_FAMILY(LevelCountdown, kLevelCountdowns);

@@ -1,7 +1,7 @@
 // The level's clocks: whole-second countdowns with a label and an end text, the level countdown
 // whose remaining seconds (`addtime`) hits, bonuses and adverts raise, its variant with a low-time
 // warning, the time adders, and the paid continue offer. All run on game time, so they stand still
-// at a time scale of 0.
+// at a time scale of 0; the level countdowns also stand still once the level has ended.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +78,9 @@ struct CountdownTime {
   float addtime = 0;
 };
 
-/// Counts the shared `addtime` down in game time and activates its time-up object below 0.
+/// Counts the shared `addtime` down in game time; below 0 it ends the level (lost, the time ran out)
+/// and activates its time-up object. Time given back while that ending stands (a continue) closes
+/// the time-up object and opens the level again. It stands still while the level has ended.
 template <ClassName N>
 class LevelCountdown : public Component {
   static constexpr const LevelCountdownRow& R = row_named(kLevelCountdowns, N.view());
@@ -90,6 +92,7 @@ class LevelCountdown : public Component {
   SG_FIELD(Handle<Label>, ScoreText);
   SG_FIELD_IF(!R.item_to_enable, Handle<SceneObject>, ItemToDisable);  ///< activated when the time is up
   SG_FIELD_IF(R.item_to_enable, Handle<SceneObject>, ItemToEnable);    ///< activated when the time is up
+  SG_STATE(bool, timeUp) = false;  ///< the level ended because this countdown ran out
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<LevelCountdown>& c);
@@ -97,6 +100,9 @@ class LevelCountdown : public Component {
   void on_frame();
   /// Adds 5 seconds (a control's action).
   void AddTime();
+
+ private:
+  void show_time_up(bool shown);
 };
 
 /// The level countdown's remaining seconds, `addtime` of `TimeCountDown` (nothing clamps it).

@@ -131,6 +131,62 @@ TEST(ChainScenes, APauseOverTheTimeUpScreenIsOnTopAndLeadsOut) {
   }
 }
 
+/// A level of the game, opened and stepped from its first frame.
+struct PlayedLevel {
+  Game g;
+  explicit PlayedLevel(const char* level) : g(options()) {
+    install_presentation(g);
+    EXPECT_TRUE(g.open_scene(level));
+    g.step(1 / 60.0f);
+  }
+  static Game::Options options() {
+    Game::Options opt;
+    opt.game_dir = kGame;
+    return opt;
+  }
+  void seconds(float s) {
+    for (int i = 0; i < static_cast<int>(s * 60); ++i) g.step(1 / 60.0f);
+  }
+  bool shown(const char* panel) const { return g.find(panel) != nullptr; }  // finds active objects only
+  void destroy_tagged(const char* tag) {
+    for (SceneObject* o : g.find_all_with_tag(tag)) g.destroy(*o);
+  }
+};
+
+// Once a level has ended its countdown stands still and no second ending comes: won, the time
+// does not run out over the win screen and hitting the hostage (or losing the player) shows no lose
+// screen; out of time, clearing the targets shows no win screen.
+TEST(ChainScenes, AnEndedLevelsClockStandsAndNoSecondOutcomeFollows) {
+  for (const char* level : {"L_1", "L_2", "L_3", "L_4"}) {
+    SCOPED_TRACE(level);
+    {
+      PlayedLevel l(level);
+      l.destroy_tagged("Game_Win");
+      l.seconds(0.1f);
+      ASSERT_TRUE(l.shown("WinPanel"));
+      const float left = level_addtime(l.g);
+      const std::string shown = l.g.find("TimeText")->get<Label>()->text;
+      l.seconds(70);
+      EXPECT_EQ(level_addtime(l.g), left);
+      EXPECT_EQ(l.g.find("TimeText")->get<Label>()->text, shown);
+      EXPECT_FALSE(l.shown("TimeUpPanel"));
+      l.destroy_tagged("Game_Over");
+      l.destroy_tagged("Player");
+      l.seconds(0.1f);
+      EXPECT_FALSE(l.shown("LosePanel"));
+      EXPECT_TRUE(l.shown("WinPanel"));
+    }
+    PlayedLevel l(level);
+    level_addtime(l.g) = -1;
+    l.seconds(0.1f);
+    ASSERT_TRUE(l.shown("TimeUpPanel"));
+    l.destroy_tagged("Game_Win");
+    l.seconds(0.1f);
+    EXPECT_FALSE(l.shown("WinPanel"));
+    EXPECT_FALSE(l.shown("LosePanel"));
+  }
+}
+
 // The back key: in levels 1 and 2 it pauses and, on the pause screen, resumes (what their Pause and
 // Resume buttons do); in level select it goes back to the menu, whose own back key (which quits) does
 // not take the same press, held down however long.

@@ -72,16 +72,17 @@ Outcome after_removing(const std::string& gone) {
 
 TEST(OutcomeManagers, EachVariantChecksItsOwnTags) {
   // What comes up after removing, in one frame, each of these sets of objects.
-  static constexpr const char* gone[] = {"", "P", "O", "W", "PW"};  // "PW": both in one frame
+  // "PW": both in one frame, and the first check to fail is the level's only ending.
+  static constexpr const char* gone[] = {"", "P", "O", "W", "PW"};
   struct Case {
     const char* name;
     Outcome after[std::size(gone)];
   };
   const Case cases[] = {
       {"GameManager", {{false, false}, {true, false}, {true, false}, {false, false}, {true, false}}},
-      {"GameManager_2", {{false, false}, {true, false}, {true, false}, {false, true}, {true, true}}},
-      {"GameManager_FindTags", {{false, false}, {true, false}, {true, false}, {false, true}, {true, true}}},
-      {"GameManager_Player", {{false, false}, {true, false}, {false, false}, {false, true}, {true, true}}},
+      {"GameManager_2", {{false, false}, {true, false}, {true, false}, {false, true}, {true, false}}},
+      {"GameManager_FindTags", {{false, false}, {true, false}, {true, false}, {false, true}, {true, false}}},
+      {"GameManager_Player", {{false, false}, {true, false}, {false, false}, {false, true}, {true, false}}},
       {"GameManager_Sniper", {{false, false}, {false, false}, {false, false}, {false, true}, {false, true}}},
   };
   for_each_member<OutcomeManager, kManagers>([&]<class M>(const ManagerRow& row) {
@@ -95,7 +96,7 @@ TEST(OutcomeManagers, EachVariantChecksItsOwnTags) {
   });
 }
 
-TEST(OutcomeManagers, NoCheckRunsOnceOverAndGameManagerDestroysItsObjects) {
+TEST(OutcomeManagers, NothingEndsALevelTwiceAndGameManagerDestroysItsObjects) {
   Level l;
   auto& m = l.manager<OutcomeManager<"GameManager">>();
   SceneObject& a = l.g.create_object("A");
@@ -113,10 +114,23 @@ TEST(OutcomeManagers, NoCheckRunsOnceOverAndGameManagerDestroysItsObjects) {
   l.lose_ui.set_active(false);
   l.g.step(kFrame);
   EXPECT_FALSE(l.lose_ui.active_self());  // over: no check runs again
-  m.WinLevel();                           // a scene event
+  m.WinLevel();                           // a scene event: the level has already ended
   l.g.step(kFrame);
-  EXPECT_TRUE(l.win_ui.active_self());
-  EXPECT_EQ(l.g.find("A"), nullptr);
+  EXPECT_FALSE(l.win_ui.active_self());
+  EXPECT_NE(l.g.find("A"), nullptr);
+
+  // Managers of two classes in one level: the second does not end it again.
+  Level two;
+  two.manager<OutcomeManager<"GameManager_Sniper">>();
+  two.manager<OutcomeManager<"GameManager_Player">>();
+  two.g.step(kFrame);
+  two.g.destroy(two.target);
+  two.g.step(kFrame);
+  two.g.destroy(two.player);
+  two.g.step(kFrame);
+  two.g.step(kFrame);
+  EXPECT_TRUE(two.win_ui.active_self());
+  EXPECT_FALSE(two.lose_ui.active_self());
 }
 
 struct Screens {

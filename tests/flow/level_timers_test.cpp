@@ -117,11 +117,16 @@ TEST(LevelCountdown, CountsDownTakesAddersAndActivatesTheTimeUpObject) {
   EXPECT_TRUE(up.active_self());
   const std::string last = label.text;
   EXPECT_EQ(last, ": 0");  // the fraction of a second past zero is not shown as "-0"
-  // The action adder gives 15 and the countdown and its label resume; the time-up object stays.
+  // Out of time the level has ended and the clock stands still; the action adder gives 15, and the
+  // time-up object closes while the countdown and its label go on.
+  const float stood = level_addtime(g);
+  steps(g, 30);
+  EXPECT_EQ(level_addtime(g), stood);
   g.create_object("Bought").add<TimeAdder<"TimeCountAdd10">>().addT();
   steps(g, 2);
   EXPECT_NE(label.text, last);
-  EXPECT_TRUE(up.active_self());
+  EXPECT_FALSE(up.active_self());
+  EXPECT_LT(level_addtime(g), stood + 15);
 
   // A level that starts with no time left (a negative start) is up on its first frame.
   Game late;
