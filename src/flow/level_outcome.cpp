@@ -84,8 +84,16 @@ SG_COMPONENT(GameOver);
 void CompleteLevel::describe(ClassBuilder<CompleteLevel>& c) {
   c.action("Continue", &CompleteLevel::Continue);
 }
+void CompleteLevel::on_enabled() {
+  won_listener_ =
+      game().shared<LevelOutcomeEvents>().ended.add([this](const Component&, bool won, const std::string&) {
+        if (won) unlock();
+      });
+}
+void CompleteLevel::on_disabled() { game().shared<LevelOutcomeEvents>().ended.remove(won_listener_); }
+void CompleteLevel::unlock() { write_record(game().store(), keys::levelReached, levelToUnlock); }
 void CompleteLevel::Continue() {
-  write_key(game().store(), keys::levelReached, levelToUnlock);
+  unlock();
   game().load_scene(nextLevel);
 }
 SG_COMPONENT(CompleteLevel);

@@ -110,7 +110,8 @@ class GameOver : public Component {
   void needs(Needs& n) const { n.scenes = {menuSceneName}; }
 };
 
-/// The win screen's action.
+/// The win screen's progress and action. Progress never goes down: "levelReached" is raised to
+/// `levelToUnlock` and kept when it is already higher.
 class CompleteLevel : public Component {
  public:
   SG_FIELDS_BEGIN(CompleteLevel);
@@ -119,9 +120,17 @@ class CompleteLevel : public Component {
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<CompleteLevel>& c);
-  /// Stores `levelToUnlock` under "levelReached", then loads `nextLevel`.
+  /// While live, a won level stores its progress as its win screen comes up, so a win left by any
+  /// way out keeps it.
+  void on_enabled();
+  void on_disabled();
+  /// Stores the progress, then loads `nextLevel`.
   void Continue();
   void needs(Needs& n) const { n.scenes = {nextLevel}; }
+
+ private:
+  void unlock();
+  int won_listener_ = 0;
 };
 
 /// Reloads the active scene.

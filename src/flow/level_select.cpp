@@ -49,7 +49,7 @@ void LevelButtons<N>::ChangeToScene(const std::string& scene) {
 
 template <ClassName N>
 void LevelButtons<N>::start(const LevelLoad& load) {
-  if (load.unlocks) write_key(game().store(), keys::levelReached, levelToUnlock);
+  if (load.unlocks) write_record(game().store(), keys::levelReached, levelToUnlock);  // never lowered
   loading_screen_service_of(game()).load(load.level, load.manual, load.loading_scene);
 }
 

@@ -25,7 +25,7 @@ struct LevelLoad {
   const char* level;
   const char* loading_scene;
   bool manual = true;    ///< the loaded level waits until the loading scene activates it
-  bool unlocks = false;  ///< first stores `levelToUnlock` under "levelReached"
+  bool unlocks = false;  ///< first raises "levelReached" to `levelToUnlock` (never lowers it)
 };
 
 // The level-start actions of the classes that have them, one table each.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -47,8 +48,8 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
       "[frame 60, 1.000 s] scene: Load1 -> L_1",          // Escape at frame 33 came before it was ready
       "outcome: GameManager_2 on \"Manager\": level won",
       "store: SavedCash = 100",
-      "scene: L_1 -> LevelSelect",
-      "store: levelReached = 2",
+      "store: levelReached = 2",  // as the win screen comes up, in the frame of the win
+      "scene: L_1 -> LevelSelect",  // Continue: the progress stands
       "scene: LevelSelect -> Load2",
       "scene: Load2 -> L_2",
       "time: stands still (paused)",
@@ -184,6 +185,24 @@ TEST(ChainScenes, AnEndedLevelsClockStandsAndNoSecondOutcomeFollows) {
     l.seconds(0.1f);
     EXPECT_FALSE(l.shown("WinPanel"));
     EXPECT_FALSE(l.shown("LosePanel"));
+  }
+}
+
+// A won level's progress is kept as its win screen comes up, so leaving by the Menu button keeps
+// level 2 open; replaying level 1 from further on lowers nothing.
+TEST(ChainScenes, AWinLeftByTheMenuButtonKeepsItsProgress) {
+  for (int32_t stored : {1, 5}) {
+    SCOPED_TRACE(stored);
+    PlayedLevel l("L_1");
+    l.g.store().set_int("levelReached", stored);
+    l.destroy_tagged("Game_Win");
+    l.seconds(0.1f);
+    ASSERT_TRUE(l.shown("WinPanel"));
+    EXPECT_EQ(l.g.store().get_int("levelReached"), std::max(stored, 2));
+    l.g.find("WinPanel/Menu")->get<Button>()->click();
+    for (int i = 0; i < 120 && l.g.scene_name() == "L_1"; ++i) l.g.step(1 / 60.0f);
+    EXPECT_EQ(l.g.scene_name(), "Menu");
+    EXPECT_EQ(l.g.store().get_int("levelReached"), std::max(stored, 2));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -150,13 +151,40 @@ struct Screens {
   }
 };
 
-TEST(LevelScreens, ContinueStoresItsLevelEvenWhenLowerAndLoadsTheNext) {
-  Screens s;
-  write_key(s.g->store(), keys::levelReached, 5);
-  s.g->create_object("Win").add<CompleteLevel>().Continue();
-  s.steps(1);
-  EXPECT_EQ(read_key(s.g->store(), keys::levelReached), 2);
-  EXPECT_EQ(s.g->scene_name(), "Level02");
+// Progress never goes down, and a win keeps it as its screen comes up, whichever way the player
+// leaves it; Continue stores it too and loads the next level.
+TEST(LevelScreens, AWinStoresItsProgressAtOnceAndNeverLowersIt) {
+  for (int32_t stored : {1, 5}) {
+    SCOPED_TRACE(stored);
+    Screens s;
+    write_key(s.g->store(), keys::levelReached, stored);
+    SceneObject& target = s.g->create_object("Target");
+    target.set_tag("Game_Win");
+    s.g->create_object("Manager").add<OutcomeManager<"GameManager_Sniper">>();
+    s.g->create_object("Win").add<CompleteLevel>();
+    s.steps(1);
+    EXPECT_EQ(read_key(s.g->store(), keys::levelReached), stored);
+    s.g->destroy(target);
+    s.steps(2);
+    EXPECT_EQ(read_key(s.g->store(), keys::levelReached), std::max(stored, 2));
+    s.g->find("Win")->get<CompleteLevel>()->Continue();
+    s.steps(1);
+    EXPECT_EQ(read_key(s.g->store(), keys::levelReached), std::max(stored, 2));
+    EXPECT_EQ(s.g->scene_name(), "Level02");
+  }
+  // A loss stores nothing, nor does a win whose screen's component is switched off.
+  for (bool lost : {true, false}) {
+    Screens s;
+    auto& screen = s.g->create_object("Win").add<CompleteLevel>();
+    screen.set_enabled(lost);
+    if (lost)
+      s.g->create_object("Manager").add<OutcomeManager<"GameManager_Player">>();  // no "Player"
+    else
+      s.g->create_object("Manager").add<OutcomeManager<"GameManager_Sniper">>();  // no "Game_Win"
+    s.steps(2);
+    EXPECT_TRUE(level_over(*s.g));
+    EXPECT_FALSE(s.g->store().has("levelReached"));
+  }
 }
 
 TEST(LevelScreens, GameOverFadesToTheLevelAgainOrToTheMenu) {

@@ -149,14 +149,17 @@ TEST(LevelLoaders, EveryActionOfEveryClassStartsItsOwnLoad) {
   });
 }
 
-TEST(LevelLoaders, TheSecondLevelStoresItsUnlockFirstEvenWhenLower) {
-  FlowGame f("unlock");
-  write_key(f.g->store(), keys::levelReached, 5);
-  auto& dp2 = f.g->create_object("Buttons").add<LoadLevel_DP2>();
-  dp2.class_info().action(Name("Loadlevel_2"))->invoke(dp2, {});
-  EXPECT_EQ(read_key(f.g->store(), keys::levelReached), 2);
-  f.steps(1);
-  EXPECT_EQ(f.g->scene_name(), "Load2");
+TEST(LevelLoaders, TheSecondLevelRaisesTheProgressFirstButNeverLowersIt) {
+  for (int32_t stored : {1, 5}) {
+    SCOPED_TRACE(stored);
+    FlowGame f("unlock");
+    write_key(f.g->store(), keys::levelReached, stored);
+    auto& dp2 = f.g->create_object("Buttons").add<LoadLevel_DP2>();
+    dp2.class_info().action(Name("Loadlevel_2"))->invoke(dp2, {});
+    EXPECT_EQ(read_key(f.g->store(), keys::levelReached), std::max(stored, 2));
+    f.steps(1);
+    EXPECT_EQ(f.g->scene_name(), "Load2");
+  }
 }
 
 TEST(LevelLoaders, ANameOutsideTheBuildListChangesNothing) {
