@@ -11,6 +11,7 @@
 
 #include "app/cli.hpp"
 #include "core/gun_2.hpp"
+#include "core/saved_state.hpp"
 #include "flow/level_timers.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -48,7 +49,7 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
       "[frame 60, 1.000 s] scene: Load1 -> L_1",          // Escape at frame 33 came before it was ready
       "outcome: GameManager_2 on \"Manager\": level won",
       "store: SavedCash = 100",
-      "store: levelReached = 2",  // as the win screen comes up, in the frame of the win
+      "store: levelReached = 2",    // as the win screen comes up, in the frame of the win
       "scene: L_1 -> LevelSelect",  // Continue: the progress stands
       "scene: LevelSelect -> Load2",
       "scene: Load2 -> L_2",
@@ -152,6 +153,15 @@ struct PlayedLevel {
   void destroy_tagged(const char* tag) {
     for (SceneObject* o : g.find_all_with_tag(tag)) g.destroy(*o);
   }
+  void frame(std::function<void(Input&)> feed) {
+    g.input_source = [feed](Game& game) { feed(game.input()); };
+    g.step(1 / 60.0f);
+    g.input_source = nullptr;
+  }
+  void tap(Vec2 at) {
+    frame([at](Input& in) { in.touch_begin(0, at); });
+    frame([](Input& in) { in.touch_end(0); });
+  }
 };
 
 // Once a level has ended its countdown stands still and no second ending comes: won, the time
@@ -185,6 +195,38 @@ TEST(ChainScenes, AnEndedLevelsClockStandsAndNoSecondOutcomeFollows) {
     l.seconds(0.1f);
     EXPECT_FALSE(l.shown("WinPanel"));
     EXPECT_FALSE(l.shown("LosePanel"));
+  }
+}
+
+// Out of time, the paid continue takes 500 and gives 15 seconds: the time-up screen closes, the
+// clock runs, the rifle fires and the level can still be won, in every level.
+TEST(ChainScenes, ThePaidContinueGivesTimeAndPlayGoesOn) {
+  for (const char* level : {"L_1", "L_2", "L_3", "L_4"}) {
+    SCOPED_TRACE(level);
+    PlayedLevel l(level);
+    l.g.store().set_int("SavedCash", 500);
+    load_cash(l.g);
+    level_addtime(l.g) = -1;
+    l.seconds(0.1f);
+    ASSERT_TRUE(l.shown("TimeUpPanel"));
+    ViewRect r = l.g.find("TimeUpPanel/Continue")->get<Button>()->screen_rect();
+    l.tap({r.x + r.width / 2, r.y + r.height / 2});
+    l.seconds(0.1f);
+    EXPECT_EQ(l.g.store().get_int("SavedCash"), 0);
+    EXPECT_FALSE(l.shown("TimeUpPanel"));
+    EXPECT_NEAR(level_addtime(l.g), 14, 0.5f);
+    l.seconds(1);
+    EXPECT_NEAR(level_addtime(l.g), 13, 0.5f);
+    Gun_2* rifle = l.g.find("Player/View/GunView/Rifle")->get<Gun_2>();
+    ASSERT_NE(rifle, nullptr);
+    const int rounds = rifle->Clip + rifle->AmmoIn;
+    l.frame([](Input& in) { in.press_key("Space"); });
+    l.frame([](Input& in) { in.release_key("Space"); });
+    l.seconds(0.1f);
+    EXPECT_LT(rifle->Clip + rifle->AmmoIn, rounds) << "the rifle fires";
+    l.destroy_tagged("Game_Win");
+    l.seconds(0.1f);
+    EXPECT_TRUE(l.shown("WinPanel"));
   }
 }
 

@@ -118,30 +118,76 @@ void Button::on_first_frame() {
 void Button::click() {
   if (!interactable || !active_and_enabled()) return;
   ++clicks_;
-  if (action.empty()) return;
-  SceneObject* t = target.get();
+  if (!action.empty()) call(target, component, action, argument);
+  for (const UiCall& c : then) call(c.target, c.component, c.action, c.argument);
+}
+
+void Button::call(const Handle<SceneObject>& to, const std::string& cls, const std::string& name,
+                  const std::string& arg_text) {
+  SceneObject* t = to.get();
   if (!t) {
     game().log().log("Button " + object().path() + ": its target is not set or gone");
     return;
   }
-  MessageArg arg = parse_argument(argument);
-  if (component.empty()) {
-    t->send_message(action, arg);
+  MessageArg arg = parse_argument(arg_text);
+  if (cls.empty()) {
+    t->send_message(name, arg);
     return;
   }
   for (auto& c : t->components()) {
-    if (c->class_info().name != component) continue;
-    const ActionInfo* a = c->class_info().action(Name(action));
+    if (c->class_info().name != cls) continue;
+    const ActionInfo* a = c->class_info().action(Name(name));
     if (!a) {
-      game().log().log("Button " + object().path() + ": " + component + " has no action \"" + action + "\"");
+      game().log().log("Button " + object().path() + ": " + cls + " has no action \"" + name + "\"");
       return;
     }
-    if (a->arg_type == "string") arg = argument;  // a text argument stays text even if it reads as a number
-    if (a->arg_type == "object") arg = game().find(argument);
+    if (a->arg_type == "string") arg = arg_text;  // a text argument stays text even if it reads as a number
+    if (a->arg_type == "object") arg = game().find(arg_text);
     a->invoke(*c, arg);
     return;
   }
-  game().log().log("Button " + object().path() + ": no " + component + " on " + t->path());
+  game().log().log("Button " + object().path() + ": no " + cls + " on " + t->path());
+}
+
+std::optional<Resolver<UiCall>> FieldCodec<UiCall>::decode(const Value& v, DecodeContext& ctx,
+                                                           std::string& expected) {
+  auto shape = [&expected] {
+    expected =
+        "a call {\"target\": {\"ref\": \"Path/To/Object\"}, \"action\": \"Name\"} (with \"component\" and "
+        "\"argument\" texts if wanted)";
+    return std::nullopt;
+  };
+  if (!v.is_map()) return shape();
+  UiCall plain;
+  const Value* target = nullptr;
+  for (const auto& [k, x] : v.members) {
+    if (k == "target") {
+      target = &x;
+      continue;
+    }
+    std::string* text = k == "component"  ? &plain.component
+                        : k == "action"   ? &plain.action
+                        : k == "argument" ? &plain.argument
+                                          : nullptr;
+    if (!text || !x.is_string()) return shape();
+    *text = x.text;
+  }
+  if (!target || plain.action.empty()) return shape();
+  auto to = FieldCodec<Handle<SceneObject>>::decode(*target, ctx, expected);
+  if (!to) return std::nullopt;
+  return [to = std::move(*to), plain](const BuildContext& b) {
+    UiCall c = plain;
+    c.target = to(b);
+    return c;
+  };
+}
+
+Value FieldCodec<UiCall>::encode(const UiCall& c) {
+  Value v = Value::map({{"target", FieldCodec<Handle<SceneObject>>::encode(c.target)}});
+  if (!c.component.empty()) v.members.emplace_back("component", Value::of(c.component));
+  v.members.emplace_back("action", Value::of(c.action));
+  if (!c.argument.empty()) v.members.emplace_back("argument", Value::of(c.argument));
+  return v;
 }
 
 void Slider::set_value(float v) {

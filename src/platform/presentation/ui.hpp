@@ -83,8 +83,26 @@ class Image : public UiElement {
   void draw(std::vector<UiDraw>& out) const override;
 };
 
+/// One call a click makes: `action` on the first `component` of `target` (or, with no component,
+/// `action` sent as a message to `target`), with `argument` converted to the action's type. In scene
+/// data {"target": {"ref": "Path"}, "component": "Class", "action": "Name", "argument": "text"}
+/// ("component" and "argument" may be left out).
+struct UiCall {
+  Handle<SceneObject> target;
+  std::string component, action, argument;
+};
+
+template <>
+struct FieldCodec<UiCall> {
+  static std::string type_name() { return "call"; }
+  static std::optional<Resolver<UiCall>> decode(const Value& v, DecodeContext& ctx, std::string& expected);
+  static Value encode(const UiCall& c);
+};
+
 /// A clickable control. A click (press and release over it, pointer or touch) calls `action` on the
-/// first `component` of `target` (or, with no component, sends `action` as a message to `target`).
+/// first `component` of `target` (or, with no component, sends `action` as a message to `target`),
+/// then makes each call of `then` in order (what else the same click does: a paid continue pays,
+/// then gives its time).
 /// With a `key`, that key's going down clicks it too (the back key of a screen: "Escape"), as a tap
 /// on it would: only while nothing covers its centre. The topmost such button of the key takes the
 /// press, and nothing else reads it that frame.
@@ -98,8 +116,9 @@ class Button : public UiElement {
   SG_FIELD(std::string, argument);        ///< optional argument, converted to the action's type
   SG_FIELD(Color, color) = Color::white();
   SG_FIELD(Color, disabled_color){0.78f, 0.78f, 0.78f, 0.5f};
-  SG_FIELD(std::string, text);  ///< caption drawn centred (a child Label works too)
-  SG_FIELD(std::string, key);   ///< a key name that clicks it (empty: none)
+  SG_FIELD(std::string, text);          ///< caption drawn centred (a child Label works too)
+  SG_FIELD(std::string, key);           ///< a key name that clicks it (empty: none)
+  SG_FIELD(std::vector<UiCall>, then);  ///< further calls of a click, after `action`
 
  private:
   SG_STATE(int, clicks_) = 0;
@@ -120,6 +139,10 @@ class Button : public UiElement {
   void pointer_down(Vec2) override { pressed_ = true; }
   void pointer_up(Vec2, bool inside) override;
   bool pressed() const { return pressed_; }
+
+ private:
+  void call(const Handle<SceneObject>& to, const std::string& cls, const std::string& name,
+            const std::string& arg);
 };
 
 /// A value between `min_value` and `max_value`, set by dragging along its width.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/data/json.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/presentation/pointer.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -119,6 +120,33 @@ TEST_F(UiFixture, ClicksCallTheBoundAction) {
   buy->action = "Sell";
   tap(centre, false);
   EXPECT_NE(g.log().lines().back().find("no action \"Sell\""), std::string::npos);
+}
+
+// A click makes its own call, then each of `then` in order; a call that is not of the form says so.
+TEST_F(UiFixture, AClickMakesItsFurtherCallsInOrder) {
+  const Value shop_class = Value::of(class_info_of<Shop>().name);
+  testing::configure(
+      *buy, {{"then",
+              Value::list({Value::map({{"target", testing::ref("Shop")},
+                                       {"component", shop_class},
+                                       {"action", Value::of("Buy")},
+                                       {"argument", Value::of("5")}}),
+                           Value::map({{"target", testing::ref("Shop")}, {"action", Value::of("Open")}})})}});
+  tap({960, 540}, true);
+  EXPECT_EQ(shop->bought, (std::vector<int>{2, 5}));
+  EXPECT_EQ(shop->opened, 1);
+  EXPECT_EQ(write_json(FieldCodec<std::vector<UiCall>>::encode(buy->then), -1),
+            R"([{"target":{"ref":"Shop"},"component":")" + shop_class.text +
+                R"(","action":"Buy","argument":"5"},{"target":{"ref":"Shop"},"action":"Open"}])");
+
+  for (const Value& bad : {Value::map({{"target", testing::ref("Shop")}}),
+                           Value::map({{"target", testing::ref("Shop")}, {"action", Value::of(3)}}),
+                           Value::map({{"action", Value::of("Open")}, {"when", Value::of("now")}})}) {
+    DecodeContext ctx;
+    std::string expected;
+    EXPECT_FALSE(FieldCodec<UiCall>::decode(bad, ctx, expected));
+    EXPECT_NE(expected.find("a call {\"target\""), std::string::npos) << expected;
+  }
 }
 
 TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
