@@ -1,5 +1,7 @@
 #include "flow/level_outcome.hpp"
 
+#include <cctype>
+
 #include "core/saved_state.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/runtime/game.hpp"
@@ -48,7 +50,7 @@ void OutcomeManager<N>::on_frame() {
     if (check.wins) {
       WinLevel();
     } else {
-      EndGame();
+      lose(check.why);
     }
     if constexpr (R.destroys_objects) destroy(game(), objTo2Destroy), destroy(game(), objTo3Destroy);
     return;  // the first ending is the level's only one
@@ -56,10 +58,16 @@ void OutcomeManager<N>::on_frame() {
 }
 
 template <ClassName N>
-void OutcomeManager<N>::EndGame() {
-  if (!end_level(*this, false, "")) return;
+void OutcomeManager<N>::lose(const char* why) {
+  if (!end_level(*this, false, why)) return;
   game().template shared<ManagerFlag<N>>().GameIsOver = true;
-  if constexpr (R.game_over_ui) set_active(gameOverUI, true);
+  if constexpr (R.game_over_ui) {
+    if (Label* l = reasonText.get(); l && *why) {
+      l->text = why;
+      l->text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(l->text[0])));
+    }
+    set_active(gameOverUI, true);
+  }
 }
 
 template <ClassName N>

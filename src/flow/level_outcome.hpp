@@ -14,6 +14,7 @@
 #include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
@@ -45,17 +46,18 @@ inline constexpr ManagerRow kManagers[] = {
 };
 // clang-format on
 
-/// The checks a manager can make, in the order they run: the column that turns one on, its tag, and
-/// whether the level is won (or lost) when no active object carries it.
+/// The checks a manager can make, in the order they run: the column that turns one on, its tag,
+/// whether the level is won (or lost) when no active object carries it, and why it was lost.
 struct OutcomeCheck {
   bool ManagerRow::*on;
   const char* tag;
   bool wins;
+  const char* why;
 };
 inline constexpr OutcomeCheck kOutcomeChecks[] = {
-    {&ManagerRow::player_must_stay, "Player", false},
-    {&ManagerRow::game_over_must_stay, "Game_Over", false},
-    {&ManagerRow::game_win_must_go, "Game_Win", true},
+    {&ManagerRow::player_must_stay, "Player", false, "you were hit"},
+    {&ManagerRow::game_over_must_stay, "Game_Over", false, "the hostage was hit"},
+    {&ManagerRow::game_win_must_go, "Game_Win", true, ""},
 };
 
 /// The flag of one manager class, shared by the whole running game.
@@ -71,6 +73,7 @@ class OutcomeManager : public Component {
  public:
   SG_FIELDS_BEGIN(OutcomeManager);
   SG_FIELD_IF(R.game_over_ui, Handle<SceneObject>, gameOverUI);
+  SG_FIELD_IF(R.game_over_ui, Handle<Label>, reasonText);  ///< says why the level was lost
   SG_FIELD(Handle<SceneObject>, completeLevelUI);
   SG_FIELD_IF(R.destroys_objects, Handle<SceneObject>, objToDestroy);
   SG_FIELD_IF(R.destroys_objects, Handle<SceneObject>, objTo2Destroy);
@@ -83,12 +86,14 @@ class OutcomeManager : public Component {
   /// the objects, the check that ends the level also destroys `objTo2Destroy` and `objTo3Destroy`.
   void on_frame();
   /// Ends the level as lost: shows `gameOverUI`. Nothing when the level has already ended.
-  void EndGame();
+  void EndGame() { lose(""); }
   /// Ends the level as won: shows `completeLevelUI` (with the objects, destroys `objToDestroy` and
   /// `objTo3Destroy`). Nothing when the level has already ended.
   void WinLevel();
 
  private:
+  /// Ends the level as lost, saying `why` on `reasonText` ("" leaves its text as it is).
+  void lose(const char* why);
   std::array<Name, std::size(kOutcomeChecks)> tags_{};  // interned once, at the first frame
 };
 

@@ -55,7 +55,7 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
       "scene: Load2 -> L_2",
       "time: stands still (paused)",
       "time: runs again",
-      "outcome: GameManager_FindTags on \"Manager\": level lost",
+      "outcome: GameManager_FindTags on \"Manager\": level lost (the hostage was hit)",
       "scene: L_2 -> retry",
       "scene: retry -> L_2",
       "time: stands still (paused)",
@@ -71,7 +71,7 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
       "scene: LoadScreenPressToContinue -> BigScene",
       "scene: BigScene -> Menu",
       "scene: Menu -> L_1",
-      "outcome: GameManager_2 on \"Manager\": level lost",
+      "outcome: GameManager_2 on \"Manager\": level lost (the hostage was hit)",
       "scene: L_1 -> LevelSelect",
       "scene: LevelSelect -> Menu",
       "game: quits",
@@ -227,6 +227,25 @@ TEST(ChainScenes, ThePaidContinueGivesTimeAndPlayGoesOn) {
     l.destroy_tagged("Game_Win");
     l.seconds(0.1f);
     EXPECT_TRUE(l.shown("WinPanel"));
+  }
+}
+
+// The lose screens say why the mission failed.
+TEST(ChainScenes, TheLoseScreenSaysWhy) {
+  struct Case {
+    const char* level;
+    const char* gone;  // the tag whose objects go
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{"L_1", "Game_Over", "The hostage was hit"}, Case{"L_2", "Game_Over", "The hostage was hit"},
+        Case{"L_3", "Player", "You were hit"}}) {
+    SCOPED_TRACE(c.level);
+    PlayedLevel l(c.level);
+    l.destroy_tagged(c.gone);
+    l.seconds(0.1f);
+    ASSERT_TRUE(l.shown("LosePanel"));
+    EXPECT_EQ(l.g.find("LosePanel/Reason")->get<Label>()->text, c.shown);
   }
 }
 
