@@ -343,5 +343,15 @@ TEST(PracticeTargets, PopUpTargetIgnoresHitsWhileDown) {
   EXPECT_FALSE(t.routineStarted);
 }
 
+// A board's first rise, started in its sequencer's first frame, swings one step a frame from the
+// first: with smooth 10 and frames of 0.0625 s it turns 62.5% of the way in each.
+TEST(PracticeTargets, TheFirstRiseSwingsOneStepInTheFirstFrame) {
+  BoardRange r(1);
+  r.g.step(0.0625f);
+  EXPECT_NEAR(angle_of(r.pivot(0)), -56.25f, 0.01f);
+  r.g.step(0.0625f);
+  EXPECT_NEAR(angle_of(r.pivot(0)), -77.34f, 0.01f);
+}
+
 }  // namespace
 }  // namespace sg

@@ -113,7 +113,8 @@ void RoutineScheduler::wait_real(uint32_t slot, float secs, std::coroutine_handl
 }
 
 void RoutineScheduler::wait_frame(uint32_t slot, std::coroutine_handle<> h) {
-  next_frame_.push_back(entry(slot, h));
+  Entry e = entry(slot, h);
+  next_frame_.push_back(FrameWait{e.slot, e.gen, frame_});
 }
 
 void RoutineScheduler::wait_end_of_frame(uint32_t slot, std::coroutine_handle<> h) {
@@ -144,6 +145,19 @@ void RoutineScheduler::run_list(std::vector<Entry>& list) {
   scratch_ = std::move(batch);
 }
 
+void RoutineScheduler::run_next_frame() {
+  // Waits begun in this frame (its input, first frames, physics steps or every-frame moments) stay
+  // for the next, ahead of what the resumed routines queue now.
+  frame_scratch_.clear();
+  std::swap(frame_scratch_, next_frame_);
+  std::vector<FrameWait> batch = std::move(frame_scratch_);
+  for (const FrameWait& w : batch)
+    if (w.frame >= frame_) next_frame_.push_back(w);
+  for (const FrameWait& w : batch)
+    if (w.frame < frame_) resume(Entry{w.slot, w.gen});
+  frame_scratch_ = std::move(batch);
+}
+
 void RoutineScheduler::run_timed(TimedQueue& queue, double now) {
   // Waits queued this frame are due next frame at the earliest; they are set aside rather than
   // stopping the scan, since one may sort before an older wait that is due now.
@@ -163,7 +177,7 @@ void RoutineScheduler::run_timed(TimedQueue& queue, double now) {
 }
 
 void RoutineScheduler::run_due() {
-  run_list(next_frame_);
+  run_next_frame();
   run_timed(scaled_, game_time_);
   run_timed(real_, real_time_);
   if (!conditions_.empty()) {

@@ -148,6 +148,11 @@ class RoutineScheduler {
   struct Entry {
     uint32_t slot, gen;
   };
+  /// A one-frame wait and the frame it began in: it ends in a later frame, whichever pass began it.
+  struct FrameWait {
+    uint32_t slot, gen;
+    uint64_t frame;
+  };
   struct Condition {
     uint32_t slot, gen;
     uint64_t frame;
@@ -161,12 +166,14 @@ class RoutineScheduler {
   void resume(Entry e);
   void finish(uint32_t slot);
   void run_list(std::vector<Entry>& list);
+  void run_next_frame();
 
   std::vector<Slot> slots_{Slot{}};  // slot 0 is never used, so an empty id stays empty
   std::vector<uint32_t> free_{0};
   TimedQueue scaled_, real_;
   std::vector<Timed> deferred_;  // scratch of run_timed
-  std::vector<Entry> next_frame_, end_of_frame_, physics_, ready_;
+  std::vector<FrameWait> next_frame_, frame_scratch_;
+  std::vector<Entry> end_of_frame_, physics_, ready_;
   std::vector<Condition> conditions_;
   std::vector<Entry> scratch_;
   double game_time_ = 0, real_time_ = 0;
@@ -207,7 +214,8 @@ inline auto real_seconds(float s) {
   a.s = s;
   return a;
 }
-/// Waits until the next frame.
+/// Waits until the next frame (from any pass of this one: a wait begun before the due routines run
+/// does not end in the same frame).
 inline auto next_frame() {
   struct A : detail::Wait<A> {
     void enqueue(RoutineScheduler& r, uint32_t slot, std::coroutine_handle<> h) { r.wait_frame(slot, h); }

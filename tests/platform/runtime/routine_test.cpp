@@ -213,5 +213,76 @@ TEST(RoutineWaits, WaitForAFinishedRoutineGoesOnAtOnce) {
   EXPECT_TRUE(q.done);
 }
 
+// Every wait lasts at least one frame, whichever pass of the frame began it: a wait of one frame,
+// of no time, of no real time or of a condition that already holds ends in the next frame.
+enum class Pass { Between, Input, FirstFrame, PhysicsStep, PhysicsWait, Frame, DueRoutine, Gui, EndOfFrame };
+enum class WaitKind { Frame, NoTime, NoRealTime, Holds };
+
+struct PassStarter : Component {
+  Pass pass = Pass::Frame;
+  WaitKind wait = WaitKind::Frame;
+  int frame = 0;  // the frame being played (0 before the first), counted at its input
+  int began = -1, ended = -1;
+
+  int now() const { return frame; }
+  void begin(Pass p) {
+    if (p != pass || began >= 0) return;
+    began = now();
+    start_routine(probe());
+  }
+  Routine probe() {
+    if (wait == WaitKind::Frame) co_await next_frame();
+    if (wait == WaitKind::NoTime) co_await seconds(0);
+    if (wait == WaitKind::NoRealTime) co_await real_seconds(0);
+    if (wait == WaitKind::Holds) co_await until([] { return true; });
+    ended = now();
+  }
+  Routine after_physics() {
+    co_await next_physics_step();
+    begin(Pass::PhysicsWait);
+  }
+  Routine after_frame() {
+    co_await next_frame();
+    begin(Pass::DueRoutine);
+  }
+  Routine after_end() {
+    co_await end_of_frame();
+    begin(Pass::EndOfFrame);
+  }
+  void on_first_frame() {
+    begin(Pass::FirstFrame);
+    start_routine(after_physics());
+  }
+  void on_physics_step() { begin(Pass::PhysicsStep); }
+  void on_frame() { begin(Pass::Frame); }
+  void on_gui() { begin(Pass::Gui); }
+};
+
+TEST(RoutineWaits, EveryWaitLastsAFrameWhicheverPassBeganIt) {
+  const Pass passes[] = {Pass::Between,     Pass::Input,       Pass::FirstFrame,
+                         Pass::PhysicsStep, Pass::PhysicsWait, Pass::Frame,
+                         Pass::DueRoutine,  Pass::Gui,         Pass::EndOfFrame};
+  for (Pass pass : passes) {
+    for (WaitKind wait : {WaitKind::Frame, WaitKind::NoTime, WaitKind::NoRealTime, WaitKind::Holds}) {
+      SCOPED_TRACE(testing::Message()
+                   << "pass " << static_cast<int>(pass) << ", wait " << static_cast<int>(wait));
+      Game g;
+      g.time().physics_step = kFrame;  // one step a frame
+      PassStarter& s = g.create_object("S").add<PassStarter>();
+      s.pass = pass, s.wait = wait;
+      s.start_routine(s.after_frame());
+      s.start_routine(s.after_end());
+      s.begin(Pass::Between);
+      g.input_source = [&s](Game&) {
+        ++s.frame;
+        s.begin(Pass::Input);
+      };
+      for (int i = 0; i < 4; ++i) g.step(kFrame);
+      ASSERT_GE(s.began, 0);
+      EXPECT_EQ(s.ended, s.began + 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sg
