@@ -16,13 +16,13 @@ constexpr float kShortHitAction = 1;
 }  // namespace
 
 template <ClassName N>
-Vec3 FollowPreset<N>::side_of(const ActionBullet& bullet) const {
+[[gnu::used]] Vec3 FollowPreset<N>::side_of(const ActionBullet& bullet) const {
   const Transform& b = bullet.transform();
   return b.position() + b.right() * ZoomMulti - b.forward() * ZoomMulti;
 }
 
 template <ClassName N>
-void FollowPreset<N>::Shoot(SceneObject& bullet) {
+[[gnu::used]] void FollowPreset<N>::Shoot(SceneObject& bullet) {
   note("Shoot");
   ActionCamera* c = camera();
   if (!c) return;
@@ -41,7 +41,7 @@ void FollowPreset<N>::Shoot(SceneObject& bullet) {
 }
 
 template <ClassName N>
-void FollowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void FollowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("FirstDetected");
   ActionCamera* c = camera();
   if (!c) return;
@@ -66,7 +66,7 @@ void FollowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, 
 }
 
 template <ClassName N>
-void FollowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void FollowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetDetected");
   ActionCamera* c = camera();
   if (!c) return;
@@ -84,7 +84,7 @@ void FollowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target,
 }
 
 template <ClassName N>
-void FollowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void FollowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetHited");
   ActionCamera* c = camera();
   if (!c) return;

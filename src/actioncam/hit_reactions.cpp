@@ -8,18 +8,18 @@
 namespace sg {
 
 template <ClassName N>
-void HitReaction<N>::describe(ClassBuilder<HitReaction>& c) {
+[[gnu::used]] void HitReaction<N>::describe(ClassBuilder<HitReaction>& c) {
   if constexpr (R.hit_action) c.action("hit", &HitReaction::hit);
 }
 
 template <ClassName N>
-void HitReaction<N>::missing(const char* field) {
+[[gnu::used]] void HitReaction<N>::missing(const char* field) {
   warn_once(field, std::string(field) + " is not set; that step is skipped");
 }
 
 template <ClassName N>
 template <class T>
-void HitReaction<N>::toggle(T* target, bool on, const char* field) {
+[[gnu::used]] void HitReaction<N>::toggle(T* target, bool on, const char* field) {
   if (!target)
     missing(field);
   else if constexpr (std::is_same_v<T, SceneObject>)
@@ -29,7 +29,7 @@ void HitReaction<N>::toggle(T* target, bool on, const char* field) {
 }
 
 template <ClassName N>
-void HitReaction<N>::swap_material() {
+[[gnu::used]] void HitReaction<N>::swap_material() {
   if (!rend)
     missing("rend");
   else if (materiall.empty())
@@ -39,7 +39,7 @@ void HitReaction<N>::swap_material() {
 }
 
 template <ClassName N>
-void HitReaction<N>::apply(Switches s, uint32_t taken) {
+[[gnu::used]] void HitReaction<N>::apply(Switches s, uint32_t taken) {
   auto step = [&](uint32_t target, auto* what, const char* field, const char* taken_field = nullptr) {
     if ((s.targets() & target) == 0) return;
     toggle(what, (s.on & target) != 0, taken_field && (taken & target) != 0 ? taken_field : field);
@@ -58,7 +58,7 @@ void HitReaction<N>::apply(Switches s, uint32_t taken) {
 }
 
 template <ClassName N>
-void HitReaction<N>::OnHit(const RaycastHit& h, ActionBullet& bullet) {
+[[gnu::used]] void HitReaction<N>::OnHit(const RaycastHit& h, ActionBullet& bullet) {
   if constexpr (R.sound) PlayHitSound(h.point);
   if constexpr (R.base) BaseOnHit(h, bullet);
   // A row that waits runs its whole first sequence as a routine, so a reaction whose object is
@@ -71,7 +71,7 @@ void HitReaction<N>::OnHit(const RaycastHit& h, ActionBullet& bullet) {
 }
 
 template <ClassName N>
-Routine HitReaction<N>::switch_after(Switches now, float wait, Switches later) {
+[[gnu::used]] Routine HitReaction<N>::switch_after(Switches now, float wait, Switches later) {
   apply(now);
   co_await seconds(wait);
   apply(later);

@@ -11,7 +11,7 @@ constexpr float kHitAction = 1;
 }  // namespace
 
 template <ClassName N>
-void HitSlowPreset<N>::Shoot(SceneObject& bullet) {
+[[gnu::used]] void HitSlowPreset<N>::Shoot(SceneObject& bullet) {
   note("Shoot");
   ActionCamera* c = camera();
   if (!c) return;
@@ -20,7 +20,7 @@ void HitSlowPreset<N>::Shoot(SceneObject& bullet) {
 }
 
 template <ClassName N>
-void HitSlowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void HitSlowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("FirstDetected");
   ActionCamera* c = camera();
   if (!c) return;
@@ -29,7 +29,7 @@ void HitSlowPreset<N>::FirstDetected(ActionBullet& bullet, BulletHitter& target,
 }
 
 template <ClassName N>
-void HitSlowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void HitSlowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetDetected");
   ActionCamera* c = camera();
   if (!c) return;
@@ -51,7 +51,7 @@ void HitSlowPreset<N>::TargetDetected(ActionBullet& bullet, BulletHitter& target
 }
 
 template <ClassName N>
-void HitSlowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
+[[gnu::used]] void HitSlowPreset<N>::TargetHited(ActionBullet& bullet, BulletHitter& target, Vec3 point) {
   note("TargetHited");
   ActionCamera* c = camera();
   if (!c) return;

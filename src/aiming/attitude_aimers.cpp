@@ -27,14 +27,14 @@ bool sound_attitude(Quat q) {
 }
 
 template <ClassName N>
-void CalibratedAttitude<N>::on_created() {
+[[gnu::used]] void CalibratedAttitude<N>::on_created() {
   game().input().gyro().enabled = true;
   assist_.attach(*this);
   start_routine(aim());
 }
 
 template <ClassName N>
-Routine CalibratedAttitude<N>::aim() {
+[[gnu::used]] Routine CalibratedAttitude<N>::aim() {
   co_await next_frame();
   Quat a;
   while (!read_attitude(*this, a)) co_await next_frame();
@@ -61,7 +61,7 @@ SG_FAMILY(CalibratedAttitude, kCalibratedAttitudes);
 // ---- the plain mappers
 
 template <ClassName N>
-Transform* AttitudeMap<N>::make_parents() {
+[[gnu::used]] Transform* AttitudeMap<N>::make_parents() {
   Transform* former = transform().parent();
   Vec3 at = transform().position();
   Transform* made = nullptr;  // the innermost so far
@@ -79,7 +79,7 @@ Transform* AttitudeMap<N>::make_parents() {
 }
 
 template <ClassName N>
-void AttitudeMap<N>::set_up() {
+[[gnu::used]] void AttitudeMap<N>::set_up() {
   Transform* above = make_parents();
   if constexpr (R.needs_gyroscope) {
     found_gyroscope() = game().input().has_gyroscope();
@@ -96,7 +96,7 @@ void AttitudeMap<N>::set_up() {
 }
 
 template <ClassName N>
-void AttitudeMap<N>::on_frame() {
+[[gnu::used]] void AttitudeMap<N>::on_frame() {
   if constexpr (R.needs_gyroscope) {
     if (!found_gyroscope()) return;
   }

@@ -3,7 +3,7 @@
 namespace sg {
 
 template <ClassName N>
-void PingPongMover<N>::move(double t) {
+[[gnu::used]] void PingPongMover<N>::move(double t) {
   Vec3 at = lerp(pointA, pointB, ping_pong(t * speed, 1));
   if constexpr (R.world)
     transform().set_position(at);

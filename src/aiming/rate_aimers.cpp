@@ -36,13 +36,13 @@ void turn(Transform& t, Vec3 euler, bool clear_roll) {
 }  // namespace
 
 template <ClassName N>
-void RateAimer<N>::switch_on() {
+[[gnu::used]] void RateAimer<N>::switch_on() {
   game().input().gyro().enabled = true;
   assist_.attach(*this);
 }
 
 template <ClassName N>
-void RateAimer<N>::make_cam_parent() {
+[[gnu::used]] void RateAimer<N>::make_cam_parent() {
   SceneObject& parent = game().create_object("CamParent");
   parent.transform().set_position(transform().position());
   transform().set_parent(&parent.transform());
@@ -50,7 +50,7 @@ void RateAimer<N>::make_cam_parent() {
 }
 
 template <ClassName N>
-float RateAimer<N>::gain() const {
+[[gnu::used]] float RateAimer<N>::gain() const {
   if constexpr (R.fine_gain > 0) {
     if (touch_input_of(game()).button(1)) return R.fine_gain;
   }
@@ -60,7 +60,7 @@ float RateAimer<N>::gain() const {
 }
 
 template <ClassName N>
-void RateAimer<N>::step(float dt, int power, float gx, float gy, bool clear_roll) {
+[[gnu::used]] void RateAimer<N>::step(float dt, int power, float gx, float gy, bool clear_roll) {
   if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
   if (assist_.calibration_due(*this)) {
     // Straight ahead again: the pose the object had before it first turned.
@@ -87,7 +87,7 @@ void RateAimer<N>::step(float dt, int power, float gx, float gy, bool clear_roll
 }
 
 template <ClassName N>
-void OffsetAimer<N>::take_offsets() {
+[[gnu::used]] void OffsetAimer<N>::take_offsets() {
   Gyroscope& g = game().input().gyro();
   g.enabled = true;
   assist_.attach(*this);
@@ -100,7 +100,7 @@ void OffsetAimer<N>::take_offsets() {
 }
 
 template <ClassName N>
-void OffsetAimer<N>::on_frame() {
+[[gnu::used]] void OffsetAimer<N>::on_frame() {
   if (!has_rest_) rest_ = transform().local_rotation(), has_rest_ = true;
   if (assist_.calibration_due(*this)) {
     // Straight ahead again, with the offsets of the phone as it is held now.

@@ -80,7 +80,7 @@ void Transform_rotation3::on_frame() {
 // ---- the delayed look-ats
 
 template <ClassName N>
-Routine DelayedLook<N>::turn() {
+[[gnu::used]] Routine DelayedLook<N>::turn() {
   co_await seconds(1.0f);
   readynow = false;
   if (SceneObject* t = target.get()) {
@@ -101,7 +101,7 @@ SG_FAMILY(DelayedLook, kDelayedLooks);
 // ---- the eased turns
 
 template <ClassName N>
-void EasedTurn<N>::on_frame() {
+[[gnu::used]] void EasedTurn<N>::on_frame() {
   if (game().input().key_down("Space")) {
     SceneObject* t = target.get();
     Vec3 own = transform().position();

@@ -19,12 +19,12 @@ struct BulletConfigReports {
 }  // namespace
 
 template <ClassName N>
-void Bullet<N>::describe(ClassBuilder<Bullet>& c) {
+[[gnu::used]] void Bullet<N>::describe(ClassBuilder<Bullet>& c) {
   c.action("SetAsHoming", &Bullet::SetAsHoming).action("SetDistToDetonate", &Bullet::SetDistToDetonate);
 }
 
 template <ClassName N>
-void Bullet<N>::on_created() {
+[[gnu::used]] void Bullet<N>::on_created() {
   myTransform = &transform();
   physics_ = &physics_of(game());  // looked up once: a thousand bullets ask every frame
   if (layerMask.empty() &&
@@ -38,18 +38,18 @@ void Bullet<N>::on_created() {
 }
 
 template <ClassName N>
-void Bullet<N>::SetAsHoming(SceneObject* t) {
+[[gnu::used]] void Bullet<N>::SetAsHoming(SceneObject* t) {
   target = Handle<SceneObject>(t);
   minDistToDetonateSqr = minDistToDetonate * minDistToDetonate;
 }
 
 template <ClassName N>
-void Bullet<N>::on_frame() {
+[[gnu::used]] void Bullet<N>::on_frame() {
   step(game().time().delta_time);
 }
 
 template <ClassName N>
-void Bullet<N>::on_frame_run(MomentRun& run) {
+[[gnu::used]] void Bullet<N>::on_frame_run(MomentRun& run) {
   // What on_frame of each bullet in turn does, with the rays of plain flights cast together, so
   // that the physics world's tree stays in the cache from one to the next. A plain flight is a
   // bullet at the root with nothing below it, nothing physics mirrors and no homing target: its
@@ -119,7 +119,7 @@ void Bullet<N>::on_frame_run(MomentRun& run) {
 }
 
 template <ClassName N>
-inline void Bullet<N>::step(float dt) {
+[[gnu::used]] inline void Bullet<N>::step(float dt) {
   // One bullet's frame on its own (the step inside the spawn, and in a run a bullet that is not a
   // plain flight): kept short, the hit and homing are apart.
   Transform& me = *myTransform;
@@ -142,7 +142,7 @@ inline void Bullet<N>::step(float dt) {
 }
 
 template <ClassName N>
-void Bullet<N>::strike(const RaycastHit& found) {
+[[gnu::used]] void Bullet<N>::strike(const RaycastHit& found) {
   hit = found;
   myTransform->set_position(found.point);
   if (auto& hook = game().template shared<BulletEvents>().hit) hook(*this, found);
@@ -150,7 +150,7 @@ void Bullet<N>::strike(const RaycastHit& found) {
 }
 
 template <ClassName N>
-void Bullet<N>::home(float dt) {
+[[gnu::used]] void Bullet<N>::home(float dt) {
   SceneObject* homing = target.get();
   if (!homing) return;
   Transform& me = *myTransform;
@@ -164,15 +164,15 @@ void Bullet<N>::home(float dt) {
 }
 
 template <ClassName N>
-void Bullet<N>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation,
-                             std::optional<float> lifetime) {
+[[gnu::used]] void Bullet<N>::spawn_effect(const TemplateRef& effect, Vec3 at, Quat rotation,
+                                           std::optional<float> lifetime) {
   SceneObject* fx = game().spawn(effect, at, rotation);
   // A destroy time of 0 or less (or not a number) goes at the end of this frame.
   if (fx && lifetime) game().destroy(*fx, *lifetime > 0 ? *lifetime : 0);
 }
 
 template <ClassName N>
-void Bullet<N>::impact_effects(const RaycastHit& h) {
+[[gnu::used]] void Bullet<N>::impact_effects(const RaycastHit& h) {
   const SceneObject& struck = h.transform->object();
   Quat rot = myTransform->rotation();
   if (struck.compare_tag(tag_name_(hitEffectTag)) && hitEffect) {
@@ -188,7 +188,7 @@ void Bullet<N>::impact_effects(const RaycastHit& h) {
 }
 
 template <ClassName N>
-Routine Bullet<N>::damage_routine() {
+[[gnu::used]] Routine Bullet<N>::damage_routine() {
   RaycastHit h = *hit;
   hit_body_ = Handle<RigidBody>(h.rigidbody);
   // Only the object that owns the collider hears it, not its parents.
@@ -204,7 +204,7 @@ Routine Bullet<N>::damage_routine() {
 }
 
 template <ClassName N>
-Routine Bullet<N>::lifetime_routine() {
+[[gnu::used]] Routine Bullet<N>::lifetime_routine() {
   co_await seconds(maxLifeTime);
   if (target) spawn_effect(hitEffect, myTransform->position(), myTransform->rotation(), kBlastStays);
   game().destroy(object());

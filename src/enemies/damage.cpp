@@ -115,13 +115,13 @@ SG_COMPONENT(LandMineDamage);
 // ---- The destructibles
 
 template <ClassName N>
-void Destructible<N>::describe(ClassBuilder<Destructible>& c) {
+[[gnu::used]] void Destructible<N>::describe(ClassBuilder<Destructible>& c) {
   c.action("Damage", &Destructible::Damage);
   if constexpr (R.single_hit_box) c.action("SingleHitBoxDamage", &Destructible::SingleHitBoxDamage);
 }
 
 template <ClassName N>
-void Destructible<N>::come_back_whole() {
+[[gnu::used]] void Destructible<N>::come_back_whole() {
   // A pooled body comes back as it was first made: whole, and moving.
   down_ = false;
   if (!made_) {
@@ -134,7 +134,7 @@ void Destructible<N>::come_back_whole() {
 }
 
 template <ClassName N>
-void Destructible<N>::get_ready() {
+[[gnu::used]] void Destructible<N>::get_ready() {
   if constexpr (R.hides_mesh) {
     Mesh = Handle<MeshRenderer>(get<MeshRenderer>());
     if (Mesh)
@@ -147,7 +147,7 @@ void Destructible<N>::get_ready() {
 }
 
 template <ClassName N>
-bool Destructible<N>::take(float amount, const char* message) {
+[[gnu::used]] bool Destructible<N>::take(float amount, const char* message) {
   if (!std::isfinite(amount)) {
     warn_once("amount", std::string("a ") + message + " of " + std::to_string(amount) +
                             " is not a number of points; health stays " + std::to_string(health));
@@ -163,7 +163,7 @@ bool Destructible<N>::take(float amount, const char* message) {
 }
 
 template <ClassName N>
-void Destructible<N>::Damage(float amount) {
+[[gnu::used]] void Destructible<N>::Damage(float amount) {
   if (!take(amount, "Damage")) return;
   if constexpr (R.pain) {
     if (AudioSource* src = aSource.get()) src->play_one_shot(painSound, 1);
@@ -176,14 +176,14 @@ void Destructible<N>::Damage(float amount) {
 }
 
 template <ClassName N>
-void Destructible<N>::take_hit_box(float amount) {
+[[gnu::used]] void Destructible<N>::take_hit_box(float amount) {
   if (!take(amount, "SingleHitBoxDamage")) return;
   if constexpr (R.pain) t = kPainHitBox;
   if (health < 0 && !exploded) Detonate();
 }
 
 template <ClassName N>
-void Destructible<N>::Detonate() {
+[[gnu::used]] void Destructible<N>::Detonate() {
   DamageEvents& events = game().template shared<DamageEvents>();
   if constexpr (kBody) {
     // No latch: every further hit below zero stops the animator and asks for the release again
@@ -204,14 +204,14 @@ void Destructible<N>::Detonate() {
 }
 
 template <ClassName N>
-Routine Destructible<N>::rMesh() {
+[[gnu::used]] Routine Destructible<N>::rMesh() {
   if (MeshRenderer* m = Mesh.get()) m->set_enabled(false);
   co_await seconds(kHideSeconds);
   if (MeshRenderer* m = Mesh.get()) m->set_enabled(true);
 }
 
 template <ClassName N>
-void Destructible<N>::fade_pain() {
+[[gnu::used]] void Destructible<N>::fade_pain() {
   if (t > 0) {
     t -= game().time().delta_time;
     alpha = t;
@@ -219,7 +219,7 @@ void Destructible<N>::fade_pain() {
 }
 
 template <ClassName N>
-void Destructible<N>::draw_pain() {
+[[gnu::used]] void Destructible<N>::draw_pain() {
   if (!(alpha > 0) || !damageTexture) return;
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());

@@ -52,7 +52,7 @@ SG_COMPONENT(moveTo);
 // ---- Lerppoint, Lerppoint2
 
 template <ClassName N>
-bool LerpMover<N>::ends(Vec3& a, Vec3& b) {
+[[gnu::used]] bool LerpMover<N>::ends(Vec3& a, Vec3& b) {
   if constexpr (R.transforms) {
     if (!startPos || !endPos) {
       warn_once(kLacks, std::string(startPos ? "endPos" : "startPos") + " is not set: it stays where it is");
@@ -68,7 +68,7 @@ bool LerpMover<N>::ends(Vec3& a, Vec3& b) {
 }
 
 template <ClassName N>
-void LerpMover<N>::on_first_frame() {
+[[gnu::used]] void LerpMover<N>::on_first_frame() {
   startTime = game().time().time;
   Vec3 a, b;
   if (ends(a, b)) totalDistance = distance(a, b);
@@ -76,7 +76,7 @@ void LerpMover<N>::on_first_frame() {
 }
 
 template <ClassName N>
-void LerpMover<N>::on_frame() {
+[[gnu::used]] void LerpMover<N>::on_frame() {
   if (repeatable) return;
   Vec3 a, b;
   if (!ends(a, b)) return;
@@ -91,7 +91,7 @@ void LerpMover<N>::on_frame() {
 }
 
 template <ClassName N>
-Routine LerpMover<N>::legs() {
+[[gnu::used]] Routine LerpMover<N>::legs() {
   while (repeatable) {
     Vec3 a, b;
     if (!ends(a, b)) co_return;
@@ -102,7 +102,7 @@ Routine LerpMover<N>::legs() {
 }
 
 template <ClassName N>
-Routine LerpMover<N>::RepeatLerp(Vec3 a, Vec3 b, float time) {
+[[gnu::used]] Routine LerpMover<N>::RepeatLerp(Vec3 a, Vec3 b, float time) {
   float i = 0;
   const float rate = (1 / time) * speed;
   while (i < 1) {

@@ -29,12 +29,12 @@ void fade_or_load(Game& game, const Handle<FadeTransition>& fader, const std::st
 // ----- Outcome managers
 
 template <ClassName N>
-void OutcomeManager<N>::describe(ClassBuilder<OutcomeManager>& c) {
+[[gnu::used]] void OutcomeManager<N>::describe(ClassBuilder<OutcomeManager>& c) {
   c.action("EndGame", &OutcomeManager::EndGame).action("WinLevel", &OutcomeManager::WinLevel);
 }
 
 template <ClassName N>
-void OutcomeManager<N>::on_first_frame() {
+[[gnu::used]] void OutcomeManager<N>::on_first_frame() {
   game().template shared<ManagerFlag<N>>().GameIsOver = false;
   start_level(game());
   for (size_t i = 0; i < std::size(kOutcomeChecks); ++i)
@@ -42,7 +42,7 @@ void OutcomeManager<N>::on_first_frame() {
 }
 
 template <ClassName N>
-void OutcomeManager<N>::on_frame() {
+[[gnu::used]] void OutcomeManager<N>::on_frame() {
   if (game().template shared<ManagerFlag<N>>().GameIsOver || level_over(game())) return;
   for (size_t i = 0; i < std::size(kOutcomeChecks); ++i) {
     const OutcomeCheck& check = kOutcomeChecks[i];
@@ -58,7 +58,7 @@ void OutcomeManager<N>::on_frame() {
 }
 
 template <ClassName N>
-void OutcomeManager<N>::lose(const char* why) {
+[[gnu::used]] void OutcomeManager<N>::lose(const char* why) {
   if (!end_level(*this, false, why)) return;
   game().template shared<ManagerFlag<N>>().GameIsOver = true;
   if constexpr (R.game_over_ui) {
@@ -71,7 +71,7 @@ void OutcomeManager<N>::lose(const char* why) {
 }
 
 template <ClassName N>
-void OutcomeManager<N>::WinLevel() {
+[[gnu::used]] void OutcomeManager<N>::WinLevel() {
   if (!end_level(*this, true, "")) return;
   game().template shared<ManagerFlag<N>>().GameIsOver = true;
   set_active(completeLevelUI, true);

@@ -12,19 +12,19 @@ namespace sg {
 
 template <ClassName N>
 template <size_t... I>
-void LevelButtons<N>::add_loads(ClassBuilder<LevelButtons>& c, std::index_sequence<I...>) {
+[[gnu::used]] void LevelButtons<N>::add_loads(ClassBuilder<LevelButtons>& c, std::index_sequence<I...>) {
   (c.action(R.loads[I].action, &LevelButtons::template load_level<I>), ...);
 }
 
 template <ClassName N>
-void LevelButtons<N>::describe(ClassBuilder<LevelButtons>& c) {
+[[gnu::used]] void LevelButtons<N>::describe(ClassBuilder<LevelButtons>& c) {
   if constexpr (R.selects) c.scene_action("Select", &LevelButtons::Select);
   if constexpr (R.changes_to_scene) c.scene_action("ChangeToScene", &LevelButtons::ChangeToScene);
   add_loads(c, std::make_index_sequence<R.loads.size()>());
 }
 
 template <ClassName N>
-void LevelButtons<N>::lock_levels() {
+[[gnu::used]] void LevelButtons<N>::lock_levels() {
   int32_t reached = read_key(game().store(), keys::levelReached);
   if (reached < 1) {
     // Progress below the first level would lock every level for good: the first stays open, and
@@ -38,23 +38,23 @@ void LevelButtons<N>::lock_levels() {
 }
 
 template <ClassName N>
-void LevelButtons<N>::Select(const std::string& scene) {
+[[gnu::used]] void LevelButtons<N>::Select(const std::string& scene) {
   fade_or_load(game(), fader, scene);
 }
 
 template <ClassName N>
-void LevelButtons<N>::ChangeToScene(const std::string& scene) {
+[[gnu::used]] void LevelButtons<N>::ChangeToScene(const std::string& scene) {
   LoadingScreen::LoadScene(game(), scene);
 }
 
 template <ClassName N>
-void LevelButtons<N>::start(const LevelLoad& load) {
+[[gnu::used]] void LevelButtons<N>::start(const LevelLoad& load) {
   if (load.unlocks) write_record(game().store(), keys::levelReached, levelToUnlock);  // never lowered
   loading_screen_service_of(game()).load(load.level, load.manual, load.loading_scene);
 }
 
 template <ClassName N>
-void LevelButtons<N>::needs(Needs& n) const {
+[[gnu::used]] void LevelButtons<N>::needs(Needs& n) const {
   for (const LevelLoad& l : R.loads)
     for (const char* s : {l.level, l.loading_scene})
       if (std::find(n.scenes.begin(), n.scenes.end(), s) == n.scenes.end()) n.scenes.emplace_back(s);

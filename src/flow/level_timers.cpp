@@ -34,7 +34,7 @@ void set_active(const Handle<SceneObject>& object, bool active) {
 // ----- Whole-second countdowns
 
 template <ClassName N>
-Routine SecondsCountdown<N>::LoseTime() {
+[[gnu::used]] Routine SecondsCountdown<N>::LoseTime() {
   for (;;) {
     co_await seconds(1);
     --timeLeft;
@@ -42,12 +42,12 @@ Routine SecondsCountdown<N>::LoseTime() {
 }
 
 template <ClassName N>
-void SecondsCountdown<N>::on_first_frame() {
+[[gnu::used]] void SecondsCountdown<N>::on_first_frame() {
   lose_time_ = start_routine(LoseTime());
 }
 
 template <ClassName N>
-void SecondsCountdown<N>::on_frame() {
+[[gnu::used]] void SecondsCountdown<N>::on_frame() {
   set_text(countdownText, R.prefix + std::to_string(timeLeft));
   if (timeLeft > 0) return;
   if (!ended) stop_routine(lose_time_);
@@ -63,23 +63,23 @@ SG_FAMILY(SecondsCountdown, kSecondsCountdowns);
 float& level_addtime(Game& game) { return game.shared<CountdownTime<"TimeCountDown">>().addtime; }
 
 template <ClassName N>
-void LevelCountdown<N>::describe(ClassBuilder<LevelCountdown>& c) {
+[[gnu::used]] void LevelCountdown<N>::describe(ClassBuilder<LevelCountdown>& c) {
   c.action("AddTime", &LevelCountdown::AddTime);
 }
 
 template <ClassName N>
-void LevelCountdown<N>::on_first_frame() {
+[[gnu::used]] void LevelCountdown<N>::on_first_frame() {
   game().template shared<CountdownTime<N>>().addtime = timemax;
   start_level(game());
 }
 
 template <ClassName N>
-void LevelCountdown<N>::AddTime() {
+[[gnu::used]] void LevelCountdown<N>::AddTime() {
   game().template shared<CountdownTime<N>>().addtime += 5;
 }
 
 template <ClassName N>
-void LevelCountdown<N>::show_time_up(bool shown) {
+[[gnu::used]] void LevelCountdown<N>::show_time_up(bool shown) {
   if constexpr (R.item_to_enable)
     set_active(ItemToEnable, shown);
   else
@@ -87,7 +87,7 @@ void LevelCountdown<N>::show_time_up(bool shown) {
 }
 
 template <ClassName N>
-void LevelCountdown<N>::on_frame() {
+[[gnu::used]] void LevelCountdown<N>::on_frame() {
   float& addtime = game().template shared<CountdownTime<N>>().addtime;
   if (timeUp && addtime >= 0) {
     // Time given back after it ran out: the time-up screen closes and the level goes on.
@@ -117,12 +117,12 @@ SG_FAMILY(LevelCountdown, kLevelCountdowns);
 // ----- Time adders
 
 template <ClassName N>
-void TimeAdder<N>::describe(ClassBuilder<TimeAdder>& c) {
+[[gnu::used]] void TimeAdder<N>::describe(ClassBuilder<TimeAdder>& c) {
   if constexpr (R.on_action) c.action("addT", &TimeAdder::addT);
 }
 
 template <ClassName N>
-void TimeAdder<N>::apply() {
+[[gnu::used]] void TimeAdder<N>::apply() {
   if constexpr (R.anim_state != nullptr) play_on_slot(game(), AnimSlot::anim1, R.anim_state);
   level_addtime(game()) += R.seconds;
 }

@@ -125,12 +125,12 @@ SG_COMPONENT(LoadSceneTrigger);
 // ----- Press to continue
 
 template <ClassName N>
-void PressToContinue<N>::describe(ClassBuilder<PressToContinue>& c) {
+[[gnu::used]] void PressToContinue<N>::describe(ClassBuilder<PressToContinue>& c) {
   if constexpr (R.waits_for_action) c.action("startgame", &PressToContinue::startgame);
 }
 
 template <ClassName N>
-void PressToContinue<N>::on_first_frame() {
+[[gnu::used]] void PressToContinue<N>::on_first_frame() {
   if constexpr (R.label) {
     if (!text) text = object().template get<Label>();
     if (Label* l = text.get()) l->set_enabled(false);
@@ -145,13 +145,13 @@ void PressToContinue<N>::on_first_frame() {
 }
 
 template <ClassName N>
-Routine PressToContinue<N>::Listen() {
+[[gnu::used]] Routine PressToContinue<N>::Listen() {
   co_await seconds(R.listen_delay);
   listen();
 }
 
 template <ClassName N>
-void PressToContinue<N>::listen() {
+[[gnu::used]] void PressToContinue<N>::listen() {
   loading_screen_service_of(game()).on_waiting(*this, [this] {
     if constexpr (R.label) {
       if (Label* l = text.get()) l->set_enabled(true);
@@ -161,7 +161,7 @@ void PressToContinue<N>::listen() {
 }
 
 template <ClassName N>
-void PressToContinue<N>::continue_when_ready() {
+[[gnu::used]] void PressToContinue<N>::continue_when_ready() {
   if (!sceneIsReady) return;
   if constexpr (R.waits_for_key) {
     if (!game().input().any_key_down()) return;
@@ -170,12 +170,12 @@ void PressToContinue<N>::continue_when_ready() {
 }
 
 template <ClassName N>
-void PressToContinue<N>::startgame() {
+[[gnu::used]] void PressToContinue<N>::startgame() {
   if (sceneIsReady) activate();
 }
 
 template <ClassName N>
-void PressToContinue<N>::activate() {
+[[gnu::used]] void PressToContinue<N>::activate() {
   // The level replaces this scene at the end of the frame; until then it is no longer waiting.
   LoadingScreenService& service = loading_screen_service_of(game());
   if (service.waiting()) service.activate();
@@ -186,12 +186,12 @@ SG_FAMILY(PressToContinue, kContinues);
 // ----- Progress bars
 
 template <ClassName N>
-void LoadProgressBar<N>::on_first_frame() {
+[[gnu::used]] void LoadProgressBar<N>::on_first_frame() {
   if (!slider) slider = object().template get<Slider>();
 }
 
 template <ClassName N>
-void LoadProgressBar<N>::on_frame() {
+[[gnu::used]] void LoadProgressBar<N>::on_frame() {
   if (Slider* s = slider.get())
     s->set_value(static_cast<float>(loading_screen_service_of(game()).progress()));
 }

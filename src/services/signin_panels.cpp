@@ -17,7 +17,7 @@ std::string or_default(const std::string& configured, std::string fallback) {
 }  // namespace
 
 template <ClassName N>
-void SigninPanel<N>::describe(ClassBuilder<SigninPanel>& c) {
+[[gnu::used]] void SigninPanel<N>::describe(ClassBuilder<SigninPanel>& c) {
   if constexpr (R.buttons) c.action("SignIN", &SigninPanel::SignIN).action("SignOUT", &SigninPanel::SignOUT);
   if (R.boards) c.action(R.boards, &SigninPanel::ShowLeaderboards);
   if (R.achievements) c.action(R.achievements, &SigninPanel::ShowAchievements);
@@ -27,24 +27,24 @@ void SigninPanel<N>::describe(ClassBuilder<SigninPanel>& c) {
 }
 
 template <ClassName N>
-void SigninPanel<N>::on_created() {
+[[gnu::used]] void SigninPanel<N>::on_created() {
   games_services_of(game()).activate();
   if constexpr (R.signs_in_at_once) SignIN();
 }
 
 template <ClassName N>
-void SigninPanel<N>::set_text(const char* text) {
+[[gnu::used]] void SigninPanel<N>::set_text(const char* text) {
   if (myText) myText->text = text;
 }
 
 template <ClassName N>
-void SigninPanel<N>::show_buttons(bool sign_in, bool sign_out) {
+[[gnu::used]] void SigninPanel<N>::show_buttons(bool sign_in, bool sign_out) {
   if (SignINButton) SignINButton->set_active(sign_in);
   if (SignOUTButton) SignOUTButton->set_active(sign_out);
 }
 
 template <ClassName N>
-void SigninPanel<N>::SignIN() {
+[[gnu::used]] void SigninPanel<N>::SignIN() {
   // The answer comes on a later frame: the panel may be gone by then.
   Handle<SigninPanel> self(this);
   games_services_of(game()).authenticate([self](bool ok) {
@@ -53,13 +53,13 @@ void SigninPanel<N>::SignIN() {
 }
 
 template <ClassName N>
-void SigninPanel<N>::signed_in(bool ok) {
+[[gnu::used]] void SigninPanel<N>::signed_in(bool ok) {
   set_text(ok ? R.success : R.failure);
   if constexpr (R.buttons) show_buttons(!ok, ok);
 }
 
 template <ClassName N>
-void SigninPanel<N>::SignOUT() {
+[[gnu::used]] void SigninPanel<N>::SignOUT() {
   GamesServices& s = games_services_of(game());
   s.sign_out();
   if (s.signed_in()) return;  // it did not take effect: nothing changes
@@ -69,7 +69,7 @@ void SigninPanel<N>::SignOUT() {
 }
 
 template <ClassName N>
-void SigninPanel<N>::ShowLeaderboards() {
+[[gnu::used]] void SigninPanel<N>::ShowLeaderboards() {
   GamesServices& s = games_services_of(game());
   if constexpr (R.posts_highscore_first)
     s.report_score(read_key(game().store(), keys::Highscore),
@@ -78,24 +78,24 @@ void SigninPanel<N>::ShowLeaderboards() {
 }
 
 template <ClassName N>
-void SigninPanel<N>::ShowAchievements() {
+[[gnu::used]] void SigninPanel<N>::ShowAchievements() {
   games_services_of(game()).show_achievements();
 }
 
 template <ClassName N>
-void SigninPanel<N>::AUnlock() {
+[[gnu::used]] void SigninPanel<N>::AUnlock() {
   GamesServices& s = games_services_of(game());
   s.report_progress(or_default(achieve_r, s.achievement_id("Welcome")), 100.0);
 }
 
 template <ClassName N>
-void SigninPanel<N>::iAUnlock() {
+[[gnu::used]] void SigninPanel<N>::iAUnlock() {
   GamesServices& s = games_services_of(game());
   s.increment(or_default(iachieve_r, s.achievement_id("Sniper")), kIncrementSteps);
 }
 
 template <ClassName N>
-void SigninPanel<N>::LeaderboardsPoints() {
+[[gnu::used]] void SigninPanel<N>::LeaderboardsPoints() {
   GamesServices& s = games_services_of(game());
   if (R.points) s.report_score(R.points, or_default(leader_r, s.leaderboard_id("score")));
   if (R.points_distance)

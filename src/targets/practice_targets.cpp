@@ -15,12 +15,12 @@ TargetEvents& events_of(const Component& c) { return c.game().shared<TargetEvent
 // ----- Swinging boards
 
 template <ClassName N>
-void SwingTarget<N>::describe(ClassBuilder<SwingTarget>& c) {
+[[gnu::used]] void SwingTarget<N>::describe(ClassBuilder<SwingTarget>& c) {
   c.action("FinalDamage", &SwingTarget::FinalDamage);
 }
 
 template <ClassName N>
-void SwingTarget<N>::FinalDamage(float) {
+[[gnu::used]] void SwingTarget<N>::FinalDamage(float) {
   bool standing = showTarget;
   events_of(*this).hit(*this, standing);
   // Every hit in the fall delay starts another fall: showTarget stays true until the delay ends.
@@ -28,7 +28,7 @@ void SwingTarget<N>::FinalDamage(float) {
 }
 
 template <ClassName N>
-Routine SwingTarget<N>::swing(Handle<SwingTarget> self) {
+[[gnu::used]] Routine SwingTarget<N>::swing(Handle<SwingTarget> self) {
   for (;;) {
     // A sequencer runs some of these routines: the board may be gone when it resumes.
     if (!self) co_return;
@@ -53,7 +53,7 @@ Routine SwingTarget<N>::swing(Handle<SwingTarget> self) {
 }
 
 template <ClassName N>
-Routine SwingTarget<N>::TargetUp() {
+[[gnu::used]] Routine SwingTarget<N>::TargetUp() {
   Handle<SwingTarget> self(this);
   showTarget = true;
   targetAngle = kRaisedAngle;
@@ -69,7 +69,7 @@ Routine SwingTarget<N>::TargetUp() {
 }
 
 template <ClassName N>
-Routine SwingTarget<N>::TargetDown() {
+[[gnu::used]] Routine SwingTarget<N>::TargetDown() {
   Handle<SwingTarget> self(this);
   co_await seconds(R.fall_delay);
   if (!self) co_return;
@@ -91,7 +91,7 @@ Routine SwingTarget<N>::TargetDown() {
 }
 
 template <ClassName N>
-Routine SwingTarget<N>::ResetTarget() {
+[[gnu::used]] Routine SwingTarget<N>::ResetTarget() {
   co_await seconds(resetTime);
   // A target switched to training during the wait stays down.
   if (!trainingMode) co_await TargetUp();
@@ -139,7 +139,7 @@ void TargetMesh::TargetDown() {
 // ----- Sequencers
 
 template <ClassName N>
-void TargetSequencer<N>::describe(ClassBuilder<TargetSequencer>& c) {
+[[gnu::used]] void TargetSequencer<N>::describe(ClassBuilder<TargetSequencer>& c) {
   if constexpr (R.training()) {
     c.action("Action", &TargetSequencer::Action);
     c.action("StartTraining", &TargetSequencer::StartTraining);
@@ -148,13 +148,13 @@ void TargetSequencer<N>::describe(ClassBuilder<TargetSequencer>& c) {
 }
 
 template <ClassName N>
-void TargetSequencer<N>::set_state(int s) {
+[[gnu::used]] void TargetSequencer<N>::set_state(int s) {
   state = s;
   events_of(*this).state(*this, s);
 }
 
 template <ClassName N>
-void TargetSequencer<N>::raise(TargetType& t) {
+[[gnu::used]] void TargetSequencer<N>::raise(TargetType& t) {
   if constexpr (std::is_same_v<decltype(t.TargetUp()), Routine>)
     start_routine(t.TargetUp());  // runs under the sequencer
   else
@@ -162,7 +162,7 @@ void TargetSequencer<N>::raise(TargetType& t) {
 }
 
 template <ClassName N>
-void TargetSequencer<N>::lower(TargetType& t) {
+[[gnu::used]] void TargetSequencer<N>::lower(TargetType& t) {
   if constexpr (std::is_same_v<decltype(t.TargetDown()), Routine>)
     start_routine(t.TargetDown());
   else
@@ -170,7 +170,7 @@ void TargetSequencer<N>::lower(TargetType& t) {
 }
 
 template <ClassName N>
-void TargetSequencer<N>::on_first_frame() {
+[[gnu::used]] void TargetSequencer<N>::on_first_frame() {
   set_state(0);
   if (allTargets.empty()) warn_once("allTargets", "allTargets is empty; there is nothing to drive");
   for (auto& h : allTargets)
@@ -181,12 +181,12 @@ void TargetSequencer<N>::on_first_frame() {
 }
 
 template <ClassName N>
-void TargetSequencer<N>::Action() {
+[[gnu::used]] void TargetSequencer<N>::Action() {
   if (state == 0) StartTraining();
 }
 
 template <ClassName N>
-void TargetSequencer<N>::StartTraining() {
+[[gnu::used]] void TargetSequencer<N>::StartTraining() {
   for (auto& h : allTargets)
     if (TargetType* t = h.get()) {
       t->trainingMode = true;
@@ -197,7 +197,7 @@ void TargetSequencer<N>::StartTraining() {
 }
 
 template <ClassName N>
-Routine TargetSequencer<N>::Ready() {
+[[gnu::used]] Routine TargetSequencer<N>::Ready() {
   if (AudioSource* s = aSource.get())
     s->play_one_shot(countdownSound, 0.5f);
   else
@@ -208,7 +208,7 @@ Routine TargetSequencer<N>::Ready() {
 }
 
 template <ClassName N>
-void TargetSequencer<N>::NextTarget() {
+[[gnu::used]] void TargetSequencer<N>::NextTarget() {
   live_.clear();
   for (auto& h : allTargets)
     if (TargetType* t = h.get()) live_.push_back(t);
@@ -227,12 +227,12 @@ void TargetSequencer<N>::NextTarget() {
 // ----- Relays
 
 template <ClassName N>
-void DamageRelay<N>::describe(ClassBuilder<DamageRelay>& c) {
+[[gnu::used]] void DamageRelay<N>::describe(ClassBuilder<DamageRelay>& c) {
   c.action("Damage", &DamageRelay::Damage);
 }
 
 template <ClassName N>
-void DamageRelay<N>::Damage(float amount) {
+[[gnu::used]] void DamageRelay<N>::Damage(float amount) {
   if (auto* t = mainDamageReceiver.get())
     t->FinalDamage(amount);
   else

@@ -52,7 +52,7 @@ void Teleport_Action::GetOut() {
 }
 
 template <ClassName N>
-Component* ZoneSwitch<N>::switched() const {
+[[gnu::used]] Component* ZoneSwitch<N>::switched() const {
   if constexpr (R.light)
     return myLight.get();
   else
@@ -60,7 +60,7 @@ Component* ZoneSwitch<N>::switched() const {
 }
 
 template <ClassName N>
-void ZoneSwitch<N>::set(bool on, const Collider& why, const char* happened) {
+[[gnu::used]] void ZoneSwitch<N>::set(bool on, const Collider& why, const char* happened) {
   Component* c = switched();
   if (!c) {
     warn_once(kSwitched, std::string(kSwitched) + " is not set; nothing is switched");
@@ -71,7 +71,7 @@ void ZoneSwitch<N>::set(bool on, const Collider& why, const char* happened) {
 }
 
 template <ClassName N>
-void ZoneSwitch<N>::forget(const Collider* c) {
+[[gnu::used]] void ZoneSwitch<N>::forget(const Collider* c) {
   for (auto it = inside_.begin(); it != inside_.end(); ++it)
     if (it->first.get() == c) {
       stop_routine(it->second);
@@ -81,7 +81,7 @@ void ZoneSwitch<N>::forget(const Collider* c) {
 }
 
 template <ClassName N>
-Routine ZoneSwitch<N>::watch(Handle<Collider> c) {
+[[gnu::used]] Routine ZoneSwitch<N>::watch(Handle<Collider> c) {
   // Physics sends no exit for a collider destroyed inside the zone: its going is the exit.
   Collider* last = c.get();
   std::string path = last->object().path();
@@ -92,7 +92,7 @@ Routine ZoneSwitch<N>::watch(Handle<Collider> c) {
 }
 
 template <ClassName N>
-void ZoneSwitch<N>::on_trigger_enter(Collider& other) {
+[[gnu::used]] void ZoneSwitch<N>::on_trigger_enter(Collider& other) {
   if (!other.object().compare_tag(tag_(R.tag))) return;
   set(false, other, "entered");
   forget(&other);
@@ -101,7 +101,7 @@ void ZoneSwitch<N>::on_trigger_enter(Collider& other) {
 }
 
 template <ClassName N>
-void ZoneSwitch<N>::on_trigger_exit(Collider& other) {
+[[gnu::used]] void ZoneSwitch<N>::on_trigger_exit(Collider& other) {
   if (!other.object().compare_tag(tag_(R.tag))) return;
   forget(&other);
   set(true, other, "left");

@@ -13,7 +13,7 @@ bool play_on_slot(Game& game, AnimSlot slot, std::string_view state) {
 }
 
 template <ClassName N>
-void SlotFiller<N>::on_first_frame() {
+[[gnu::used]] void SlotFiller<N>::on_first_frame() {
   // An object without an animator empties the slot, as the last filler to run decides.
   game().template shared<AnimatorSlots>()[R.slot] = object().template get<Animator>();
 }

@@ -71,6 +71,12 @@ bool register_family() {
 
 /// Registers every row of `Table` as a class of `Family` under the row's name. Put it once in the
 /// family's .cpp file, after the implementation (the classes are made there).
+///
+/// The classes are made implicitly, so an optimising build keeps no out-of-line copy of a member it
+/// inlined into the registration, and another file that names the class (a test, a caller) would
+/// find nothing to link to: every member defined in the .cpp says `[[gnu::used]]`,
+///   template <ClassName N>
+///   [[gnu::used]] void Bullet<N>::on_created() { ... }
 #define SG_FAMILY(Family, Table) \
   [[maybe_unused]] static const bool sg_family_##Table = ::sg::detail::register_family<Family, Table>()
 
