@@ -13,6 +13,7 @@
 #include "core/gun_2.hpp"
 #include "core/saved_state.hpp"
 #include "flow/level_timers.hpp"
+#include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/presentation/ui.hpp"
@@ -246,6 +247,32 @@ TEST(ChainScenes, TheLoseScreenSaysWhy) {
     l.seconds(0.1f);
     ASSERT_TRUE(l.shown("LosePanel"));
     EXPECT_EQ(l.g.find("LosePanel/Reason")->get<Label>()->text, c.shown);
+  }
+}
+
+// Every loading scene's bar starts from 0 on its first frame and follows the load to 100, and all
+// of them ask the same once the level is ready.
+TEST(ChainScenes, LoadingBarsStartFromNothingAndThePromptsAskAlike) {
+  struct Case {
+    const char* level;
+    const char* loading;
+  };
+  for (const Case& c : {Case{"L_1", "Load1"}, Case{"L_2", "Load2"}, Case{"L_3", "Load3"},
+                        Case{"L_4", "LoadingS4"}, Case{"BigScene", "LoadScreenPressToContinue"}}) {
+    SCOPED_TRACE(c.loading);
+    PlayedLevel l("LevelSelect");
+    ASSERT_TRUE(loading_screen_service_of(l.g).load(c.level, true, c.loading));
+    l.g.step(1 / 60.0f);
+    ASSERT_EQ(l.g.scene_name(), c.loading);
+    l.g.step(1 / 60.0f);  // the loading scene's first frame
+    Slider* bar = l.g.find("Bar")->get<Slider>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value, 0);
+    l.seconds(2);
+    EXPECT_EQ(bar->value, 100);
+    Label* prompt = l.g.find("Prompt")->get<Label>();
+    EXPECT_TRUE(prompt->enabled());
+    EXPECT_EQ(prompt->text, "Tap to continue");
   }
 }
 

@@ -27,14 +27,20 @@ bool LoadingScreenService::load(std::string_view level, bool manual_activation,
   if (!in_build_list(game_, level) || !in_build_list(game_, loading_scene)) return false;
   if (!game_.load_scene(loading_scene)) return false;  // the loader logged why; the scene stays
   forget();
-  load_ = game_.load_scene_async(level);
-  load_->allow_activation = false;  // not before the loading scene stands
-  load_->quiet = true;              // a failure is told once, below
   level_ = std::string(level);
   loading_scene_ = std::string(loading_scene);
+  from_scene_ = game_.scene_name();
+  pending_ = true;
   shown_ = false;
   manual_ = manual_activation;
   return true;
+}
+
+void LoadingScreenService::start_pending() {
+  pending_ = false;
+  load_ = game_.load_scene_async(level_);
+  load_->allow_activation = false;  // not before the loading scene stands
+  load_->quiet = true;              // a failure is told once, below
 }
 
 bool LoadingScreenService::ready() const {
@@ -67,11 +73,22 @@ int LoadingScreenService::on_waiting(Component& owner, std::function<void()> f) 
 void LoadingScreenService::forget() {
   if (load_) load_->cancelled = true;
   load_.reset();
+  pending_ = false;
   level_.clear();
   waiting_ = Listeners<>();
 }
 
 void LoadingScreenService::input_received() {
+  if (pending_) {
+    if (game_.scene_name() == loading_scene_) {
+      start_pending();  // its first frame: the bar starts from 0
+    } else if (game_.scene_name() != from_scene_) {
+      game_.log().log("LoadingScreenService: the loading scene \"" + loading_scene_ +
+                      "\" was replaced before \"" + level_ + "\" started loading; its load is stopped");
+      forget();
+      return;
+    }
+  }
   if (!load_) return;
   if (load_->failed) {
     game_.log().log("LoadingScreenService: level \"" + level_ +

@@ -23,9 +23,10 @@ class LoadingScreenService : public System {
 
   /// Stops any load under way (cancelled: the objects it made go too) and forgets its listeners;
   /// the loading scene replaces the current one at the end of this frame and `level` loads behind
-  /// it in the background. False, with a log line, when either scene is not in the build list or
-  /// the loading scene cannot be read: nothing changes then. A level that fails to read leaves the
-  /// loading scene up, with one "LoadingScreenService: ..." line giving the reader's errors.
+  /// it in the background from its first frame, so its progress is shown from 0. False, with a log line, when
+  /// either scene is not in the build list or the loading scene cannot be read: nothing changes then. A level
+  /// that fails to read leaves the loading scene up, with one "LoadingScreenService: ..." line giving the
+  /// reader's errors.
   bool load(std::string_view level, bool manual_activation, std::string_view loading_scene);
   /// Lets the held level replace the loading scene (at the end of this frame). False, with a log
   /// line, when no loaded level waits for activation.
@@ -35,8 +36,8 @@ class LoadingScreenService : public System {
   int progress() const;
   /// Whether a loaded level is held, waiting for activation.
   bool waiting() const;
-  /// Whether a level is loading or held.
-  bool busy() const { return load_ != nullptr; }
+  /// Whether a level is loading or held (or about to load behind its loading scene).
+  bool busy() const { return load_ != nullptr || pending_; }
   /// The level being loaded ("" when none).
   const std::string& level() const { return level_; }
 
@@ -51,11 +52,14 @@ class LoadingScreenService : public System {
  private:
   bool ready() const;
   void forget();
+  void start_pending();
   Game& game_;
   std::shared_ptr<SceneLoad> load_;
   std::string level_;
   std::string loading_scene_;
-  bool shown_ = false;  // the loading scene has stood
+  std::string from_scene_;  // the scene the load was asked in
+  bool pending_ = false;    // the level starts loading once the loading scene stands
+  bool shown_ = false;      // the loading scene has stood
   bool manual_ = false;
   Listeners<> waiting_;
 };
