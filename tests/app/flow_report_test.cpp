@@ -276,6 +276,32 @@ TEST(ChainScenes, LoadingBarsStartFromNothingAndThePromptsAskAlike) {
   }
 }
 
+// After the last level, Continue leads to the campaign's end screen, whose Menu button (or the
+// back key) goes back to the menu.
+TEST(ChainScenes, TheLastLevelsContinueEndsTheCampaign) {
+  for (bool back_key : {false, true}) {
+    SCOPED_TRACE(back_key);
+    PlayedLevel l("L_4");
+    l.destroy_tagged("Game_Win");
+    l.seconds(0.1f);
+    ASSERT_TRUE(l.shown("WinPanel"));
+    l.g.find("WinPanel/Continue")->get<Button>()->click();
+    l.seconds(0.1f);
+    ASSERT_EQ(l.g.scene_name(), "Ending");
+    EXPECT_EQ(l.g.find("Title")->get<Label>()->text, "Campaign complete");
+    if (back_key) {
+      l.frame([](Input& in) { in.press_key("Escape"); });
+      l.frame([](Input& in) { in.release_key("Escape"); });
+    } else {
+      ViewRect r = l.g.find("Menu")->get<Button>()->screen_rect();
+      l.tap({r.x + r.width / 2, r.y + r.height / 2});
+    }
+    for (int i = 0; i < 120 && l.g.scene_name() == "Ending"; ++i) l.g.step(1 / 60.0f);
+    EXPECT_EQ(l.g.scene_name(), "Menu");
+    EXPECT_FALSE(l.g.quit_requested());
+  }
+}
+
 // A won level's progress is kept as its win screen comes up, so leaving by the Menu button keeps
 // level 2 open; replaying level 1 from further on lowers nothing.
 TEST(ChainScenes, AWinLeftByTheMenuButtonKeepsItsProgress) {
