@@ -8,18 +8,16 @@
 namespace sg {
 
 namespace {
-/// Spawns `t` at `at`'s pose; says once, naming the object and the field, what is missing.
-void spawn_at(Component& c, const char* cls, const TemplateRef& t, const char* t_field,
-              const Handle<SceneObject>& at, const char* at_field, bool& told) {
+/// Spawns `t` at `at`'s pose; says once, naming the field, what is missing.
+void spawn_at(Component& c, const TemplateRef& t, const char* t_field, const Handle<SceneObject>& at,
+              const char* at_field) {
   SceneObject* point = at.get();
   if (t && point) {
     c.game().spawn(t, point->transform().position(), point->transform().rotation());
     return;
   }
-  if (told) return;
-  told = true;
-  c.game().log().log(std::string(cls) + " on '" + c.object().path() + "': no " + (t ? at_field : t_field) +
-                     ": nothing is spawned");
+  // One topic for both fields: the first one found missing is the one told.
+  c.warn_once("spawn", std::string("no ") + (t ? at_field : t_field) + ": nothing is spawned");
 }
 }  // namespace
 
@@ -35,13 +33,13 @@ void Shoot2::on_frame() {
   double now = game().time().time;
   if (!game().input().button("Fire1") || !(now > nextFire)) return;
   nextFire = now + fireRate;
-  spawn_at(*this, "Shoot2", shot, "shot", shotSpawn, "shotSpawn", told_);
+  spawn_at(*this, shot, "shot", shotSpawn, "shotSpawn");
   if (AudioSource* src = get<AudioSource>()) src->play();
 }
 
 void Shoot3::describe(ClassBuilder<Shoot3>& c) { c.action("spawnsound", &Shoot3::spawnsound); }
 
-void Shoot3::spawnsound() { spawn_at(*this, "Shoot3", sound, "sound", soundSpawn, "soundSpawn", told_); }
+void Shoot3::spawnsound() { spawn_at(*this, sound, "sound", soundSpawn, "soundSpawn"); }
 
 SG_COMPONENT(Shoot2);
 SG_COMPONENT(Shoot3);
@@ -93,11 +91,11 @@ void IKControlHand::elbow(Animator& a, IkHint h, SceneObject* target, float weig
 }
 
 void IKControlHand::tell(const char* what) {
-  if (told_) return;
-  told_ = true;
-  game().log().log("IKControlHand on '" + object().path() + "': the " + what +
-                   " has a weight but no target (unset, destroyed or not a number): that goal keeps its "
-                   "last weight and place");
+  // One topic for the four goals: the first one found without a target is the one told.
+  warn_once("target",
+            std::string("the ") + what +
+                " has a weight but no target (unset, destroyed or not a number): that goal keeps its "
+                "last weight and place");
 }
 
 SG_COMPONENT(IKControlHand);

@@ -22,9 +22,6 @@ class Shoot2 : public Component {
   SG_FIELDS_END();
   void on_first_frame();
   void on_frame();
-
- private:
-  bool told_ = false;  // a shot without template or muzzle is logged once
 };
 
 /// Spawns its sound object at a point on request (a control or an animation event calls it).
@@ -38,9 +35,6 @@ class Shoot3 : public Component {
   static void describe(ClassBuilder<Shoot3>& c);
   /// Spawns one copy of `sound` at the position and rotation of `soundSpawn`.
   void spawnsound();
-
- private:
-  bool told_ = false;
 };
 
 /// Pins a character's hands to target points (and its elbows toward hint points) during its
@@ -70,7 +64,6 @@ class IKControlHand : public Component, public IkPassHandler {
   void elbow(Animator& a, IkHint h, SceneObject* target, float weight, const char* side);
   /// One line, once, when a weighted goal finds no usable target (gone, or not a pose).
   void tell(const char* what);
-  bool told_ = false;
 };
 
 }  // namespace sg

@@ -101,12 +101,6 @@ SG_COMPONENT(Enemy);
 
 // ---- EnemySpawner_pool
 
-void EnemySpawner_pool::tell_once(const std::string& what) {
-  if (told_) return;
-  told_ = true;
-  game().log().log("EnemySpawner_pool on '" + object().path() + "': " + what);
-}
-
 void EnemySpawner_pool::on_first_frame() {
   indexSpawn = game().random().range(0, static_cast<int>(Objectman.size()));
   timetemp = game().time().time;
@@ -126,12 +120,13 @@ void EnemySpawner_pool::on_frame() {
 
   ObjectExistCheck();
   if (indexSpawn < 0 || indexSpawn >= static_cast<int>(Objectman.size())) {
-    tell_once("Objectman has no template to spawn: nothing is spawned");
+    warn_once("Objectman", "Objectman has no template to spawn: nothing is spawned");
     return;
   }
   const TemplateRef& pick = Objectman[static_cast<size_t>(indexSpawn)];
   if (!pick) {
-    tell_once("Objectman has an empty slot at " + std::to_string(indexSpawn) + ": spawning stops");
+    warn_once("Objectman",
+              "Objectman has an empty slot at " + std::to_string(indexSpawn) + ": spawning stops");
     return;
   }
   if (ObjectsNumber >= MaxObject) return;

@@ -86,8 +86,6 @@ class EnemySpawner_pool : public Component {
   Vec3 DetectGround(Vec3 p);
 
  private:
-  void tell_once(const std::string& what);
-  bool told_ = false;
   NameOf player_tag_;  // PlayerTag, interned once
 };
 
