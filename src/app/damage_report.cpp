@@ -6,6 +6,7 @@
 
 #include "app/shot_report.hpp"
 #include "enemies/damage.hpp"
+#include "enemies/enemy.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -41,7 +42,7 @@ DamageReport::DamageReport(Game& game, std::ostream& out) : game_(game), out_(ou
     if (!first) {
       out_ << report_stamp(game_) << c.object().path() << " (" << c.class_info().name
            << ") is hit again while down\n";
-    } else if (c.object().compare_tag("Enemy")) {
+    } else if (c.object().compare_tag(kEnemyTag)) {
       ++kills_;
       out_ << report_stamp(game_) << "enemy " << c.object().path() << " killed at " << point(at) << " (kill "
            << kills_ << ")\n";

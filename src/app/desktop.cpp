@@ -16,6 +16,7 @@
 #include "app/desktop_module.hpp"
 #include "app/gl_driver.hpp"
 #include "app/gl_renderer.hpp"
+#include "platform/input/key_names.hpp"
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/presentation.hpp"
@@ -48,7 +49,7 @@ std::string key_name(SDL_Keycode k) {
     case SDLK_RALT:
       return "RightAlt";
     case SDLK_AC_BACK:
-      return "Escape";  // a phone's back key
+      return kBackKey;  // a phone's back key
     default:
       break;
   }

@@ -192,7 +192,7 @@ template <ClassName N>
   RaycastHit h = *hit;
   hit_body_ = Handle<RigidBody>(h.rigidbody);
   // Only the object that owns the collider hears it, not its parents.
-  const Name message = message_name_(R.named_message ? std::string_view(damageMethodName) : "Damage");
+  const Name message = message_name_(R.named_message ? std::string_view(damageMethodName) : kDamageMessage);
   h.collider->object().send_message(message, damage);
   impact_effects(h);
   set_enabled(false);

@@ -25,6 +25,11 @@
 
 namespace sg {
 
+/// The message a bullet sends to what it hits (unless configured otherwise); explosions send it too.
+inline constexpr char kDamageMessage[] = "Damage";
+/// The tag of the objects that count as a body hit: the hit effect and the HUD's marker go there.
+inline constexpr char kHitBoxTag[] = "HitBox";
+
 /// What tells the bullet classes apart: one row per class.
 struct BulletRow {
   const char* name;
@@ -51,8 +56,9 @@ class Bullet : public Component {
   // every frame of a flight reads (speed, layerMask, myTransform, target) stands together in one
   // cache line; the dump lists configured fields and state apart, each in its declaration order.
   SG_FIELDS_BEGIN(Bullet);
-  SG_STATE(std::optional<RaycastHit>, hit);                                ///< the last successful path test
-  SG_FIELD_IF(R.named_message, std::string, damageMethodName) = "Damage";  ///< message sent to the hit object
+  SG_STATE(std::optional<RaycastHit>, hit);  ///< the last successful path test
+  /// message sent to the hit object
+  SG_FIELD_IF(R.named_message, std::string, damageMethodName) = kDamageMessage;
   SG_FIELD(float, speed) = 1000;                ///< units per second of scaled game time
   SG_FIELD(LayerMask, layerMask);               ///< layers the path ray can hit; empty hits nothing
   SG_STATE(Transform*, myTransform) = nullptr;  ///< own transform, taken at creation
@@ -64,8 +70,8 @@ class Bullet : public Component {
   SG_FIELD(TemplateRef, hitEffect);  ///< effect on objects with the hit tag; a homing bullet's blast
   SG_FIELD_IF(R.second_effect, TemplateRef, hitEffect2);  ///< a second tagged effect
   SG_FIELD(float, hitEffectDestroyTime) = 1;              ///< seconds before a spawned hit effect goes
-  SG_FIELD(std::string, hitEffectTag) = "HitBox";
-  SG_FIELD_IF(R.second_effect, std::string, hitEffect2Tag) = "HitBox";
+  SG_FIELD(std::string, hitEffectTag) = kHitBoxTag;
+  SG_FIELD_IF(R.second_effect, std::string, hitEffect2Tag) = kHitBoxTag;
   SG_FIELD(TemplateRef, missEffect);                  ///< effect on any other object (rows with miss_effect)
   SG_FIELD(float, missEffectDestroyTime) = 1;         ///< seconds before a spawned miss effect goes
   SG_FIELD(float, timeToDestroyAfterHitting) = 0.5f;  ///< seconds between the impulse and the removal

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/kits/pool/object_pool.hpp"
+#include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -47,11 +48,11 @@ Quat nlerp(Quat a, Quat b, float t) {
 }  // namespace
 
 void Gun_2::describe(ClassBuilder<Gun_2>& c) {
-  c.action("Shoot", &Gun_2::Shoot)
+  c.action(kFireMessage, &Gun_2::Shoot)
       .action("Zoom", &Gun_2::Zoom)
-      .action("ZoomToggle", &Gun_2::ZoomToggle)
+      .action(kZoomMessage, &Gun_2::ZoomToggle)
       .action("ZoomDelta", &Gun_2::ZoomDelta)
-      .action("Reload", &Gun_2::Reload)
+      .action(kReloadMessage, &Gun_2::Reload)
       // Controls pass the offset as text "x y" and the switch as 0 or 1 (action arguments are scalars).
       .action("OffsetAdjust", &Gun_2::offset_adjust_text)
       .action("SetActive", &Gun_2::set_active_flag);

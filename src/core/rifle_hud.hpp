@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/bullet.hpp"
 #include "core/gun_2.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/runtime/component.hpp"
@@ -18,15 +19,15 @@ struct RaycastHit;
 class RifleHud : public Component {
  public:
   SG_FIELDS_BEGIN(RifleHud);
-  SG_FIELD(Handle<Gun_2>, Rifle);               ///< the rifle shown and heard
-  SG_FIELD(Handle<SceneObject>, MuzzleFlash);   ///< shown for `FlashTime` after each shot
-  SG_FIELD(float, FlashTime) = 0.06f;           ///< seconds of game time the flash shows
-  SG_FIELD(float, ShotKick) = 1.2f;             ///< degrees the view kicks up on a shot (through the rig)
-  SG_FIELD(float, HitMarkerTime) = 0.4f;        ///< seconds the hit marker shows
-  SG_FIELD(float, HitTextTime) = 2.5f;          ///< seconds the line naming the last hit shows
-  SG_FIELD(std::string, TargetTag) = "HitBox";  ///< hits on objects with this tag get the red marker
-  SG_FIELD(int, FontSize) = 22;                 ///< pixels on a 720-pixel-high screen
-  SG_FIELD(bool, Visible) = true;               ///< draw the HUD (the flash and the kick stay)
+  SG_FIELD(Handle<Gun_2>, Rifle);                 ///< the rifle shown and heard
+  SG_FIELD(Handle<SceneObject>, MuzzleFlash);     ///< shown for `FlashTime` after each shot
+  SG_FIELD(float, FlashTime) = 0.06f;             ///< seconds of game time the flash shows
+  SG_FIELD(float, ShotKick) = 1.2f;               ///< degrees the view kicks up on a shot (through the rig)
+  SG_FIELD(float, HitMarkerTime) = 0.4f;          ///< seconds the hit marker shows
+  SG_FIELD(float, HitTextTime) = 2.5f;            ///< seconds the line naming the last hit shows
+  SG_FIELD(std::string, TargetTag) = kHitBoxTag;  ///< hits on objects with this tag get the red marker
+  SG_FIELD(int, FontSize) = 22;                   ///< pixels on a 720-pixel-high screen
+  SG_FIELD(bool, Visible) = true;                 ///< draw the HUD (the flash and the kick stay)
 
  private:
   SG_STATE(double, flash_until_) = -1;  // game time the flash goes out (< 0: not showing)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/bullet.hpp"
+#include "enemies/enemy.hpp"
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
@@ -33,7 +35,7 @@ void Explosion2::on_first_frame() {
 }
 
 void Explosion2::Explode() {
-  static const Name kDamage("Damage"), kPlayerDamage("PlayerDamage"), kShake("Shake");
+  static const Name kDamage(kDamageMessage), kPlayerDamage("PlayerDamage"), kShake("Shake");
   const Vec3 c = transform().position();
   const float r = explosionRadius;
   DamageEvents& events = game().shared<DamageEvents>();
@@ -87,11 +89,11 @@ SG_COMPONENT(Explosion2);
 // ---- LandMineDamage
 
 void LandMineDamage::describe(ClassBuilder<LandMineDamage>& c) {
-  c.action("Damage", &LandMineDamage::Damage);
+  c.action(kDamageMessage, &LandMineDamage::Damage);
 }
 
 void LandMineDamage::on_trigger_enter(Collider& other) {
-  static const Name kEnemy("Enemy"), kPlayer("Player");
+  static const Name kEnemy(kEnemyTag), kPlayer(kPlayerTag);
   const SceneObject& o = other.object();
   if (o.compare_tag(kEnemy) || o.compare_tag(kPlayer)) explode();
 }
@@ -116,7 +118,7 @@ SG_COMPONENT(LandMineDamage);
 
 template <ClassName N>
 [[gnu::used]] void Destructible<N>::describe(ClassBuilder<Destructible>& c) {
-  c.action("Damage", &Destructible::Damage);
+  c.action(kDamageMessage, &Destructible::Damage);
   if constexpr (R.single_hit_box) c.action("SingleHitBoxDamage", &Destructible::SingleHitBoxDamage);
 }
 
@@ -164,7 +166,7 @@ template <ClassName N>
 
 template <ClassName N>
 [[gnu::used]] void Destructible<N>::Damage(float amount) {
-  if (!take(amount, "Damage")) return;
+  if (!take(amount, kDamageMessage)) return;
   if constexpr (R.pain) {
     if (AudioSource* src = aSource.get()) src->play_one_shot(painSound, 1);
     t = kPainDamage;

@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/physics/character_controller.hpp"
 #include "platform/presentation/assets.hpp"
 #include "platform/runtime/component.hpp"
 
 namespace sg {
+
+/// The tag of the enemies' objects.
+inline constexpr char kEnemyTag[] = "Enemy";
 
 /// Walks towards a goal drawn anywhere in the square -200..199 (world X and Z) or stands, deciding
 /// again every 100 to 499 frames; falls while not grounded.
@@ -66,7 +70,7 @@ class EnemySpawner_pool : public Component {
   SG_FIELD(std::vector<TemplateRef>, Objectman);  ///< enemy templates
   SG_FIELD(float, TimeSpawn) = 3;                 ///< seconds of game time between spawns
   SG_FIELD(int, MaxObject) = 10;                  ///< most spawns alive at once
-  SG_FIELD(std::string, PlayerTag) = "Player";
+  SG_FIELD(std::string, PlayerTag) = kPlayerTag;
   SG_FIELD(bool, PlayerEnter) = true;                     ///< spawn only while the player is near
   SG_STATE(double, timetemp) = 0;                         ///< game time of the last spawn
   SG_STATE(int, indexSpawn) = 0;                          ///< template of the next spawn

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/saved_state.hpp"
+#include "platform/input/key_names.hpp"
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -156,7 +157,7 @@ void PauseMenu_::on_frame() {
   // Not while the screen fades out: pausing then would stand the fade still for good.
   if (FadeTransition* f = sceneFader.get(); f && f->fading()) return;
   TouchInput& in = touch_input_of(game());
-  if (in.key_down("Escape") || in.key_down("P")) Toggle();
+  if (in.key_down(kBackKey) || in.key_down("P")) Toggle();
 }
 void PauseMenu_::Toggle() {
   for (ComponentRef& c : componentsToDisable)

@@ -14,6 +14,7 @@
 #include "platform/classes/family.hpp"
 #include "platform/classes/needs.hpp"
 #include "platform/kits/fade/fade_transition.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/component.hpp"
 
@@ -55,7 +56,7 @@ struct OutcomeCheck {
   const char* why;
 };
 inline constexpr OutcomeCheck kOutcomeChecks[] = {
-    {&ManagerRow::player_must_stay, "Player", false, "you were hit"},
+    {&ManagerRow::player_must_stay, kPlayerTag, false, "you were hit"},
     {&ManagerRow::game_over_must_stay, "Game_Over", false, "the hostage was hit"},
     {&ManagerRow::game_win_must_go, "Game_Win", true, ""},
 };

@@ -19,7 +19,7 @@ template <size_t... I>
 template <ClassName N>
 [[gnu::used]] void LevelButtons<N>::describe(ClassBuilder<LevelButtons>& c) {
   if constexpr (R.selects) c.scene_action("Select", &LevelButtons::Select);
-  if constexpr (R.changes_to_scene) c.scene_action("ChangeToScene", &LevelButtons::ChangeToScene);
+  if constexpr (R.changes_to_scene) c.scene_action(kChangeToSceneAction, &LevelButtons::ChangeToScene);
   add_loads(c, std::make_index_sequence<R.loads.size()>());
 }
 

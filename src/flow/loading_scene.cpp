@@ -106,7 +106,7 @@ void LoadingScreen::on_frame() {
 SG_COMPONENT(LoadingScreen);
 
 void LoadScene::describe(ClassBuilder<LoadScene>& c) {
-  c.scene_action("ChangeToScene", &LoadScene::ChangeToScene);
+  c.scene_action(kChangeToSceneAction, &LoadScene::ChangeToScene);
 }
 void LoadScene::ChangeToScene(const std::string& scene) { LoadingScreen::LoadScene(game(), scene); }
 SG_COMPONENT(LoadScene);

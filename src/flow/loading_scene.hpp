@@ -66,6 +66,9 @@ struct LoadingScreenShared {
   Handle<LoadingScreen> instance;
 };
 
+/// The action of a control that names a scene to go to (the scene loaders take it).
+inline constexpr char kChangeToSceneAction[] = "ChangeToScene";
+
 /// Loads a scene, named by a button, behind the loading overlay.
 class LoadScene : public Component {
  public:

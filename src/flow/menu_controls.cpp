@@ -1,5 +1,6 @@
 #include "flow/menu_controls.hpp"
 
+#include "platform/input/key_names.hpp"
 #include "platform/runtime/game.hpp"
 #include "toolkit/animator_slots.hpp"
 
@@ -7,7 +8,7 @@ namespace sg {
 namespace {
 /// Whether the back key (Escape on the desktop) went down this frame.
 bool back_key_down(Game& game) {
-  static const Name back("Escape");
+  static const Name back(kBackKey);
   return game.input().key_down(back);
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/bullet.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -228,7 +229,7 @@ template <ClassName N>
 
 template <ClassName N>
 [[gnu::used]] void DamageRelay<N>::describe(ClassBuilder<DamageRelay>& c) {
-  c.action("Damage", &DamageRelay::Damage);
+  c.action(kDamageMessage, &DamageRelay::Damage);
 }
 
 template <ClassName N>
@@ -242,7 +243,7 @@ template <ClassName N>
 // ----- The pop-up target on clips
 
 void TargetScript_1::describe(ClassBuilder<TargetScript_1>& c) {
-  c.action("Damage", &TargetScript_1::Damage);
+  c.action(kDamageMessage, &TargetScript_1::Damage);
 }
 
 void TargetScript_1::Damage(float) {

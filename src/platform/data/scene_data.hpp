@@ -26,12 +26,15 @@ struct ComponentDesc {
   std::function<void(Component&)> configure;  // for templates built in code
 };
 
+/// The tag of an object given none.
+inline constexpr char kUntaggedTag[] = "Untagged";
+
 /// One object of a scene or a template, with its subtree. Descriptions read from a file keep their
 /// lists in the arena of the scene or template they belong to.
 struct ObjectDesc {
   ObjectDesc() {}  // NOLINT(modernize-use-equals-default): see ComponentDesc()
   std::string name = "Object";
-  std::string tag = "Untagged";
+  std::string tag = kUntaggedTag;
   int layer = 0;
   bool active = true;
   Vec3 position;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/input/key_names.hpp"
+
 namespace sg {
 
 namespace {
@@ -111,7 +113,7 @@ struct NamedButton {
   const char* key;
 };
 constexpr NamedButton kNamedButtons[] = {
-    {"Fire1", 0, "LeftCtrl"}, {"Fire2", 1, "LeftAlt"}, {"Jump", -1, "Space"}, {"Cancel", -1, "Escape"}};
+    {"Fire1", 0, "LeftCtrl"}, {"Fire2", 1, "LeftAlt"}, {"Jump", -1, "Space"}, {"Cancel", -1, kBackKey}};
 
 /// Asks `pointer(b)` or `key(k)` of the named button `name`; false for an unknown name.
 template <class P, class K>

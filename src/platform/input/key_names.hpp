@@ -8,6 +8,9 @@
 
 namespace sg {
 
+/// The back key: Escape on the desktop, a phone's back key.
+inline constexpr char kBackKey[] = "Escape";
+
 /// Every key name, in a fixed order: letters, digits, "Space", "Return", "Escape", arrows ("Left"),
 /// function keys ("F1"), modifiers ("LeftCtrl"), keypad keys ("Keypad5") and punctuation ("-").
 const std::vector<std::string>& key_names();

@@ -34,7 +34,7 @@ SceneObject& Game::create_object(std::string name, SceneObject* parent) {
 Name Game::BuildLists::tag_of(const std::string& text) {
   for (auto& [t, n] : tags)
     if (t == text) return n;
-  Name n(text.empty() ? std::string_view("Untagged") : std::string_view(text));
+  Name n(text.empty() ? std::string_view(kUntaggedTag) : std::string_view(text));
   constexpr size_t kKept = 16;  // tags kept; past that a build of many tags interns each one
   if (tags.size() < kKept) tags.emplace_back(text, n);
   return n;

@@ -245,7 +245,7 @@ void Transform::set_sibling_index(size_t i) {
 
 SceneObject::SceneObject(Game& game, std::string name)
     : game_(&game), transform_(*this), name_(std::move(name)) {
-  static const Name kUntagged("Untagged");
+  static const Name kUntagged(kUntaggedTag);
   tag_ = kUntagged;
 }
 
@@ -258,7 +258,7 @@ std::string SceneObject::path() const {
 }
 
 void SceneObject::set_tag(std::string_view tag) {
-  Name n(tag.empty() ? std::string_view("Untagged") : tag);
+  Name n(tag.empty() ? std::string_view(kUntaggedTag) : tag);
   if (n == tag_) return;
   Name old = tag_;
   tag_ = n;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/data/json.hpp"
+#include "platform/input/key_names.hpp"
 #include "platform/kits/games/games_screen.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/file_aside.hpp"
@@ -295,7 +296,7 @@ void GamesServices::answer(ResultCallback done, bool ok) {
 void GamesServices::input_received() {
   // The back key closes an open screen and is used up by it, as a phone's own screen would take it:
   // what the game does on the back key (quit from the menu, pause) does not happen as well.
-  static const Name back("Escape");
+  static const Name back(kBackKey);
   if (!screen_.empty() && game_.input().key_down(back)) {
     close_screen();
     game_.input().take_key_down(back);

@@ -11,6 +11,9 @@
 
 namespace sg {
 
+/// The tag of the player's object (the one that carries the rig).
+inline constexpr char kPlayerTag[] = "Player";
+
 class FirstPersonRig : public Component {
  public:
   // Configured fields.

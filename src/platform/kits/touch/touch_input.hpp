@@ -107,6 +107,11 @@ class TouchInput {
 /// The game's touch-control layer, installed on first use.
 TouchInput& touch_input_of(Game& game);
 
+/// The messages the controls send by default: the rifle takes them under these names.
+inline constexpr char kFireMessage[] = "Shoot";
+inline constexpr char kZoomMessage[] = "ZoomToggle";
+inline constexpr char kReloadMessage[] = "Reload";
+
 /// The on-screen control panel: fire, zoom, reload, a fine-aim button and the gyroscope's clutch
 /// ("hold"), drawn in the GUI pass,
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
@@ -119,9 +124,9 @@ class TouchControls : public Component {
  public:
   SG_FIELDS_BEGIN(TouchControls);
   SG_FIELD(Handle<SceneObject>, Target);  ///< the object whose components receive the messages
-  SG_FIELD(std::string, FireMessage) = "Shoot";
-  SG_FIELD(std::string, ZoomMessage) = "ZoomToggle";
-  SG_FIELD(std::string, ReloadMessage) = "Reload";
+  SG_FIELD(std::string, FireMessage) = kFireMessage;
+  SG_FIELD(std::string, ZoomMessage) = kZoomMessage;
+  SG_FIELD(std::string, ReloadMessage) = kReloadMessage;
   SG_FIELD(float, ButtonSize) = 150;  ///< side of a control, pixels
   SG_FIELD(float, Margin) = 40;       ///< gap to the screen edge and between controls, pixels
   SG_FIELD(bool, Visible) = true;     ///< draw the controls
