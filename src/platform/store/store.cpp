@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/store/file_aside.hpp"
+#include "platform/store/sqlite_statement.hpp"
 
 namespace sg {
 namespace {
@@ -83,44 +84,29 @@ void exec(sqlite3* db, const char* sql) {
   if (int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK) fail(db, rc);
 }
 
-sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* stmt = nullptr;
-  if (int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); rc != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    fail(db, rc);
-  }
+/// Prepares `sql` to be kept and run many times; throws OpenError when it cannot be.
+SqliteStatement prepare(sqlite3* db, const char* sql) {
+  SqliteStatement stmt(db, sql, /*persistent=*/true);
+  if (!stmt) fail(db, stmt.prepare_code());
   return stmt;
 }
 
-/// A statement finalized on every way out of a scope.
-struct Stmt {
-  sqlite3_stmt* s;
-  Stmt(sqlite3* db, const char* sql) : s(prepare(db, sql)) {}
-  ~Stmt() { sqlite3_finalize(s); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  /// Steps once; true when a row is ready.
-  bool step(sqlite3* db) {
-    int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, rc);
-    return rc == SQLITE_ROW;
-  }
-};
-
-std::string column_string(sqlite3_stmt* s, int col) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-  return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, col)));
+/// Steps `q` once; true when a row is ready. Throws OpenError on an error.
+bool step_row(sqlite3* db, SqliteStatement& q) {
+  int rc = q.step();
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, rc);
+  return rc == SQLITE_ROW;
 }
 
 /// The first column of the first row of a one-row query (a pragma); "" when there is no row.
 std::string query_text(sqlite3* db, const char* sql) {
-  Stmt q(db, sql);
-  return q.step(db) ? column_string(q.s, 0) : "";
+  SqliteStatement q = prepare(db, sql);
+  return step_row(db, q) ? q.column_string(0) : "";
 }
 
 int64_t query_int(sqlite3* db, const char* sql) {
-  Stmt q(db, sql);
-  return q.step(db) ? sqlite3_column_int64(q.s, 0) : 0;
+  SqliteStatement q = prepare(db, sql);
+  return step_row(db, q) ? q.column_int64(0) : 0;
 }
 
 /// Brings a fresh or older file of ours to the current schema, in one transaction.
@@ -154,33 +140,30 @@ int64_t check_file(sqlite3* db) {
 }
 
 /// The value of a row (key, type, value); nullopt when the value does not fit the type.
-std::optional<PersistentStore::Value> row_value(sqlite3_stmt* s) {
-  int storage = sqlite3_column_type(s, 2);
-  switch (sqlite3_column_int(s, 1)) {
+std::optional<PersistentStore::Value> row_value(const SqliteStatement& s) {
+  int storage = s.column_type(2);
+  switch (s.column_int(1)) {
     case kIntRow: {
-      int64_t v = sqlite3_column_int64(s, 2);
+      int64_t v = s.column_int64(2);
       if (storage != SQLITE_INTEGER || v < std::numeric_limits<int32_t>::min() ||
           v > std::numeric_limits<int32_t>::max())
         return std::nullopt;
       return static_cast<int32_t>(v);
     }
     case kFloatRow: {
-      int64_t bits = sqlite3_column_int64(s, 2);
+      int64_t bits = s.column_int64(2);
       if (storage != SQLITE_INTEGER || bits < 0 || bits > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
       return std::bit_cast<float>(static_cast<uint32_t>(bits));
     }
     case kStringRow: {
       if (storage != SQLITE_TEXT) return std::nullopt;
-      return column_string(s, 2);
+      return s.column_string(2);
     }
     default:
       return std::nullopt;
   }
 }
-
-/// sqlite3_bind_text binds NULL for a null pointer, which an empty string_view may carry.
-const char* text_ptr(std::string_view s) { return s.data() ? s.data() : ""; }
 
 std::string home_folder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -192,25 +175,25 @@ std::string home_folder() {
 
 struct PersistentStore::Db {
   sqlite3* handle = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* clear = nullptr;
+  SqliteStatement upsert;
+  SqliteStatement clear;
 
   Db() = default;
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   ~Db() {
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(clear);
+    upsert.finalize();
+    clear.finalize();
     sqlite3_close_v2(handle);
   }
 
   /// Every row of a file at the current schema; throws OpenError when a value does not fit its type.
   static Values read_rows(sqlite3* db) {
     Values rows;
-    Stmt q(db, kLoadSql);
-    while (q.step(db)) {
-      std::string key = column_string(q.s, 0);
-      std::optional<Value> v = row_value(q.s);
+    SqliteStatement q = prepare(db, kLoadSql);
+    while (step_row(db, q)) {
+      std::string key = q.column_string(0);
+      std::optional<Value> v = row_value(q);
       if (!v) throw OpenError{true, "the value of \"" + key + "\" does not match its type"};
       rows.emplace(std::move(key), std::move(*v));
     }
@@ -257,12 +240,11 @@ struct PersistentStore::Db {
   }
 
   /// Runs a prepared write to its end; the SQLite message on failure.
-  std::optional<std::string> run(sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
+  std::optional<std::string> run(SqliteStatement& s) {
+    int rc = s.step();
     std::optional<std::string> error;
     if (rc != SQLITE_DONE) error = sqlite3_errmsg(handle);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+    s.reset();
     return error;
   }
 };
@@ -376,16 +358,15 @@ bool PersistentStore::write(std::string_view key, Value v) {
 }
 
 bool PersistentStore::commit(std::string_view key, const Value& v) {
-  sqlite3_stmt* s = db_->upsert;
-  sqlite3_bind_text64(s, 1, text_ptr(key), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-  sqlite3_bind_int(s, 2, static_cast<int>(v.index()));  // the row type (checked above)
+  SqliteStatement& s = db_->upsert;
+  s.bind_text(1, key);
+  s.bind(2, static_cast<int32_t>(v.index()));  // the row type (checked above)
   if (const auto* i = std::get_if<int32_t>(&v)) {
-    sqlite3_bind_int(s, 3, *i);
+    s.bind(3, *i);
   } else if (const auto* f = std::get_if<float>(&v)) {
-    sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(*f));
+    s.bind(3, static_cast<int64_t>(std::bit_cast<uint32_t>(*f)));
   } else {
-    const std::string& str = std::get<std::string>(v);
-    sqlite3_bind_text64(s, 3, text_ptr(str), str.size(), SQLITE_STATIC, SQLITE_UTF8);
+    s.bind_text(3, std::get<std::string>(v));
   }
   std::optional<std::string> error = db_->run(s);
   if (error)

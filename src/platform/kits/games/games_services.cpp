@@ -14,6 +14,7 @@
 #include "platform/kits/games/games_screen.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/file_aside.hpp"
+#include "platform/store/sqlite_statement.hpp"
 #include "platform/store/store.hpp"
 
 namespace sg {
@@ -52,16 +53,14 @@ std::string percent_text(double p) {
 /// Runs `sql` and puts the first column of its first row in `text` (left as it was when there is no
 /// row); the SQLite result code.
 int query_one(sqlite3* h, const char* sql, std::string& text) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(h, sql, -1, &s, nullptr);
-  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-    const auto* t = sqlite3_column_text(s, 0);
-    text = t ? reinterpret_cast<const char*>(t) : "";
+  SqliteStatement s(h, sql);
+  int rc = s.prepare_code();
+  if (rc == SQLITE_OK && (rc = s.step()) == SQLITE_ROW) {
+    text = s.column_string(0);
     rc = SQLITE_OK;
   } else if (rc == SQLITE_DONE) {
     rc = SQLITE_OK;
   }
-  sqlite3_finalize(s);
   return rc;
 }
 
@@ -89,13 +88,13 @@ std::optional<std::string> damage_of(sqlite3* h, bool strict) {
 /// The backend's file. Prepared statements are kept; every write is committed before it returns.
 struct GamesServices::Db {
   sqlite3* h = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* insert = nullptr;
+  SqliteStatement upsert;
+  SqliteStatement insert;
   bool persistent = false;
 
   ~Db() {
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(insert);
+    upsert.finalize();
+    insert.finalize();
     sqlite3_close_v2(h);
   }
   /// Opens and checks the file; "" when it is fine, else why not. `damaged` says whether the
@@ -128,21 +127,14 @@ struct GamesServices::Db {
       damaged = true;
       return sqlite3_errmsg(h);
     }
-    if (sqlite3_prepare_v3(h, kUpsertAchievement, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) !=
-            SQLITE_OK ||
-        sqlite3_prepare_v3(h, kInsertScore, -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr) != SQLITE_OK) {
+    upsert = SqliteStatement(h, kUpsertAchievement, /*persistent=*/true);
+    if (upsert) insert = SqliteStatement(h, kInsertScore, /*persistent=*/true);
+    if (!upsert || !insert) {
       damaged = true;
       return sqlite3_errmsg(h);
     }
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return "";
-  }
-  /// Runs a prepared write to its end; false on failure.
-  bool run(sqlite3_stmt* s) {
-    int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    return rc == SQLITE_DONE;
   }
 };
 
@@ -180,26 +172,21 @@ GamesServices::GamesServices(Game& game, std::string path) : game_(game) {
   }
   if (!db_) return;
   // Read what the player has earned.
-  sqlite3_stmt* s = nullptr;
-  sqlite3_prepare_v2(db_->h, "SELECT id, percent, steps, unlocked_at FROM achievements", -1, &s, nullptr);
-  while (s && sqlite3_step(s) == SQLITE_ROW) {
+  SqliteStatement achievements(db_->h, "SELECT id, percent, steps, unlocked_at FROM achievements");
+  while (achievements && achievements.step() == SQLITE_ROW) {
     AchievementProgress p;
-    p.percent = sqlite3_column_double(s, 1);
-    p.steps = sqlite3_column_int(s, 2);
-    p.unlocked_at = sqlite3_column_int64(s, 3);
-    progress_.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), p);
+    p.percent = achievements.column_double(1);
+    p.steps = achievements.column_int(2);
+    p.unlocked_at = achievements.column_int64(3);
+    progress_.emplace_back(achievements.column_string(0), p);
   }
-  sqlite3_finalize(s);
-  s = nullptr;
-  sqlite3_prepare_v2(db_->h, "SELECT board, value, date FROM scores ORDER BY board, value DESC, date", -1, &s,
-                     nullptr);
-  while (s && sqlite3_step(s) == SQLITE_ROW) {
-    std::string board = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  SqliteStatement scores(db_->h, "SELECT board, value, date FROM scores ORDER BY board, value DESC, date");
+  while (scores && scores.step() == SQLITE_ROW) {
+    std::string board = scores.column_string(0);
     if (boards_.empty() || boards_.back().first != board)
       boards_.emplace_back(board, std::vector<ScoreEntry>{});
-    boards_.back().second.push_back({sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    boards_.back().second.push_back({scores.column_int64(1), scores.column_int64(2)});
   }
-  sqlite3_finalize(s);
 }
 
 GamesServices::~GamesServices() = default;
@@ -345,12 +332,13 @@ void GamesServices::save(const std::string& id, const AchievementProgress& p) {
   else
     it->second = p;
   if (!db_) return;
-  sqlite3_stmt* s = db_->upsert;
-  sqlite3_bind_text(s, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_STATIC);
-  sqlite3_bind_double(s, 2, p.percent);
-  sqlite3_bind_int(s, 3, p.steps);
-  sqlite3_bind_int64(s, 4, p.unlocked_at);
-  if (!db_->run(s)) note("GamesServices: could not save \"" + id + "\" (" + sqlite3_errmsg(db_->h) + ")");
+  SqliteStatement& s = db_->upsert;
+  s.bind_text(1, id);
+  s.bind(2, p.percent);
+  s.bind(3, p.steps);
+  s.bind(4, p.unlocked_at);
+  if (s.run() != SQLITE_DONE)
+    note("GamesServices: could not save \"" + id + "\" (" + sqlite3_errmsg(db_->h) + ")");
 }
 
 void GamesServices::report_progress(std::string_view id, double percent, ResultCallback done) {
@@ -416,11 +404,11 @@ void GamesServices::report_score(int64_t score, std::string_view board, ResultCa
     list.insert(at, e);
     if (list.size() > kKeptScores) list.pop_back();
     if (db_) {
-      sqlite3_stmt* s = db_->insert;
-      sqlite3_bind_text(s, 1, b->id.c_str(), static_cast<int>(b->id.size()), SQLITE_STATIC);
-      sqlite3_bind_int64(s, 2, e.value);
-      sqlite3_bind_int64(s, 3, e.date);
-      if (!db_->run(s))
+      SqliteStatement& s = db_->insert;
+      s.bind_text(1, b->id);
+      s.bind(2, e.value);
+      s.bind(3, e.date);
+      if (s.run() != SQLITE_DONE)
         note("GamesServices: could not save a score (" + std::string(sqlite3_errmsg(db_->h)) + ")");
     }
   }
