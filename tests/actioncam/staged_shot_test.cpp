@@ -9,18 +9,16 @@
 #include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 struct LongRange {
-  Game game{[] {
-    Game::Options o;
-    o.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-    return o;
-  }()};
+  Game game{sg::testkit::shipped_game_options()};
   ActionCamera* cam = nullptr;
   int shots = 0, reloads = 0;
 

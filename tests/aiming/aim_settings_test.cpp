@@ -15,6 +15,7 @@
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -24,7 +25,7 @@ using Gyro_8 = CalibratedAttitude<"Gyro_8">;
 using Gyro_R = RateAimer<"Gyro_R">;
 using Vr_Off = AttitudeMap<"Vr_Off">;
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 /// A view camera (60 degrees wide) turned by one aimer; the phone's attitude and rate are fed
 /// every frame, and `hold` keeps the clutch key down.
@@ -45,7 +46,7 @@ struct Rig {
       g.input().gyro().rotation_rate = g.input().gyro().rotation_rate_unbiased = rate;
       hold ? g.input().press_key(kClutchKey) : g.input().release_key(kClutchKey);
     };
-    for (int i = 0; i < n; ++i) game.step(kFrame);
+    for (int i = 0; i < n; ++i) game.step(kExactFrame);
     game.input_source = nullptr;
   }
   float yaw() const {
@@ -63,7 +64,7 @@ struct ZoomCase {
 
 void turn_rate(Rig& r, float degrees) {
   // Gyro_R turns by -r.y dt per frame: a yaw of `degrees` over 32 frames.
-  r.rate = {0, -degrees / (32 * kFrame), 0};
+  r.rate = {0, -degrees / (32 * kExactFrame), 0};
   r.frames(32);
   r.rate = {};
   r.frames(1);
@@ -203,7 +204,7 @@ TEST(AimSettings, TheDeadZoneKeepsARateIntegratorStillAgainstDrift) {
     if (rate < aim_settings_of(r.game).dead_zone())
       EXPECT_EQ(r.view.transform().rotation(), Quat::identity()) << rate;
     else
-      EXPECT_NEAR(r.yaw(), -rate * 64 * kFrame, 1e-4f) << rate;
+      EXPECT_NEAR(r.yaw(), -rate * 64 * kExactFrame, 1e-4f) << rate;
   }
 }
 

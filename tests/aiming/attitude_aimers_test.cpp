@@ -13,6 +13,7 @@
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -24,7 +25,7 @@ using RotateWithGyro = AttitudeMap<"RotateWithGyro">;
 using Vr_Off = AttitudeMap<"Vr_Off">;
 using gyrosyke = AttitudeMap<"gyrosyke">;
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 /// A view and a phone held at `attitude` (fed at the start of every frame).
 struct Held {
@@ -33,7 +34,7 @@ struct Held {
   Quat attitude;
   void frames(int n) {
     game.input_source = [this](Game& g) { g.input().gyro().attitude = attitude; };
-    for (int i = 0; i < n; ++i) game.step(kFrame);
+    for (int i = 0; i < n; ++i) game.step(kExactFrame);
     game.input_source = nullptr;
   }
 };
@@ -166,7 +167,7 @@ TEST(AttitudeAimers, ParentsMadeWhileTheSceneIsBuiltLeaveTheRestOfItWhole) {
   g.activate_scene(*scene.value);
   for (const char* path : {"Rig/Before", "Rig/camGrandParent/camParent/View/Gun", "Rig/After/Deep"})
     EXPECT_NE(g.find(path), nullptr) << path;
-  g.step(kFrame);
+  g.step(kExactFrame);
 }
 
 TEST(AttitudeAimers, WithoutAGyroscopeTheCheckingMappersNeverMove) {
@@ -197,7 +198,7 @@ TEST(AttitudeAimers, VrOffAddsTheDragYawAndRestsInVirtualReality) {
       g.input().gyro().attitude = h.attitude;
       feed(g.input());
     };
-    h.game.step(kFrame);
+    h.game.step(kExactFrame);
     h.game.input_source = nullptr;
   };
   frame([](Input& in) { in.touch_begin(0, {500, 500}); });

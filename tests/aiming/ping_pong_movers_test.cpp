@@ -6,19 +6,20 @@
 
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
 using testkit::for_each_member;
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 TEST(PingPong, MoversTakeOneOverSpeedEachWay) {
   for_each_member<PingPongMover, kPingPongMovers>([]<class Mover>(const PingPongRow& row) {
     Game game;
     auto seconds = [&](float s) {
-      for (int i = 0, n = static_cast<int>(std::lround(s / kFrame)); i < n; ++i) game.step(kFrame);
+      for (int i = 0, n = static_cast<int>(std::lround(s / kExactFrame)); i < n; ++i) game.step(kExactFrame);
     };
     SceneObject& parent = game.create_object("Rail");
     parent.transform().set_position({0, 5, 0});

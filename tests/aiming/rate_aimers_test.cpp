@@ -8,6 +8,7 @@
 
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -20,7 +21,7 @@ using Gyr_Enib = RateAimer<"Gyr_Enib">;
 using GyroAim = RateAimer<"GyroAim">;
 using Gyro_7 = OffsetAimer<"Gyro_7">;
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 /// A view turned by one aimer while the phone turns at `rate` (drift `bias` added to the raw rate).
 struct Phone {
@@ -36,7 +37,7 @@ struct Phone {
         gyro.rotation_rate = rate + bias;
         fine ? g.input().press_button(1) : g.input().release_button(1);
       };
-      game.step(kFrame);
+      game.step(kExactFrame);
     }
     game.input_source = nullptr;
   }
@@ -81,7 +82,7 @@ void for_each_frame_aimer(Check check) {
 }
 
 float expected_yaw(const Expected& r, float rate, int frames, float time_scale = 1) {
-  float dt = r.power == 0 ? 1 : kFrame * time_scale;
+  float dt = r.power == 0 ? 1 : kExactFrame * time_scale;
   return -r.gain * rate * std::pow(dt, static_cast<float>(r.power)) * static_cast<float>(frames);
 }
 

@@ -9,13 +9,14 @@
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
 using testkit::for_each_member;
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 /// A game with an object "Mover" at the origin and a target 10 units to its right.
 struct Stage {
@@ -24,13 +25,13 @@ struct Stage {
   SceneObject* target = &game.create_object("Aim");
   Stage() { target->transform().set_position({10, 0, 0}); }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) game.step(kFrame);
+    for (int i = 0; i < n; ++i) game.step(kExactFrame);
   }
-  void seconds(float s) { frames(static_cast<int>(std::lround(s / kFrame))); }
+  void seconds(float s) { frames(static_cast<int>(std::lround(s / kExactFrame))); }
   /// Runs one frame with `feed` applied as its input.
   void frame(std::function<void(Input&)> feed) {
     game.input_source = [feed](Game& g) { feed(g.input()); };
-    game.step(kFrame);
+    game.step(kExactFrame);
     game.input_source = nullptr;
   }
   Quat rot() const { return mover->transform().rotation(); }

@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "app/cli.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-const std::filesystem::path kGame = std::filesystem::path(SG_SOURCE_DIR) / "game";
+const std::filesystem::path& kGame = sg::testkit::kShippedGame;
 
 std::string round(const char* seed, int& code) {
   std::ostringstream out, err;

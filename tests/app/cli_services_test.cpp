@@ -11,13 +11,13 @@
 
 #include "app/cli.hpp"
 #include "support/clock_server.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
-const std::string kMenuScript =
-    (std::filesystem::path(SG_SOURCE_DIR) / "game" / "input" / "menu.json").string();
+const std::string kGame = sg::testkit::kShippedGame.string();
+const std::string kMenuScript = (sg::testkit::kShippedGame / "input" / "menu.json").string();
 
 struct Outcome {
   int code;

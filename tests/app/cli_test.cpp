@@ -10,11 +10,12 @@
 #include <sstream>
 
 #include "platform/data/json.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-const std::filesystem::path kGame = std::filesystem::path(SG_SOURCE_DIR) / "game";
+const std::filesystem::path& kGame = sg::testkit::kShippedGame;
 
 struct Result {
   int code;

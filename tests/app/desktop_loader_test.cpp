@@ -16,6 +16,7 @@
 
 #include "app/cli.hpp"
 #include "app/desktop.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
@@ -61,7 +62,7 @@ TEST(DesktopLoader, HeadlessRunsMapNoFrontEndLibrary) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_EQ(joined(front_end_libraries_mapped()), "") << "linked into the program";
-  const std::string game = SG_SOURCE_DIR "/game";
+  const std::string game = sg::testkit::kShippedGame.string();
   for (std::vector<std::string> args : {std::vector<std::string>{"run", "--game", game, "--frames", "30"},
                                         {"play", "--headless", "--game", game, "--frames", "30"},
                                         {"check", "--game", game}}) {

@@ -28,6 +28,7 @@
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
@@ -70,15 +71,11 @@ void build_scene(Game& g) {
 }
 
 /// The game's own folder: its scenes and input timelines.
-const std::filesystem::path kGameDir = std::filesystem::path(SG_SOURCE_DIR) / "game";
+const std::filesystem::path& kGameDir = sg::testkit::kShippedGame;
 
 /// A game of the game's own folder, its presentation installed.
 struct FolderGame {
-  Game g{[] {
-    Game::Options o;
-    o.game_dir = kGameDir;
-    return o;
-  }()};
+  Game g{sg::testkit::shipped_game_options()};
   FolderGame() { install_presentation(g); }
 };
 
@@ -350,7 +347,7 @@ TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
 // the summary.
 TEST(Desktop, TheWindowedPlayPrintsTheShotReport) {
   if (!in_a_display("TheWindowedPlayPrintsTheShotReport")) return;
-  std::string game = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
+  std::string game = kGameDir.string();
   std::ostringstream out, err;
   int rc = run_cli({"play", "--game", game, "--scene", "Range", "--input", game + "/input/scope_shot.json",
                     "--frames", "100", "--store", ":memory:"},

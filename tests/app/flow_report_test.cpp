@@ -19,11 +19,12 @@
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-const std::string kGame = (std::filesystem::path(SG_SOURCE_DIR) / "game").string();
+const std::string kGame = sg::testkit::kShippedGame.string();
 
 std::string walk(const std::string& store = ":memory:") {
   std::ostringstream out, err;
@@ -106,9 +107,7 @@ TEST(FlowReport, TheWalksProgressAndCashOutliveTheGame) {
 // cannot be pressed, and the pause screen's own way out gives the time back before it fades.
 TEST(ChainScenes, APauseOverTheTimeUpScreenIsOnTopAndLeadsOut) {
   for (const char* level : {"L_3", "L_4"}) {
-    Game::Options opt;
-    opt.game_dir = kGame;
-    Game g(opt);
+    Game g(sg::testkit::shipped_game_options());
     install_presentation(g);
     ASSERT_TRUE(g.open_scene(level));
     g.step(1 / 60.0f);
@@ -337,9 +336,7 @@ TEST(ChainScenes, TheBackKeyPausesTheFirstLevelsAndLeavesLevelSelectForTheMenu) 
     g.input_source = nullptr;
   };
   for (const char* level : {"L_1", "L_2"}) {
-    Game::Options opt;
-    opt.game_dir = kGame;
-    Game g(opt);
+    Game g(sg::testkit::shipped_game_options());
     open(g, level);
     key(g, true);
     EXPECT_EQ(g.time().time_scale, 0) << level;
@@ -350,9 +347,7 @@ TEST(ChainScenes, TheBackKeyPausesTheFirstLevelsAndLeavesLevelSelectForTheMenu) 
     EXPECT_EQ(g.time().time_scale, 1) << level;
     EXPECT_FALSE(panel->active_self()) << level;
   }
-  Game::Options opt;
-  opt.game_dir = kGame;
-  Game g(opt);
+  Game g(sg::testkit::shipped_game_options());
   open(g, "LevelSelect");
   key(g, true);
   for (int i = 0; i < 90 && g.scene_name() == "LevelSelect"; ++i) g.step(1 / 60.0f);
@@ -368,9 +363,7 @@ TEST(ChainScenes, TheBackKeyPausesTheFirstLevelsAndLeavesLevelSelectForTheMenu) 
 // R and the wheel do nothing to the rifle behind it (which the same tap fired while the level ran),
 // and the screen's Retry button still leads to the retry scene.
 TEST(ChainScenes, TheLoseScreenTakesTheFireControlAndTheKeys) {
-  Game::Options opt;
-  opt.game_dir = kGame;
-  Game g(opt);
+  Game g(sg::testkit::shipped_game_options());
   install_presentation(g);
   ASSERT_TRUE(g.open_scene("L_1"));
   auto frame = [&g](std::function<void(Input&)> feed) {

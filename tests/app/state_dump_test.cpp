@@ -16,11 +16,13 @@
 #include "platform/presentation/render.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 /// The "state" map of the first component of `cls` on the object called `object`, as compact JSON.
 std::string state_json(const Value& dump, std::string_view object, std::string_view cls) {
@@ -90,8 +92,9 @@ TEST(StateDump, TheGamesComponentsShowTheStateTheyKeep) {
   // A scoped shot at the 40 m board: the HUD keeps what it names and marks.
   const std::string file = testing::TempDir() + "sg_state_dump_hud.json";
   std::ostringstream out, err;
-  ASSERT_EQ(run_cli({"run", "--game", SG_SOURCE_DIR "/game", "--scene", "Range", "--input",
-                     SG_SOURCE_DIR "/game/input/scope_shot.json", "--seconds", "3", "--dump", file},
+  ASSERT_EQ(run_cli({"run", "--game", sg::testkit::kShippedGame.string(), "--scene", "Range", "--input",
+                     (sg::testkit::kShippedGame / "input/scope_shot.json").string(), "--seconds", "3",
+                     "--dump", file},
                     out, err),
             0)
       << err.str();

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/cli.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-const std::filesystem::path kGame = std::filesystem::path(SG_SOURCE_DIR) / "game";
+const std::filesystem::path& kGame = sg::testkit::kShippedGame;
 
 std::string drill(const char* seed) {
   std::ostringstream out, err;

@@ -9,6 +9,7 @@
 #include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -19,7 +20,7 @@ using testkit::for_each_member;
 using BulletScript1 = Bullet<"BulletScript1">;
 using BulletScript_r = Bullet<"BulletScript_r">;
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 /// Records the "Damage" messages its object receives, and those sent under the name "Named".
 struct DamageProbe : Component {

@@ -6,14 +6,15 @@
 #include <limits>
 #include <set>
 
-#include "platform/runtime/game.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
 // A binary fraction, so that sums of frames are exact and "exactly FireRate later" means exactly.
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 AnimClip clip(const char* name, float length) {
   AnimClip c;
@@ -66,9 +67,9 @@ struct Rifle {
     gun->NormalCamera = Handle<Camera>(view);
   }
   void frames(int n) {
-    for (int i = 0; i < n; ++i) game.step(kFrame);
+    for (int i = 0; i < n; ++i) game.step(kExactFrame);
   }
-  void seconds(float s) { frames(static_cast<int>(std::lround(s / kFrame))); }
+  void seconds(float s) { frames(static_cast<int>(std::lround(s / kExactFrame))); }
 };
 
 TEST(Gun2, StateMachine) {
@@ -296,8 +297,8 @@ TEST(Gun2, AMissingClipFinishesItsStepWithoutTheAnimation) {
       {"no bolt clip", [](Gun_2& g) { g.BoltPose = "Cycle"; }, "Shoot", "Cycle", 29},
       {"no reload clip", [](Gun_2& g) { g.ReloadPose = "Refill"; }, "Reload", "Refill", 29},
       {"no reload clip, reserve drawn on",
-       [](Gun_2& g) { g.ReloadPose = "Refill", g.InfinityAmmo = false, g.AmmoPack = 7; },
-       "Reload", "Refill", 6},
+       [](Gun_2& g) { g.ReloadPose = "Refill", g.InfinityAmmo = false, g.AmmoPack = 7; }, "Reload", "Refill",
+       6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,19 +8,17 @@
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 // The range as it ships: the HUD on its rifle, fired once at the 40 m board.
 struct Range {
-  Game game{[] {
-    Game::Options o;
-    o.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-    return o;
-  }()};
+  Game game{sg::testkit::shipped_game_options()};
   RifleHud* hud = nullptr;
   Gun_2* gun = nullptr;
   SceneObject* flash = nullptr;

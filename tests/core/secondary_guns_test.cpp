@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 64.0f;
+using sg::testkit::kExactFrame;
 
 /// A gun with a muzzle and a shot template named "Round"; counts the rounds in the scene.
 struct Range {
@@ -35,7 +37,7 @@ struct Range {
     for (int i = 0; i < n; ++i) {
       game.input_source = [held](Game& g) { held ? g.input().press_button(0) : g.input().release_button(0); };
       size_t before = rounds();
-      game.step(kFrame);
+      game.step(kExactFrame);
       if (rounds() > before + 1) ++doubled;
     }
     game.input_source = nullptr;
@@ -62,7 +64,7 @@ TEST(Shoot2, FiresAtTheRateInGameTimeWhileHeld) {
   for (const Case& c : cases) {
     Range r(c.rate);
     r.game.time().time_scale = c.time_scale;
-    EXPECT_EQ(r.frames(static_cast<int>(std::lround(c.real_seconds / kFrame)), true), 0);
+    EXPECT_EQ(r.frames(static_cast<int>(std::lround(c.real_seconds / kExactFrame)), true), 0);
     EXPECT_EQ(r.rounds(), c.rounds) << "rate " << c.rate << " scale " << c.time_scale;
   }
   Range r(0.25f);
@@ -102,7 +104,7 @@ TEST(Shoot3, SpawnsTheSoundAtItsPoint) {
   s3.sound = sound;
   s3.soundSpawn = Handle<SceneObject>(&point);
   s3.spawnsound();
-  game.step(kFrame);
+  game.step(kExactFrame);
   SceneObject* bang = game.find("Bang");
   ASSERT_NE(bang, nullptr);
   EXPECT_NEAR(bang->transform().position().x, 5, 1e-5f);
@@ -144,7 +146,7 @@ TEST(IKControlHand, PinsTheHandsAndElbowsByTheirWeightsDuringTheIkPass) {
     h.ik.ikRightHandPositionAmount = c.position;
     h.ik.ikRightHandRotationAmount = c.rotation;
     h.ik.ikRightElbowPositionAmount = 0.75f;
-    h.game.step(kFrame);
+    h.game.step(kExactFrame);
     ASSERT_GE(h.animator.ik_passes(), 1);
     const Animator::Goal& g = h.animator.goal(IkGoal::RightHand);
     if (c.touched) {
@@ -165,30 +167,28 @@ TEST(IKControlHand, PinsTheHandsAndElbowsByTheirWeightsDuringTheIkPass) {
 
 TEST(IKControlHand, AGoalThatLosesItsTargetKeepsItsLastWeightAndPlace) {
   Holder h;
-  h.game.step(kFrame);
+  h.game.step(kExactFrame);
   Vec3 was = h.left_elbow.transform().position();
   h.ik.leftElbowObj = nullptr;  // cleared at run time
   h.game.destroy(h.right);      // and the right grip destroyed
-  h.game.step(kFrame);
+  h.game.step(kExactFrame);
   h.left_elbow.transform().set_position({9, 9, 9});
-  h.game.step(kFrame);
+  h.game.step(kExactFrame);
   EXPECT_EQ(h.animator.hint(IkHint::LeftElbow).position, was);
   EXPECT_FLOAT_EQ(h.animator.hint(IkHint::LeftElbow).weight, 1);
   EXPECT_FLOAT_EQ(h.animator.goal(IkGoal::RightHand).position_weight, 1);
   // A target whose pose is not a number is refused as well.
   h.left.transform().set_position({std::numeric_limits<float>::quiet_NaN(), 0, 0});
-  h.game.step(kFrame);
+  h.game.step(kExactFrame);
   EXPECT_TRUE(std::isfinite(h.animator.goal(IkGoal::LeftHand).position.x));
   ASSERT_EQ(h.game.log().lines().size(), 1u);  // said once
   EXPECT_NE(h.game.log().lines()[0].find("'Gunner'"), std::string::npos);
 }
 
 TEST(IKControlHand, TheTurnersGunnerHoldsTheBlaster) {
-  Game::Options o;
-  o.game_dir = std::filesystem::path(SG_SOURCE_DIR) / "game";
-  Game g(o);
+  Game g(sg::testkit::shipped_game_options());
   ASSERT_TRUE(g.load_scene("Turners"));
-  for (int i = 0; i < 3; ++i) g.step(kFrame);
+  for (int i = 0; i < 3; ++i) g.step(kExactFrame);
   const Animator* a = g.find("Gunner")->get<Animator>();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->goal(IkGoal::RightHand).position, g.find("Blaster/RightGrip")->transform().position());
@@ -201,7 +201,7 @@ TEST(IKControlHand, WithoutAnAnimatorItDoesNothing) {
   SceneObject& o = g.create_object("Statue");
   auto& ik = o.add<IKControlHand>();
   o.add<Animator>();  // added after: not the component's
-  g.step(kFrame);
+  g.step(kExactFrame);
   EXPECT_EQ(ik.animator.get(), nullptr);
   EXPECT_EQ(o.get<Animator>()->goal(IkGoal::RightHand).position_weight, 0);
 }

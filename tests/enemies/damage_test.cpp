@@ -17,6 +17,7 @@
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using testkit::case_named;
 using testkit::for_each_member;
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 using Ddamage_ = Destructible<"Ddamage_">;
 using Ddamage_disableComponent = Destructible<"Ddamage_disableComponent">;

@@ -6,11 +6,12 @@
 
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 struct Ground {
   Game game;

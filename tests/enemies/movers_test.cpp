@@ -7,11 +7,12 @@
 
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 using Lerppoint = LerpMover<"Lerppoint">;    // between two transforms
 using Lerppoint2 = LerpMover<"Lerppoint2">;  // between two fixed points

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg::testkit {
 
 struct FlowGame {
-  static constexpr float kFrame = 1.0f / 60;
   TempGame folder;
   std::unique_ptr<Game> g;
 

@@ -11,6 +11,7 @@
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
@@ -18,7 +19,7 @@ namespace {
 
 using testkit::for_each_member;
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 /// A level with one object of each outcome tag and both screens hidden.
 struct Level {

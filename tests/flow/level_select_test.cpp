@@ -139,9 +139,9 @@ TEST(LevelLoaders, EveryActionOfEveryClassStartsItsOwnLoad) {
       action->invoke(buttons, {});
       LoadingScreenService& service = loading_screen_service_of(g);
       EXPECT_EQ(service.level(), load.level);
-      g.step(FlowGame::kFrame);
+      g.step(testkit::kFrame);
       EXPECT_EQ(g.scene_name(), load.loading_scene);
-      for (int i = 0; i < 30 && g.scene_name() != load.level; ++i) g.step(FlowGame::kFrame);
+      for (int i = 0; i < 30 && g.scene_name() != load.level; ++i) g.step(testkit::kFrame);
       // A manual load waits for the loading scene; the other goes on by itself.
       EXPECT_EQ(g.scene_name() == load.level, !load.manual);
       EXPECT_EQ(service.waiting(), load.manual);

@@ -10,6 +10,7 @@
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 #include "toolkit/animator_slots.hpp"
 
 namespace sg {
@@ -19,7 +20,7 @@ using testkit::for_each_member;
 using TimeCountDown = LevelCountdown<"TimeCountDown">;
 using TimeCountDown2 = LevelCountdown<"TimeCountDown2">;
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 void steps(Game& g, int n) {
   for (int i = 0; i < n; ++i) g.step(kFrame);

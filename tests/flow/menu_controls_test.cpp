@@ -8,12 +8,13 @@
 #include "flow/flow_game.hpp"
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "toolkit/animator_slots.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 using Menus = testkit::FlowGame;
 
 TEST(MenuControls, EachActionChangesSceneOrQuits) {

@@ -8,11 +8,12 @@
 #include "core/saved_state.hpp"
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 int32_t stored(Game& g) { return read_key(g.store(), keys::SavedCash); }
 int32_t total(Game& g) { return g.shared<GlobalCashShared>().TotalCash; }

@@ -15,13 +15,14 @@
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
 #include "support/clock_server.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
+using sg::testkit::kFrame;
 using testkit::ClockServer;
 using testkit::june15;
-constexpr float kFrame = 1.0f / 60;
 
 /// One visit to the menu: a fresh game on the same store file, with the reward button, its label
 /// and fill, asking the loopback clock.
@@ -32,8 +33,7 @@ struct Visit {
   Image* fill;
   DailyReward* reward;
 
-  Visit(const std::string& store, const std::string& clock_url, int h, int m, int s)
-      : game(options(store)) {
+  Visit(const std::string& store, const std::string& clock_url, int h, int m, int s) : game(options(store)) {
     NetworkClock& clock = network_clock_of(game);
     clock.set_address(clock_url);
     clock.limits().device_now = [] { return june15(12, 0); };
@@ -117,9 +117,9 @@ TEST_F(DailyRewardTest, AFreshStoreOffersTheRewardAtOnceWithoutAskingTheClock) {
 TEST_F(DailyRewardTest, AClaimWaitsItsPeriodOnTheSameDay) {
   auto v = visit(june15(10, 0));
   v->claim();
-  const std::vector<std::string> expected{"==> Enableing button", "==> Claim Button Clicked", "YOU EARN 20 REWARDS",
-                                          "==> Checking for new time", "Day had passed - configuring now",
-                                          "==> Time check complete!"};
+  const std::vector<std::string> expected{
+      "==> Enableing button",      "==> Claim Button Clicked",         "YOU EARN 20 REWARDS",
+      "==> Checking for new time", "Day had passed - configuring now", "==> Time check complete!"};
   std::vector<std::string> lines;  // the Part's lines, without the button's state lines
   for (const auto& l : v->game.log().lines())
     if (l.rfind("DailyReward: shows", 0) != 0) lines.push_back(l);
@@ -232,8 +232,8 @@ TEST_F(DailyRewardTest, DamagedStateAndBadPeriodsLockTheRewardWithALine) {
     const char* text;
   };
   const Case cases[] = {
-      {"timer not a time", "banana", 20260615, 1, 0, 0, "DailyReward: the stored \"_timer\" is not a time of day: \"banana\"",
-       "+ 20 XP"},
+      {"timer not a time", "banana", 20260615, 1, 0, 0,
+       "DailyReward: the stored \"_timer\" is not a time of day: \"banana\"", "+ 20 XP"},
       {"timer out of range", "25:00:00", 20260615, 1, 0, 0,
        "DailyReward: the stored \"_timer\" is not a time of day: \"25:00:00\"", "+ 20 XP"},
       {"date far ahead", "10:00:00", 99991231, 1, 0, 0, "error with date", "Checking the time"},
@@ -272,10 +272,19 @@ TEST(TimeSpan, ReadsTheFormsATimeSpanParseTakes) {
     const char* text;
     std::optional<int64_t> seconds;
   };
-  const Case cases[] = {{"10:00:00", 36000}, {"1:0:0", 3600}, {"0:5", 300}, {"23:59:59", 86399},
-                        {"1.02:00:00", 93600}, {"10:00:00.5", 36000}, {"24:00:00", std::nullopt},
-                        {"10:60:00", std::nullopt}, {"-1:00:00", std::nullopt}, {"10", std::nullopt},
-                        {"", std::nullopt}, {"10:00:00 ", std::nullopt}, {"Standby", std::nullopt}};
+  const Case cases[] = {{"10:00:00", 36000},
+                        {"1:0:0", 3600},
+                        {"0:5", 300},
+                        {"23:59:59", 86399},
+                        {"1.02:00:00", 93600},
+                        {"10:00:00.5", 36000},
+                        {"24:00:00", std::nullopt},
+                        {"10:60:00", std::nullopt},
+                        {"-1:00:00", std::nullopt},
+                        {"10", std::nullopt},
+                        {"", std::nullopt},
+                        {"10:00:00 ", std::nullopt},
+                        {"Standby", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(parse_time_span(c.text), c.seconds) << c.text;
 }
 

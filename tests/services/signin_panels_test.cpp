@@ -11,6 +11,7 @@
 #include "platform/store/store.hpp"
 #include "services/achievements.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 #include "support/services_game.hpp"
 
 namespace sg {
@@ -21,7 +22,7 @@ using testkit::for_each_member;
 using testkit::ServicesFolder;
 using Signin_AL = SigninPanel<"Signin_AL">;
 using Signin_AL1 = SigninPanel<"Signin_AL1">;
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 /// What a panel shows: its label and which of its two buttons are on.
 struct Shown {

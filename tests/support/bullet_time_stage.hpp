@@ -18,10 +18,11 @@
 #include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg::testing {
 
-inline constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 struct BulletTimeStage {
   Game game;
@@ -60,7 +61,8 @@ struct BulletTimeStage {
       std::snprintf(b, sizeof b, "scale %.3f", s);
       say(b);
     });
-    ev.reaction.add([this](const Component& r) { say("reaction " + name_of(r) + " on " + r.object().name()); });
+    ev.reaction.add(
+        [this](const Component& r) { say("reaction " + name_of(r) + " on " + r.object().name()); });
     ev.action.add([this](const char* what) { say(std::string("action ") + what); });
   }
 

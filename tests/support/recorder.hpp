@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg::testkit {
 
@@ -44,6 +45,5 @@ inline Template recorder_template(std::string name, Log* log, bool active = true
 inline bool vec_near(Vec3 a, Vec3 b, float tol = 1e-4f) { return distance(a, b) <= tol; }
 
 /// The headless frame length, seconds.
-inline constexpr float kFrame = 1 / 60.0f;
 
 }  // namespace sg::testkit

@@ -11,6 +11,7 @@
 
 #include "platform/kits/games/games_services.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg::testkit {
 
@@ -35,7 +36,7 @@ struct ServicesFolder {
     o.store_path = (dir / "store.sqlite").string();
     auto game = std::make_unique<Game>(o);
     GamesServices& s = games_services_of(*game);
-    EXPECT_TRUE(s.load_catalogue(std::filesystem::path(SG_SOURCE_DIR) / "game" / "games_services.json"));
+    EXPECT_TRUE(s.load_catalogue(kShippedGame / "games_services.json"));
     return game;
   }
 };

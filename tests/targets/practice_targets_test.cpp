@@ -12,6 +12,7 @@
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using testkit::case_named;
 using testkit::for_each_member;
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 /// The swing angle of a board's pivot about its Z axis, degrees in (-180, 180].
 float angle_of(SceneObject& pivot) {

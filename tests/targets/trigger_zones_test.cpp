@@ -9,6 +9,7 @@
 #include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using testkit::case_named;
 using testkit::for_each_member;
 
-constexpr float kFrame = 1 / 50.0f;  // one frame, one physics step
+using sg::testkit::kPhysicsStepFrame;
 
 SceneObject& spawn_with(Game& g, std::string name, Vec3 pos, const std::function<void(ObjectDesc&)>& build) {
   Template t;
@@ -66,7 +67,7 @@ struct Zone {
   bool on() const { return switched->enabled(); }
   void move(SceneObject& b, float z) {
     b.transform().set_position({0, 0, z});
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);
   }
 };
 
@@ -76,7 +77,7 @@ void zone_switching(const ZoneRow& row, const char* tag, const char* other_tag) 
   SceneObject& a = ball(s.g, "A", tag, {0, 0, -5});
   SceneObject& b = ball(s.g, "B", tag, {0, 0, 5});
   SceneObject& stranger = ball(s.g, "Stranger", other_tag, {0, 0, -5});
-  s.g.step(kFrame);
+  s.g.step(kPhysicsStepFrame);
   s.move(stranger, 0);  // tags are compared exactly
   EXPECT_TRUE(s.on());
   s.move(a, 0);
@@ -93,17 +94,17 @@ void zone_switching(const ZoneRow& row, const char* tag, const char* other_tag) 
   EXPECT_FALSE(s.on());
   // Destroyed inside: no exit comes, and its going switches the component back on.
   s.g.destroy(b);
-  s.g.step(kFrame);
-  s.g.step(kFrame);
+  s.g.step(kPhysicsStepFrame);
+  s.g.step(kPhysicsStepFrame);
   EXPECT_TRUE(s.on());
   // A zone deactivated while something is inside forgets it.
   s.move(a, 0);
   EXPECT_FALSE(s.on());
   s.zone.set_active(false);
-  s.g.step(kFrame);
+  s.g.step(kPhysicsStepFrame);
   s.g.destroy(a);
-  s.g.step(kFrame);
-  s.g.step(kFrame);
+  s.g.step(kPhysicsStepFrame);
+  s.g.step(kPhysicsStepFrame);
   EXPECT_FALSE(s.on());
 }
 
@@ -133,10 +134,10 @@ TEST(TriggerZones, HalfPointArmsTheLapOnAnyCollider) {
   h.LapCompleteTrig = &lap;
   h.HalfLapTrig = &half;
   SceneObject& crate = ball(g, "Crate", "", {0, 0, -5});
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
   EXPECT_FALSE(lap.active_self());
   crate.transform().set_position({});
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
   EXPECT_TRUE(lap.active_self());
   EXPECT_FALSE(half.active_self());
 }
@@ -164,7 +165,7 @@ TEST(TriggerZones, TeleportAndCountTag) {
     SceneObject& item = g.create_object("Item");
     item.set_active(false);
     g.create_object("Counter").add<CountTag_>().item_ = &item;
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);
     EXPECT_TRUE(item.active_self());
   }
   {
@@ -176,14 +177,14 @@ TEST(TriggerZones, TeleportAndCountTag) {
     r1.set_tag("Rash");
     r2.set_tag("Rash");
     g.create_object("Counter").add<CountTag_>().item_ = &item;
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);
     g.destroy(r1);
-    g.step(kFrame);
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);
+    g.step(kPhysicsStepFrame);
     EXPECT_FALSE(item.active_self());
     g.destroy(r2);
-    g.step(kFrame);  // r2 goes at the end of this frame
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);  // r2 goes at the end of this frame
+    g.step(kPhysicsStepFrame);
     EXPECT_TRUE(item.active_self());
   }
 }
@@ -196,15 +197,15 @@ TEST(TriggerZones, SmoothlookatTurnsTowardItsTarget) {
   s.target = &target;
   s.rotSpeed = 5;
   float before = angle(s.transform().forward(), Vec3{1, 0, 0});
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
   float after = angle(s.transform().forward(), Vec3{1, 0, 0});
   EXPECT_LT(after, before);
   EXPECT_GT(after, 1);
-  for (int i = 0; i < 200; ++i) g.step(kFrame);
+  for (int i = 0; i < 200; ++i) g.step(kPhysicsStepFrame);
   EXPECT_LT(angle(s.transform().forward(), Vec3{1, 0, 0}), 0.5f);
   s.target = nullptr;
-  g.step(kFrame);
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
+  g.step(kPhysicsStepFrame);
   EXPECT_EQ(lines_with(g, "Smoothlookat on 'Sun': target is not set"), 1);
 }
 

@@ -4,11 +4,12 @@
 
 #include "platform/presentation/animation.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 using aC1_ = SlotFiller<"aC1_">;
 using aC2_ = SlotFiller<"aC2_">;

@@ -13,6 +13,7 @@
 #include "platform/base/name.hpp"
 #include "platform/runtime/component.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
@@ -85,9 +86,7 @@ TEST(ComponentMemory, BlocksAreReusedAndLargeComponentsUseTheHeap) {
 
 /// The range, loaded and run for a few frames (objects, components, physics, spawned shots).
 std::unique_ptr<Game> running_range() {
-  Game::Options options;
-  options.game_dir = SG_SOURCE_DIR "/game";
-  auto g = std::make_unique<Game>(options);
+  auto g = std::make_unique<Game>(sg::testkit::shipped_game_options());
   EXPECT_TRUE(g->open_scene("Range"));
   for (int i = 0; i < 10; ++i) g->step(1 / 60.0f);
   return g;

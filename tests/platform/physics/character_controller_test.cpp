@@ -5,11 +5,12 @@
 
 #include "platform/physics/physics.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 struct Level {
   Game g;

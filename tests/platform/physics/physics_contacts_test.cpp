@@ -6,11 +6,12 @@
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 50.0f;  // one frame = one physics step at the default step length
+using sg::testkit::kPhysicsStepFrame;
 
 /// Records the contact moments its object receives, with the other collider's object name.
 struct Listener : Component {
@@ -58,7 +59,7 @@ struct TriggerScene {
   }
   void at(float z) {
     ball->transform().set_position({0, 0, z});
-    g.step(kFrame);
+    g.step(kPhysicsStepFrame);
   }
 };
 
@@ -87,11 +88,11 @@ TEST(PhysicsContacts, DisabledOrDestroyedInsideATrigger) {
     s.at(0);
     s.log.clear();
     s.ball->get<SphereCollider>()->set_enabled(false);  // the zone hears the ball leave
-    s.g.step(kFrame);
+    s.g.step(kPhysicsStepFrame);
     EXPECT_EQ(s.log, (std::vector<std::string>{"Zone exit Ball", "Ball exit Zone"}));
     s.log.clear();
     s.ball->get<SphereCollider>()->set_enabled(true);
-    s.g.step(kFrame);
+    s.g.step(kPhysicsStepFrame);
     EXPECT_EQ(s.log, (std::vector<std::string>{"Zone enter Ball", "Ball enter Zone"}));
   }
   {
@@ -99,7 +100,7 @@ TEST(PhysicsContacts, DisabledOrDestroyedInsideATrigger) {
     s.at(0);
     s.log.clear();
     s.ball->set_active(false);  // deactivated: the zone hears it leave; the ball's own components do not
-    s.g.step(kFrame);
+    s.g.step(kPhysicsStepFrame);
     EXPECT_EQ(s.log, (std::vector<std::string>{"Zone exit Ball"}));
   }
   {
@@ -107,8 +108,8 @@ TEST(PhysicsContacts, DisabledOrDestroyedInsideATrigger) {
     s.at(0);
     s.log.clear();
     s.g.destroy(*s.ball);  // destroyed: it is gone at the end of the frame, and no exit names it
-    s.g.step(kFrame);
-    s.g.step(kFrame);
+    s.g.step(kPhysicsStepFrame);
+    s.g.step(kPhysicsStepFrame);
     EXPECT_EQ(s.log, (std::vector<std::string>{"Zone stay Ball"}));
   }
 }
@@ -140,8 +141,8 @@ TEST(PhysicsContacts, CallbacksMayDestroyDeactivateAndSpawn) {
   // The destroyed ball hears nothing more; the deactivated one's components are not called.
   for (const std::string& line : s.log) EXPECT_EQ(line.find("Ball enter"), std::string::npos) << line;
   s.log.clear();
-  s.g.step(kFrame);
-  s.g.step(kFrame);
+  s.g.step(kPhysicsStepFrame);
+  s.g.step(kPhysicsStepFrame);
   EXPECT_EQ(std::count(s.log.begin(), s.log.end(), "Zone enter New"), 1);
 }
 
@@ -158,7 +159,7 @@ TEST(PhysicsContacts, CollisionEnterReportsTheVelocityItMetAt) {
   });
   ball.get<RigidBody>()->set_velocity({0, -5, 0});
   auto* ground = g.find("Ground")->get<Listener>();
-  for (int i = 0; i < 50 && ground->collisions.empty(); ++i) g.step(kFrame);
+  for (int i = 0; i < 50 && ground->collisions.empty(); ++i) g.step(kPhysicsStepFrame);
   ASSERT_EQ(ground->collisions.size(), 1u);
   const Collision& c = ground->collisions[0];
   EXPECT_EQ(c.collider, ball.get<SphereCollider>());
@@ -168,7 +169,7 @@ TEST(PhysicsContacts, CollisionEnterReportsTheVelocityItMetAt) {
   EXPECT_NEAR(c.contacts[0].point.y, 0, 0.05f);
   EXPECT_LT(c.contacts[0].normal.y, -0.9f);  // from the other side (the ball) towards this one
   // It rests on the ground.
-  for (int i = 0; i < 100; ++i) g.step(kFrame);
+  for (int i = 0; i < 100; ++i) g.step(kPhysicsStepFrame);
   EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f);
   EXPECT_EQ(log, (std::vector<std::string>{"Ground hit Ball"}));
 }
@@ -191,13 +192,13 @@ TEST(PhysicsContacts, OnlyContactsSomeoneHearsAreKeptAndTheyKeepTheirMoments) {
     d.with<BoxCollider>([](BoxCollider& c) { c.size = {1, 1, 1}; });
     d.with<RigidBody>([](RigidBody& b) { b.mass = 1; });
   });
-  for (int i = 0; i < 40; ++i) g.step(kFrame);
+  for (int i = 0; i < 40; ++i) g.step(kPhysicsStepFrame);
   EXPECT_EQ(log, (std::vector<std::string>{"Crate hit Ground"}));
   EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
   EXPECT_NEAR(plain.transform().position().y, 0.5f, 0.05f);
   log.clear();
   plain.add<Listener>().log = &log;
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
   EXPECT_EQ(log, (std::vector<std::string>{"Plain hit Ground"}));
 }
 
@@ -220,11 +221,11 @@ TEST(PhysicsBodies, ForcesAndImpulses) {
   b->add_force({0, 0, 10}, ForceMode::VelocityChange);  // dv = 10
   c->add_force({0, 0, 10}, ForceMode::Force);           // dv = 10 / 2 * step
   d->add_force({0, 0, 10}, ForceMode::Acceleration);    // dv = 10 * step
-  g.step(kFrame);
+  g.step(kPhysicsStepFrame);
   EXPECT_NEAR(a->velocity().z, 5, 1e-3f);
   EXPECT_NEAR(b->velocity().z, 10, 1e-3f);
-  EXPECT_NEAR(c->velocity().z, 5 * kFrame, 1e-3f);
-  EXPECT_NEAR(d->velocity().z, 10 * kFrame, 1e-3f);
+  EXPECT_NEAR(c->velocity().z, 5 * kPhysicsStepFrame, 1e-3f);
+  EXPECT_NEAR(d->velocity().z, 10 * kPhysicsStepFrame, 1e-3f);
   // Off-centre impulse: it also spins.
   a->set_velocity({});
   a->add_force_at_position({0, 0, 1}, {1, 0, 0}, ForceMode::Impulse);
@@ -233,8 +234,8 @@ TEST(PhysicsBodies, ForcesAndImpulses) {
   b->set_velocity({0, 1, 0});
   b->set_angular_velocity({});
   float y0 = b->transform().position().y;
-  g.step(kFrame);
-  EXPECT_NEAR(b->transform().position().y - y0, kFrame, 1e-3f);
+  g.step(kPhysicsStepFrame);
+  EXPECT_NEAR(b->transform().position().y - y0, kPhysicsStepFrame, 1e-3f);
 }
 
 TEST(PhysicsBodies, ExplosionForceFallsOffAndLifts) {
@@ -278,15 +279,15 @@ TEST(PhysicsBodies, SettingsChangedAtRunTime) {
     d.with<RigidBody>([](RigidBody& b) { b.is_kinematic = true; });
   });
   RigidBody* b = o.get<RigidBody>();
-  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  for (int i = 0; i < 10; ++i) g.step(kPhysicsStepFrame);
   EXPECT_EQ(o.transform().position().y, 10);  // kinematic: stays where game code puts it
   b->is_kinematic = false;                    // released: it falls
-  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  for (int i = 0; i < 10; ++i) g.step(kPhysicsStepFrame);
   EXPECT_LT(o.transform().position().y, 9.9f);
   b->use_gravity = false;
   b->set_velocity({});
   float y = o.transform().position().y;
-  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  for (int i = 0; i < 10; ++i) g.step(kPhysicsStepFrame);
   EXPECT_NEAR(o.transform().position().y, y, 1e-4f);
 }
 
@@ -315,7 +316,7 @@ TEST(PhysicsWorld, LayerMatrixFromTheManifestAndStaticsNeverPair) {
   SceneObject* rests = ball(8, 10);
   // Many overlapping statics: none of them pairs with another.
   for (int i = 0; i < 50; ++i) ground(0, 100 + i * 0.1f);
-  for (int i = 0; i < 100; ++i) g.step(kFrame);
+  for (int i = 0; i < 100; ++i) g.step(kPhysicsStepFrame);
   EXPECT_LT(falls->transform().position().y, -5);
   EXPECT_NEAR(rests->transform().position().y, 0.5f, 0.05f);
   EXPECT_LE(ph.stats().broadphase_pairs, 1u);  // only the resting ball and its ground
@@ -340,7 +341,7 @@ TEST(PhysicsWorld, StepsFollowTheStepLengthAndTimeScale) {
   });
   RigidBody* b = ball.get<RigidBody>();
   g.time().time_scale = 0;
-  for (int i = 0; i < 10; ++i) g.step(kFrame);
+  for (int i = 0; i < 10; ++i) g.step(kPhysicsStepFrame);
   EXPECT_EQ(ball.transform().position().y, 100);  // no step at all
   g.time().time_scale = 1;
   g.time().physics_step = 0.01f;  // the action camera shortens the step

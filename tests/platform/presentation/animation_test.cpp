@@ -4,12 +4,13 @@
 
 #include "platform/runtime/game.hpp"
 #include "support/configure.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 0.02f;  // seconds; exact in binary-ish steps keeps counts simple
+using sg::testkit::kRoundFrame;
 
 AnimClip clip(const char* name, float length, AnimClip::Wrap wrap = AnimClip::Wrap::Once) {
   AnimClip c;
@@ -33,7 +34,7 @@ struct Rig {
     g.create_object("Slide", &o);
   }
   void run(float seconds) {
-    for (int i = 0, n = static_cast<int>(std::lround(seconds / kFrame)); i < n; ++i) g.step(kFrame);
+    for (int i = 0, n = static_cast<int>(std::lround(seconds / kRoundFrame)); i < n; ++i) g.step(kRoundFrame);
   }
 };
 
@@ -70,8 +71,8 @@ TEST(ClipPlayer, CrossFadeBlendsThenStopsTheOthers) {
   r.run(1.0f);
   ASSERT_FALSE(r.p.is_playing("Bolt"));
   r.p.cross_fade("Bolt", 0.5f);
-  r.g.step(kFrame);
-  EXPECT_NEAR(r.p.state("Bolt")->normalized_time(), kFrame, 1e-5f);
+  r.g.step(kRoundFrame);
+  EXPECT_NEAR(r.p.state("Bolt")->normalized_time(), kRoundFrame, 1e-5f);
 }
 
 TEST(ClipPlayer, QueueLoopAndOffScreen) {

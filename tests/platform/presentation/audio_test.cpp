@@ -7,11 +7,12 @@
 #include <fstream>
 
 #include "support/configure.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 TEST(Audio, BuiltInSoundsExist) {
   for (const std::string& n : builtin_asset_names("audio")) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
@@ -28,7 +29,7 @@ SG_COMPONENT(LoadProbe);
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 /// A level of `rows` roots, each with children, whose probes refer to the root of the next row
 /// (so references cross the slices the build is made in) and to a template file.

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/game.hpp"
 #include "support/clock_server.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testkit::ClockServer;
 using testkit::june15;
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 // Waits for the clock the way a component does: a routine that awaits the fetch.
 struct Asker : Component {
@@ -143,7 +144,8 @@ TEST_F(ClockFixture, ADeadServerOrAnAddressThatIsNotHttpFailsCleanly) {
   EXPECT_FALSE(clock.has_time());
   EXPECT_FALSE(clock.error().empty());
 
-  for (const char* bad : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "http://a b", "", "http://"}) {
+  for (const char* bad :
+       {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://x", "http://a b", "", "http://"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(clock.set_address(bad));
     EXPECT_TRUE(clock.address().empty());

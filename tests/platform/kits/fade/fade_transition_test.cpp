@@ -4,12 +4,13 @@
 
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 struct FadeGame {
   testkit::TempGame folder{"fade"};
@@ -17,8 +18,9 @@ struct FadeGame {
   FadeTransition* fader = nullptr;
   FadeGame() {
     folder.write("manifest.json", R"({"scenes": ["Level", "Next", "Broken"], "start": "Level"})");
-    folder.write("scenes/Level.json",
-                 R"({"objects": [{"name": "Fader", "components": [{"class": "FadeTransition", "fields": {"duration": 0.5}}]}]})");
+    folder.write(
+        "scenes/Level.json",
+        R"({"objects": [{"name": "Fader", "components": [{"class": "FadeTransition", "fields": {"duration": 0.5}}]}]})");
     folder.write("scenes/Next.json", R"({"objects": [{"name": "NextRoot"}]})");
     folder.write("scenes/Broken.json", R"({"objects": [{"name": )");
     Game::Options o;

@@ -10,15 +10,16 @@
 
 #include "platform/kits/games/games_screen.hpp"
 #include "platform/presentation/gui.hpp"
+#include "support/frames.hpp"
 #include "support/services_game.hpp"
 #include "support/sqlite_files.hpp"
 
 namespace sg {
 namespace {
 
+using sg::testkit::kFrame;
 using testkit::ServicesFolder;
 using testkit::sign_in;
-constexpr float kFrame = 1.0f / 60;
 
 TEST(GamesServices, AnUnlockedAchievementStaysUnlockedAcrossRestarts) {
   ServicesFolder folder;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using sg::testkit::kFrame;
 
 /// What listens in a loading scene.
 class Listener : public Component {};

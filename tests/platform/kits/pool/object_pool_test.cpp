@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 #include "support/temp_game.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 /// Counts its moments (in a game-wide tally, since the copies come and go).
 struct MomentTally {

@@ -7,11 +7,12 @@
 #include "platform/presentation/gui.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
+#include "support/frames.hpp"
 
 namespace sg {
 namespace {
 
-constexpr float kFrame = 1 / 60.0f;
+using sg::testkit::kFrame;
 
 /// Counts the messages the on-screen panel sends.
 struct Receiver : Component {
