@@ -1,5 +1,3 @@
-#include "platform/data/json.hpp"
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/data/json.hpp"
 #include "platform/data/json_tree_reader.hpp"
 
 namespace sg {

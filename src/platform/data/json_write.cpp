@@ -1,8 +1,8 @@
-#include "platform/data/json.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/data/json.hpp"
 
 namespace sg {
 

@@ -1,6 +1,5 @@
 // Pose sync: what game code moved is written into the Bullet world before a query or a step.
 #include "platform/physics/physics.hpp"
-
 #include "platform/physics/physics_world.hpp"
 #include "platform/runtime/game.hpp"
 
