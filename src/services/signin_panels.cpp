@@ -28,8 +28,19 @@ template <ClassName N>
 
 template <ClassName N>
 [[gnu::used]] void SigninPanel<N>::on_created() {
-  games_services_of(game()).activate();
+  GamesServices& s = games_services_of(game());
+  s.activate();
+  // The service outlives every panel; the handle reads empty once this one is gone.
+  Handle<SigninPanel> self(this);
+  listener_ = s.sign_in_events.add([self](SignInEvent e) {
+    if (self) self->shown(e);
+  });
   if constexpr (R.signs_in_at_once) SignIN();
+}
+
+template <ClassName N>
+[[gnu::used]] void SigninPanel<N>::on_destroyed() {
+  games_services_of(game()).sign_in_events.remove(listener_);
 }
 
 template <ClassName N>
@@ -45,27 +56,31 @@ template <ClassName N>
 
 template <ClassName N>
 [[gnu::used]] void SigninPanel<N>::SignIN() {
-  // The answer comes on a later frame: the panel may be gone by then.
-  Handle<SigninPanel> self(this);
-  games_services_of(game()).authenticate([self](bool ok) {
-    if (self) self->signed_in(ok);
-  });
+  games_services_of(game()).authenticate({});  // the answer reaches every panel (shown)
 }
 
 template <ClassName N>
-[[gnu::used]] void SigninPanel<N>::signed_in(bool ok) {
-  set_text(ok ? R.success : R.failure);
-  if constexpr (R.buttons) show_buttons(!ok, ok);
+[[gnu::used]] void SigninPanel<N>::shown(SignInEvent e) {
+  switch (e) {
+    case SignInEvent::SignedIn:
+    case SignInEvent::Failed: {
+      bool ok = e == SignInEvent::SignedIn;
+      set_text(ok ? R.success : R.failure);
+      if constexpr (R.buttons) show_buttons(!ok, ok);
+      break;
+    }
+    case SignInEvent::SignedOut:
+      set_text(R.signed_out);
+      if (R.out_shows_in && SignINButton) SignINButton->set_active(true);
+      if (R.out_hides_out && SignOUTButton) SignOUTButton->set_active(false);
+      break;
+  }
 }
 
 template <ClassName N>
 [[gnu::used]] void SigninPanel<N>::SignOUT() {
-  GamesServices& s = games_services_of(game());
-  s.sign_out();
-  if (s.signed_in()) return;  // it did not take effect: nothing changes
-  if (R.signed_out) set_text(R.signed_out);
-  if (R.out_shows_in && SignINButton) SignINButton->set_active(true);
-  if (R.out_hides_out && SignOUTButton) SignOUTButton->set_active(false);
+  // A sign-out that takes effect is told to every panel; one that does not changes nothing.
+  games_services_of(game()).sign_out();
 }
 
 template <ClassName N>

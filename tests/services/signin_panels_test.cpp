@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -127,6 +128,8 @@ TEST(SigninPanels, TheirActionsReachTheService) {
   ASSERT_EQ(s.scores("lb_score").size(), 1u);
   EXPECT_EQ(s.scores("lb_score")[0].value, 4321);
   EXPECT_EQ(s.screen(), "leaderboards");
+  al1.panel.ShowLeaderboards();  // the same record posted again adds no row
+  EXPECT_EQ(s.scores("lb_score").size(), 1u);
   al1.panel.LeaderboardsPoints();
   EXPECT_EQ(s.scores("lb_distance").at(0).value, 612);
   al.panel.LeaderboardsPoints();
@@ -144,6 +147,41 @@ TEST(SigninPanels, TheirActionsReachTheService) {
   al.panel.achieve_r = "ach_club10";
   al.panel.AUnlock();
   EXPECT_TRUE(s.progress("ach_club10").unlocked());
+}
+
+TEST(SigninPanels, EveryPanelShowsTheOneSignInState) {
+  // The menu's automatic sign-in, its panel and a restart: what the log says and what the panel
+  // shows agree, whichever of them signed in.
+  ServicesFolder folder;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "after a restart");
+    auto game = folder.start();
+    Label& top = game->create_object("AutoText").add<Label>();
+    game->create_object("AutoSignIn").add<SigninPanel<"signinSart">>().myText = top;
+    Panel<Signin_AL1> menu(*game);
+    game->step(kFrame);
+    game->step(kFrame);
+    EXPECT_TRUE(games_services_of(*game).signed_in());
+    EXPECT_EQ(top.text, "YOU ARE SIGN IN... ");
+    EXPECT_EQ(menu.shown(), (Shown{"SIGNED IN... ", false, true}));
+    menu.panel.SignOUT();
+    EXPECT_EQ(top.text, "");  // the automatic sign-in's label no longer claims a sign-in
+    EXPECT_EQ(menu.shown(), (Shown{"SIGNED OUT!!", true, false}));
+  }
+  // A panel in a scene loaded after the sign-in shows it on its first frame.
+  auto game = folder.start();
+  testkit::sign_in(*game);
+  Panel<SigninPanel<"GooglePlayGames_r">> later(*game);
+  game->step(kFrame);
+  EXPECT_EQ(later.shown(), (Shown{"YOU ARE SIGN IN... ", false, true}));
+  // Offline: the failure shows on every panel and the sign-in button stays.
+  auto offline = folder.start();
+  games_services_of(*offline).set_reachable(false);
+  offline->create_object("AutoSignIn").add<SigninPanel<"signinSart">>();
+  Panel<Signin_AL1> menu(*offline);
+  offline->step(kFrame);
+  offline->step(kFrame);
+  EXPECT_EQ(menu.shown(), (Shown{"No Internet...Or Something", true, false}));
 }
 
 TEST(Achievements, TriggersReportWhatTheirRowSaysInOrder) {
@@ -207,10 +245,11 @@ TEST(Achievements, Save_RecordsPostsBothRecordsEvenOnAFreshStore) {
   game->create_object("Records").add<Save_Records>();
   game->step(kFrame);
   GamesServices& s = games_services_of(*game);
-  ASSERT_EQ(s.scores("lb_score").size(), 1u);
-  EXPECT_EQ(s.scores("lb_score")[0].value, 0);
-  ASSERT_EQ(s.scores("lb_distance").size(), 1u);
-  EXPECT_EQ(s.scores("lb_distance")[0].value, 0);
+  const std::vector<std::string>& log = game->log().lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "GamesServices: lb_score posted 0"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "GamesServices: lb_distance posted 0"), log.end());
+  EXPECT_TRUE(s.scores("lb_score").empty());  // 0 is no record: no row
+  EXPECT_TRUE(s.scores("lb_distance").empty());
 }
 
 TEST(LaunchURL, OpensOnlyHttpAndHttpsLinks) {

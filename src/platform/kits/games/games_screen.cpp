@@ -16,6 +16,20 @@ constexpr int kScreenDepth = -1000;
 constexpr float kRowHeight = 34;               // pixels
 constexpr float kMargin = 60;                  // pixels from the screen's edges
 constexpr int kTitleSize = 30, kRowSize = 20;  // pixels
+/// Every colour the screen draws with is its own: the GUI's tint and the skin are whatever the
+/// scene's components left them at (a level's HUD may leave black text behind).
+constexpr Color kPanelColor{0.1f, 0.11f, 0.13f, 1};
+constexpr Color kTextColor{0.92f, 0.93f, 0.95f, 1};
+
+/// The screen's own style for text of `size` pixels.
+GuiStyle text_style(int size, TextAnchor alignment) {
+  GuiStyle s;
+  s.font_size = size;
+  s.text_color = kTextColor;
+  s.alignment = alignment;
+  s.rich_text = false;  // titles and descriptions are shown as written
+  return s;
+}
 
 std::string date_text(int64_t t) {
   std::time_t tt = static_cast<std::time_t>(t);
@@ -62,29 +76,31 @@ void GamesScreen::on_gui() {
   Gui& gui = gui_of(game());
   const Screen& screen = screen_of(game());
   float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  int depth = gui.depth;
+  const int depth = gui.depth;
+  const Color tint = gui.color;
+  const bool under_ui = gui.under_ui;
   gui.depth = kScreenDepth;
+  gui.under_ui = false;
   // An opaque panel: the menu beneath does not show through the list.
-  Color tint = gui.color;
-  gui.color = Color{0.1f, 0.11f, 0.13f, 1};
+  gui.color = kPanelColor;
   gui.draw_texture(Rect{kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin},
                    assets_of(game()).texture("builtin:white").get());
-  gui.color = tint;
-  GuiStyle title = gui.skin().label;
-  title.font_size = kTitleSize;
-  title.alignment = TextAnchor::UpperCenter;
+  gui.color = Color::white();
   gui.label(Rect{kMargin, kMargin + 10, w - 2 * kMargin, 40},
-            services->screen() == "achievements" ? "Achievements" : "Leaderboards", title);
-  GuiStyle row = gui.skin().label;
-  row.font_size = kRowSize;
+            services->screen() == "achievements" ? "Achievements" : "Leaderboards",
+            text_style(kTitleSize, TextAnchor::UpperCenter));
+  const GuiStyle row = text_style(kRowSize, TextAnchor::UpperLeft);
   float y = kMargin + 70;
   for (const std::string& text : rows()) {
     if (y + kRowHeight > h - kMargin - 60) break;
     gui.label(Rect{kMargin + 30, y, w - 2 * kMargin - 60, kRowHeight}, text, row);
     y += kRowHeight;
   }
-  bool close = gui.button(Rect{w * 0.5f - 100, h - kMargin - 55, 200, 45}, "Close");
+  bool close = gui.button(Rect{w * 0.5f - 100, h - kMargin - 55, 200, 45}, "Close",
+                          text_style(kRowSize, TextAnchor::MiddleCenter));
   gui.depth = depth;
+  gui.color = tint;
+  gui.under_ui = under_ui;
   if (close) services->close_screen();
 }
 

@@ -32,9 +32,13 @@ constexpr const char* kUpsertAchievement =
     "INSERT INTO achievements(id, percent, steps, unlocked_at) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(id) DO "
     "UPDATE SET percent = excluded.percent, steps = excluded.steps, unlocked_at = excluded.unlocked_at";
 constexpr const char* kInsertScore = "INSERT INTO scores(board, value, date) VALUES(?1, ?2, ?3)";
-/// Entries beyond the kept ones go when the file is opened (a report only ever adds one row).
+/// Entries beyond the kept ones go when the file is opened (a report only ever adds one row), and
+/// so do entries an earlier build kept that are no record: a repeat of a kept value (the first one
+/// stays) and values of 0 or less.
 std::string trim_scores_sql() {
-  return "DELETE FROM scores WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
+  return "DELETE FROM scores WHERE value <= 0 OR rowid NOT IN (SELECT min(rowid) FROM scores GROUP BY "
+         "board, value);"
+         "DELETE FROM scores WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() OVER "
          "(PARTITION BY board ORDER BY value DESC, date ASC) AS n FROM scores) WHERE n > " +
          std::to_string(GamesServices::kKeptScores) + ")";
 }
@@ -289,10 +293,12 @@ void GamesServices::input_received() {
     game_.input().take_key_down(back);
   }
   // Sign-ins are answered a frame later, by whether the service can be reached then.
-  for (auto& done : std::exchange(signing_in_, {})) {
-    if (reachable_) signed_in_ = true;
-    note(std::string("GamesServices: sign in -> ") + (reachable_ ? "signed in" : "no connection"));
-    answer(std::move(done), reachable_);
+  if (!signing_in_.empty()) {
+    bool ok = signed_in_ || reachable_;
+    if (!signed_in_) note(std::string("GamesServices: sign in -> ") + (ok ? "signed in" : "no connection"));
+    signed_in_ = ok;
+    for (auto& done : std::exchange(signing_in_, {})) answer(std::move(done), ok);
+    sign_in_events(ok ? SignInEvent::SignedIn : SignInEvent::Failed);
   }
   if (due_.empty()) return;
   auto due = std::exchange(due_, {});  // a callback that calls again answers next frame
@@ -300,17 +306,17 @@ void GamesServices::input_received() {
 }
 
 void GamesServices::authenticate(ResultCallback done) {
-  if (signed_in_) {
-    answer(std::move(done), true);
-    return;
-  }
+  // Answered on the next frame, also when already signed in, so the panels hear every answer.
   signing_in_.push_back(done ? std::move(done) : [](bool) {});
 }
 
 void GamesServices::sign_out() {
-  if (signed_in_) note("GamesServices: signed out");
+  bool was = signed_in_;
   signed_in_ = false;
   close_screen();
+  if (!was) return;
+  note("GamesServices: signed out");
+  sign_in_events(SignInEvent::SignedOut);
 }
 
 AchievementProgress GamesServices::progress(std::string_view id) const {
@@ -396,8 +402,10 @@ void GamesServices::report_score(int64_t score, std::string_view board, ResultCa
   if (it == boards_.end()) it = boards_.insert(boards_.end(), {b->id, {}});
   auto& list = it->second;
   note("GamesServices: " + b->id + " posted " + std::to_string(score));
-  // Only a score that makes the kept list is written.
-  if (list.size() < kKeptScores || score > list.back().value) {
+  // Only a new record that makes the kept list is written: the record posted again (every opening
+  // of the leaderboards posts the stored best) or a fresh store's 0 adds no entry.
+  bool kept = std::any_of(list.begin(), list.end(), [&](const ScoreEntry& e) { return e.value == score; });
+  if (score > 0 && !kept && (list.size() < kKeptScores || score > list.back().value)) {
     ScoreEntry e{score, now_utc()};
     auto at = std::upper_bound(list.begin(), list.end(), e,
                                [](const ScoreEntry& x, const ScoreEntry& y) { return x.value > y.value; });

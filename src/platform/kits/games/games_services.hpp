@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/base/handle.hpp"
+#include "platform/base/listeners.hpp"
 #include "platform/runtime/fwd.hpp"
 #include "platform/runtime/system.hpp"
 
@@ -64,6 +65,9 @@ struct ScoreEntry {
 
 using ResultCallback = std::function<void(bool)>;
 
+/// What became of the player's sign-in: told to every panel, whichever of them (or none) asked.
+enum class SignInEvent { SignedIn, Failed, SignedOut };
+
 class GamesServices : public System {
  public:
   /// Entries each leaderboard keeps.
@@ -94,11 +98,15 @@ class GamesServices : public System {
   void authenticate(ResultCallback done);
   bool signed_in() const { return signed_in_; }
   void sign_out();
+  /// Each sign-in answer and each sign-out that took effect, as it happens (the sign-in panels
+  /// listen, so every panel shows the one state the service has).
+  Listeners<SignInEvent> sign_in_events;
   /// Reports progress (percent; 100 unlocks). Progress never goes back.
   void report_progress(std::string_view id, double percent, ResultCallback done = {});
   /// Adds steps to an incremental achievement.
   void increment(std::string_view id, int steps, ResultCallback done = {});
-  /// Posts a score to a leaderboard (the board keeps its best entries).
+  /// Posts a score to a leaderboard. The board keeps its best distinct entries: a score already
+  /// kept, or one of 0 or less (no record), is posted but adds no entry.
   void report_score(int64_t score, std::string_view board, ResultCallback done = {});
   /// Opens the achievement or the leaderboard screen (only while signed in).
   void show_achievements();

@@ -80,8 +80,19 @@ TEST(GamesServices, ALeaderboardKeepsItsBestEntries) {
     GamesServices& s = games_services_of(*game);
     for (int64_t v : {40LL, 5LL, 120LL, 7LL, 90LL, 3LL, 60LL, 11LL, 300LL, 2LL, 75LL, 1LL, 5000000000LL})
       s.report_score(v, "lb_score");
-    s.report_score(1, "lb_score");  // lower than all ten kept: not kept
+    s.report_score(1, "lb_score");     // lower than all ten kept: not kept
+    s.report_score(300, "lb_score");   // the same record again: no second row
+    s.report_score(0, "lb_distance");  // no record: no row
   }
+  // Rows an earlier build kept that are no record (repeats, zeros) go when the file is opened.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(folder.services_file().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO scores VALUES('lb_score', 300, 9), ('lb_score', 0, 9), "
+                         "('lb_distance', 0, 9), ('lb_distance', 0, 9)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
   auto game = folder.start();
   GamesServices& s = games_services_of(*game);
   std::vector<int64_t> kept;
@@ -231,6 +242,30 @@ TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
   EXPECT_EQ(watcher.seen, 0);
   tap_back();
   EXPECT_EQ(watcher.seen, 1);
+}
+
+TEST(GamesServices, TheScreensDrawWithTheirOwnColours) {
+  // A level's GUI left a black tint and black label text behind: the screen is not drawn with them.
+  ServicesFolder folder;
+  auto game = folder.start();
+  sign_in(*game);
+  Gui& gui = gui_of(*game);
+  gui.color = Color::black();
+  gui.skin().label.text_color = Color::black();
+  gui.skin().button.text_color = Color::black();
+  GamesServices& s = games_services_of(*game);
+  s.report_progress("ach_welcome", 100);
+  s.show_achievements();
+  game->step(kFrame);
+  size_t texts = 0;
+  for (const GuiDraw& d : gui.draw_list()) {
+    if (d.kind == GuiDraw::Kind::Texture) continue;
+    ++texts;
+    EXPECT_EQ(d.tint, Color::white()) << d.text;
+    EXPECT_GT(d.style.text_color.r, 0.8f) << d.text;
+  }
+  EXPECT_GE(texts, 11u);                 // the title, nine rows and Close
+  EXPECT_EQ(gui.color, Color::black());  // and what it found is left as it was
 }
 
 TEST(GamesServices, ABadCatalogueIsReportedAndLoadsNothing) {
