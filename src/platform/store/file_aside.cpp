@@ -37,19 +37,17 @@ std::string aside_name(const std::string& path) {
 }  // namespace
 
 namespace {
-/// How long a judging read waits for another process holding the file's lock (ms).
-constexpr int kJudgeBusyTimeoutMs = 500;
 
 /// Judges `path` through a connection opened with `flags`; `hot` says the file has a hot rollback
 /// journal that this connection may not roll back (it is then not judged).
 std::optional<std::string> judge(const std::string& path, int flags, const SqliteFileCheck& check,
-                                 bool& hot) {
+                                 int busy_ms, bool& hot) {
   hot = false;
   sqlite3* handle = nullptr;
   std::optional<std::string> damage;
   if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) == SQLITE_OK) {
     sqlite3_extended_result_codes(handle, 1);
-    sqlite3_busy_timeout(handle, kJudgeBusyTimeoutMs);
+    sqlite3_busy_timeout(handle, busy_ms);
     // The first read meets the journal: a connection that may not write refuses to go on.
     hot =
         sqlite3_exec(handle, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_READONLY_ROLLBACK;
@@ -60,7 +58,7 @@ std::optional<std::string> judge(const std::string& path, int flags, const Sqlit
 }
 
 /// Judges a file and its hot journal on a copy of the two, in a folder of its own that goes after.
-std::optional<std::string> judge_copy(const std::string& path, const SqliteFileCheck& check) {
+std::optional<std::string> judge_copy(const std::string& path, const SqliteFileCheck& check, int busy_ms) {
   std::error_code ec;
   fs::path tmp = fs::temp_directory_path(ec);
   if (ec) return std::nullopt;
@@ -70,13 +68,13 @@ std::optional<std::string> judge_copy(const std::string& path, const SqliteFileC
   std::optional<std::string> damage;
   bool hot = false;
   if (fs::copy_file(path, copy, ec) && fs::copy_file(path + "-journal", copy + "-journal", ec))
-    damage = judge(copy, SQLITE_OPEN_READWRITE, check, hot);
+    damage = judge(copy, SQLITE_OPEN_READWRITE, check, busy_ms, hot);
   fs::remove_all(folder, ec);
   return damage;
 }
 }  // namespace
 
-std::optional<std::string> find_damage(const std::string& path, const SqliteFileCheck& check) {
+std::optional<std::string> find_damage(const std::string& path, const SqliteFileCheck& check, int busy_ms) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   // Reading a WAL file makes empty -wal and -shm files beside it; those are removed again when the
@@ -85,8 +83,8 @@ std::optional<std::string> find_damage(const std::string& path, const SqliteFile
   for (const char* suffix : {"-wal", "-shm"})
     if (!fs::exists(path + suffix, ec)) made.push_back(path + suffix);
   bool hot = false;
-  std::optional<std::string> damage = judge(path, SQLITE_OPEN_READONLY, check, hot);
-  if (hot) damage = judge_copy(path, check);
+  std::optional<std::string> damage = judge(path, SQLITE_OPEN_READONLY, check, busy_ms, hot);
+  if (hot) damage = judge_copy(path, check, busy_ms);
   if (damage)
     for (const std::string& f : made)
       if (f.ends_with("-shm") || fs::file_size(f, ec) == 0) fs::remove(f, ec);

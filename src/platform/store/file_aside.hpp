@@ -21,7 +21,9 @@ using SqliteFileCheck = std::function<std::optional<std::string>(sqlite3*)>;
 /// Returns why the file is damaged, or nullopt when it is sound or cannot be judged so (missing, out of
 /// reach, no room for a copy): a writable open must then check it again. Empty -wal and -shm files
 /// that reading made beside a damaged file are removed, so it goes aside with the companions it had.
-std::optional<std::string> find_damage(const std::string& path, const SqliteFileCheck& check);
+/// A judging read waits up to `busy_ms` for another connection holding the file's lock.
+std::optional<std::string> find_damage(const std::string& path, const SqliteFileCheck& check,
+                                       int busy_ms = 500);
 
 /// Renames `path` and its "-wal", "-shm" and "-journal" files to "<path>.damaged-<date-time>" (made
 /// unique); on any failure puts back what was moved and returns nullopt with `why` set.

@@ -20,6 +20,12 @@
 namespace sg {
 namespace {
 
+/// How long a write waits for another connection holding the file's lock (ms), as the store's do:
+/// a frame stalls while it waits. After that the write is kept in memory and tried again later.
+constexpr int kWriteBusyMs = 500;
+/// How often a file in use by another program is tried again (real seconds).
+constexpr double kRetrySeconds = 2;
+
 /// Marks a file as ours ("SGSS"), so no other database is taken for one.
 constexpr int32_t kApplicationId = 0x53475353;
 constexpr int kSchemaVersion = 1;
@@ -68,12 +74,19 @@ int query_one(sqlite3* h, const char* sql, std::string& text) {
   return rc;
 }
 
+/// Whether a result says another connection holds the file's lock (not that the file is wrong).
+bool is_lock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 /// Why the file read through `h` is not an achievements file of this game (or a fresh one), or
-/// nullopt. Not `strict`, a check that fails for a reason other than the content (a lock, a read
-/// error) judges nothing.
-std::optional<std::string> damage_of(sqlite3* h, bool strict) {
+/// nullopt. Not `strict`, a check that fails for a reason other than the content (a read error)
+/// judges nothing; a lock held by another connection never judges (it sets `locked`).
+std::optional<std::string> damage_of(sqlite3* h, bool strict, bool* locked = nullptr) {
   std::string check, app, version, objects;
   int rc = query_one(h, "PRAGMA quick_check", check);
+  if (is_lock(rc)) {
+    if (locked) *locked = true;
+    return std::nullopt;
+  }
   bool content = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
   if (rc != SQLITE_OK && !strict && !content) return std::nullopt;
   if (rc != SQLITE_OK || check != "ok")
@@ -87,6 +100,37 @@ std::optional<std::string> damage_of(sqlite3* h, bool strict) {
   return std::nullopt;
 }
 
+/// What became of opening the file.
+enum class Opened { Ok, Locked, Damaged, Unusable };
+
+/// An achievement row read back: nullopt (and `why`) when it does not fit the table's meaning.
+std::optional<std::pair<std::string, AchievementProgress>> achievement_row(const SqliteStatement& q,
+                                                                           std::string& why) {
+  std::string id = q.column_type(0) == SQLITE_TEXT ? q.column_string(0) : "";
+  double percent = q.column_double(1);
+  if (id.empty())
+    why = "an achievement row without an id";
+  else if (q.column_type(1) == SQLITE_NULL || !std::isfinite(percent) || percent < 0 || percent > 100)
+    why = "achievement \"" + id.substr(0, 64) + "\" has no percent from 0 to 100";
+  else if (q.column_type(2) != SQLITE_INTEGER || q.column_int64(2) < 0 || q.column_int64(2) > 1000000)
+    why = "achievement \"" + id.substr(0, 64) + "\" has no whole number of steps";
+  else if (q.column_type(3) != SQLITE_INTEGER || q.column_int64(3) < 0)
+    why = "achievement \"" + id.substr(0, 64) + "\" has no unlock date";
+  if (!why.empty()) return std::nullopt;
+  return std::pair{std::move(id), AchievementProgress{percent, q.column_int(2), q.column_int64(3)}};
+}
+
+/// A score row read back (board, entry), or nullopt and `why`.
+std::optional<std::pair<std::string, ScoreEntry>> score_row(const SqliteStatement& q, std::string& why) {
+  std::string board = q.column_type(0) == SQLITE_TEXT ? q.column_string(0) : "";
+  if (board.empty())
+    why = "a score row without a board";
+  else if (q.column_type(1) != SQLITE_INTEGER || q.column_type(2) != SQLITE_INTEGER)
+    why = "a score of \"" + board.substr(0, 64) + "\" without a whole value and date";
+  if (!why.empty()) return std::nullopt;
+  return std::pair{std::move(board), ScoreEntry{q.column_int64(1), q.column_int64(2)}};
+}
+
 }  // namespace
 
 /// The backend's file. Prepared statements are kept; every write is committed before it returns.
@@ -95,101 +139,165 @@ struct GamesServices::Db {
   SqliteStatement upsert;
   SqliteStatement insert;
   bool persistent = false;
+  bool readable = false;  // checked and readable, but not to be written (read-only, or in use)
 
   ~Db() {
     upsert.finalize();
     insert.finalize();
     sqlite3_close_v2(h);
   }
-  /// Opens and checks the file; "" when it is fine, else why not. `damaged` says whether the
-  /// content is wrong (as opposed to the file being out of reach).
-  std::string open(const std::string& path, bool& damaged) {
-    damaged = false;
-    if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-      return h ? sqlite3_errmsg(h) : "cannot open";
-    sqlite3_busy_timeout(h, 500);
-    sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    auto one = [&](const char* sql, std::string& text) { return query_one(h, sql, text); };
-    if (std::optional<std::string> damage = damage_of(h, /*strict=*/true)) {
-      damaged = true;
-      return *damage;
+  /// Opens and checks the file, waiting up to `busy_ms` for another connection's lock; `why` says
+  /// what went wrong. Nothing is written while another connection holds the file (it is Locked).
+  Opened open(const std::string& path, int busy_ms, std::string& why) {
+    const bool memory = path == ":memory:";
+    if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      why = h ? sqlite3_errmsg(h) : "cannot open";
+      return Opened::Unusable;
     }
-    if (path != ":memory:") {
+    sqlite3_extended_result_codes(h, 1);
+    sqlite3_busy_timeout(h, busy_ms);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    bool locked = false;
+    if (std::optional<std::string> damage = damage_of(h, /*strict=*/true, &locked)) {
+      why = *damage;
+      return Opened::Damaged;
+    }
+    if (sqlite3_db_readonly(h, "main") == 1) {
+      why = "the file is read-only";
+      readable = !locked;  // what it holds can still be read
+      return Opened::Unusable;
+    }
+    // A statement that fails: on a lock the file is left for later, on anything else it is damaged.
+    auto failed = [&](int rc) {
+      why = sqlite3_errmsg(h);
+      bool lock = is_lock(rc) || locked;
+      readable = lock && !locked;  // it was read and checked before a write met the lock
+      return lock ? Opened::Locked : Opened::Damaged;
+    };
+    if (locked) return failed(SQLITE_BUSY);
+    if (!memory) {
       std::string mode;
-      one("PRAGMA journal_mode = WAL", mode);
-      if (mode != "wal") return "the file system does not support write-ahead logging";
+      int rc = query_one(h, "PRAGMA journal_mode = WAL", mode);
+      if (is_lock(rc)) return failed(rc);
+      if (rc != SQLITE_OK || mode != "wal") {
+        why = rc != SQLITE_OK ? std::string(sqlite3_errmsg(h))
+                              : "the file system does not support write-ahead logging";
+        return Opened::Unusable;
+      }
     }
     // The same settings as the store: a commit is in the -wal file when the call returns.
     std::string ignored;
-    one("PRAGMA synchronous = NORMAL", ignored);
-    if (sqlite3_exec(h, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(h, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), nullptr,
-                     nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(h, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), nullptr, nullptr,
-                     nullptr) != SQLITE_OK ||
-        sqlite3_exec(h, trim_scores_sql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      damaged = true;
-      return sqlite3_errmsg(h);
+    query_one(h, "PRAGMA synchronous = NORMAL", ignored);
+    const std::string setup = std::string("BEGIN IMMEDIATE;") + kSchema +
+                              "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";" +
+                              trim_scores_sql() + ";COMMIT";
+    if (int rc = sqlite3_exec(h, setup.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      Opened result = failed(rc);
+      sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+      return result;
     }
     upsert = SqliteStatement(h, kUpsertAchievement, /*persistent=*/true);
     if (upsert) insert = SqliteStatement(h, kInsertScore, /*persistent=*/true);
-    if (!upsert || !insert) {
-      damaged = true;
-      return sqlite3_errmsg(h);
-    }
+    if (!upsert || !insert) return failed(upsert ? insert.prepare_code() : upsert.prepare_code());
+    sqlite3_busy_timeout(h, kWriteBusyMs);
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return "";
+    persistent = !memory;
+    return Opened::Ok;
   }
 };
 
-GamesServices::GamesServices(Game& game, std::string path) : game_(game) {
-  auto open = [&](const std::string& p, bool& damaged) {
-    auto db = std::make_unique<Db>();
-    std::string why = db->open(p, damaged);
-    if (why.empty()) {
-      db->persistent = p != ":memory:";
-      db_ = std::move(db);
-    }
-    return why;
-  };
-  bool damaged = false;
-  std::string why;
-  // Judged before any writable open, which would change a damaged file (roll back its journal).
-  if (path != ":memory:") {
-    if (auto damage = find_damage(path, [](sqlite3* h) { return damage_of(h, /*strict=*/false); }))
-      why = *damage, damaged = true;
+GamesServices::GamesServices(Game& game, std::string path) : game_(game), path_(std::move(path)) {
+  if (path_ != ":memory:") {
+    open_file(kWriteBusyMs);
+    if (db_) return;
   }
-  if (why.empty()) why = open(path, damaged);
-  if (!why.empty() && damaged && path != ":memory:") {
+  auto db = std::make_unique<Db>();
+  std::string why;
+  if (db->open(":memory:", 0, why) == Opened::Ok) db_ = std::move(db);
+}
+
+void GamesServices::open_file(int busy_ms) {
+  std::string why;
+  bool locked = false;
+  // Judged before any writable open, which would change a damaged file (roll back its journal).
+  std::optional<std::string> damage = find_damage(
+      path_, [&](sqlite3* h) { return damage_of(h, /*strict=*/false, &locked); }, busy_ms);
+  auto db = std::make_unique<Db>();
+  Opened opened = damage ? Opened::Damaged : locked ? Opened::Locked : db->open(path_, busy_ms, why);
+  if (damage) why = *damage;
+  if (locked && !damage) why = "database is locked";
+  if (opened == Opened::Damaged) {
+    db.reset();  // closed before its files are renamed
     std::string aside_why;
-    if (auto aside = move_aside(path, aside_why)) {
-      note("GamesServices: " + path + " is damaged or not an achievements file (" + why + "); moved it to " +
+    if (auto aside = move_aside(path_, aside_why)) {
+      note("GamesServices: " + path_ + " is damaged or not an achievements file (" + why + "); moved it to " +
            *aside + " and started empty");
-      why = open(path, damaged);
+      db = std::make_unique<Db>();
+      opened = db->open(path_, busy_ms, why);
     } else {
       why += "; cannot move it aside: " + aside_why;
+      opened = Opened::Unusable;
     }
   }
-  if (!why.empty()) {
-    note("GamesServices: cannot use " + path + " (" + why + "); achievements are kept for this run only");
-    open(":memory:", damaged);
+  if (opened == Opened::Locked) {
+    // Another program (a backup, a sync tool, the sqlite3 shell) holds the file: it is left where it
+    // is, and what is earned meanwhile is kept in memory and written once the file is free.
+    if (!waiting_) {
+      note("GamesServices: " + path_ + " is in use by another program (" + why +
+           "); what is earned is kept in memory and written when it is free");
+      if (db->readable) show_only(db);
+    }
+    waiting_ = true;
+    return;
   }
-  if (!db_) return;
-  // Read what the player has earned.
+  if (opened != Opened::Ok) {
+    note("GamesServices: cannot use " + path_ + " (" + why + "); achievements are kept for this run only");
+    waiting_ = false;
+    if (opened == Opened::Unusable && db->readable) show_only(db);
+    return;
+  }
+  db_ = std::move(db);  // the run's in-memory file, if any, goes
+  read_file();
+  if (waiting_) {
+    waiting_ = false;
+    unsaved_ = true;  // what this run earned goes into the file now
+    note("GamesServices: " + path_ + " is free again");
+  }
+}
+
+void GamesServices::show_only(std::unique_ptr<Db>& file) {
+  std::swap(db_, file);  // read what the player earned, then let the file go
+  read_file();
+  std::swap(db_, file);
+}
+
+void GamesServices::read_file() {
+  // What the player has earned, merged with what this run holds (a run that waited for the file):
+  // progress only goes forward, and a board keeps its best distinct entries.
+  std::string why;
   SqliteStatement achievements(db_->h, "SELECT id, percent, steps, unlocked_at FROM achievements");
   while (achievements && achievements.step() == SQLITE_ROW) {
-    AchievementProgress p;
-    p.percent = achievements.column_double(1);
-    p.steps = achievements.column_int(2);
-    p.unlocked_at = achievements.column_int64(3);
-    progress_.emplace_back(achievements.column_string(0), p);
+    auto row = achievement_row(achievements, why);
+    if (!row) {
+      note("GamesServices: skipped a row of " + path_ + " that does not fit: " + std::exchange(why, ""));
+      continue;
+    }
+    AchievementProgress mine = progress(row->first), theirs = row->second;
+    mine.percent = std::max(mine.percent, theirs.percent);
+    mine.steps = std::max(mine.steps, theirs.steps);
+    if (theirs.unlocked() && (!mine.unlocked() || theirs.unlocked_at < mine.unlocked_at))
+      mine.unlocked_at = theirs.unlocked_at;
+    remember(row->first, mine);
   }
   SqliteStatement scores(db_->h, "SELECT board, value, date FROM scores ORDER BY board, value DESC, date");
   while (scores && scores.step() == SQLITE_ROW) {
-    std::string board = scores.column_string(0);
-    if (boards_.empty() || boards_.back().first != board)
-      boards_.emplace_back(board, std::vector<ScoreEntry>{});
-    boards_.back().second.push_back({scores.column_int64(1), scores.column_int64(2)});
+    auto row = score_row(scores, why);
+    if (!row) {
+      note("GamesServices: skipped a row of " + path_ + " that does not fit: " + std::exchange(why, ""));
+      continue;
+    }
+    keep_score(row->first, row->second);
   }
 }
 
@@ -285,6 +393,7 @@ void GamesServices::answer(ResultCallback done, bool ok) {
 }
 
 void GamesServices::input_received() {
+  retry_file();
   // The back key closes an open screen and is used up by it, as a phone's own screen would take it:
   // what the game does on the back key (quit from the menu, pause) does not happen as well.
   static const Name back(kBackKey);
@@ -331,20 +440,98 @@ std::vector<ScoreEntry> GamesServices::scores(std::string_view board) const {
   return {};
 }
 
-void GamesServices::save(const std::string& id, const AchievementProgress& p) {
+void GamesServices::remember(const std::string& id, const AchievementProgress& p) {
   auto it = std::find_if(progress_.begin(), progress_.end(), [&](const auto& e) { return e.first == id; });
   if (it == progress_.end())
     progress_.emplace_back(id, p);
   else
     it->second = p;
-  if (!db_) return;
+}
+
+bool GamesServices::keep_score(const std::string& board, ScoreEntry e) {
+  auto it = std::find_if(boards_.begin(), boards_.end(), [&](const auto& b) { return b.first == board; });
+  if (it == boards_.end()) it = boards_.insert(boards_.end(), {board, {}});
+  auto& list = it->second;
+  // Only a new record that makes the kept list is kept: the record posted again (every opening of
+  // the leaderboards posts the stored best) or a fresh store's 0 adds no entry.
+  bool kept = std::any_of(list.begin(), list.end(), [&](const ScoreEntry& k) { return k.value == e.value; });
+  if (e.value <= 0 || kept || (list.size() >= kKeptScores && e.value <= list.back().value)) return false;
+  auto at = std::upper_bound(list.begin(), list.end(), e,
+                             [](const ScoreEntry& x, const ScoreEntry& y) { return x.value > y.value; });
+  list.insert(at, e);
+  if (list.size() > kKeptScores) list.pop_back();
+  return true;
+}
+
+bool GamesServices::write(SqliteStatement& s, const std::string& what) {
+  int rc = s.run();
+  if (rc == SQLITE_DONE) return true;
+  if (is_lock(rc)) {
+    if (!unsaved_)
+      note("GamesServices: " + path_ +
+           " is in use by another program; what is earned is kept in "
+           "memory and written when it is free");
+    unsaved_ = true;
+  } else {
+    note("GamesServices: could not save " + what + " (" + sqlite3_errmsg(db_->h) + ")");
+  }
+  return false;
+}
+
+bool GamesServices::writes_now() const { return db_ && !waiting_ && !unsaved_; }
+
+void GamesServices::save(const std::string& id, const AchievementProgress& p) {
+  remember(id, p);
+  if (!writes_now()) return;  // kept in memory; the next flush writes it
   SqliteStatement& s = db_->upsert;
   s.bind_text(1, id);
   s.bind(2, p.percent);
   s.bind(3, p.steps);
   s.bind(4, p.unlocked_at);
-  if (s.run() != SQLITE_DONE)
-    note("GamesServices: could not save \"" + id + "\" (" + sqlite3_errmsg(db_->h) + ")");
+  write(s, "\"" + id + "\"");
+}
+
+void GamesServices::flush() {
+  // Everything this run holds, over what the file holds now (another writer may have added to it),
+  // in one transaction that waits for no one: a file still in use is tried again later.
+  sqlite3* h = db_->h;
+  sqlite3_busy_timeout(h, 0);
+  bool ok = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (ok) {
+    read_file();
+    for (const auto& [id, p] : progress_) {
+      SqliteStatement& s = db_->upsert;
+      s.bind_text(1, id);
+      s.bind(2, p.percent);
+      s.bind(3, p.steps);
+      s.bind(4, p.unlocked_at);
+      ok = ok && s.run() == SQLITE_DONE;
+    }
+    ok = ok && sqlite3_exec(h, "DELETE FROM scores", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [board, list] : boards_)
+      for (const ScoreEntry& e : list) {
+        SqliteStatement& s = db_->insert;
+        s.bind_text(1, board);
+        s.bind(2, e.value);
+        s.bind(3, e.date);
+        ok = ok && s.run() == SQLITE_DONE;
+      }
+    ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_busy_timeout(h, kWriteBusyMs);
+  if (!ok) return;
+  unsaved_ = false;
+  note("GamesServices: wrote what was kept in memory to " + path_);
+}
+
+void GamesServices::retry_file() {
+  if (!waiting_ && !unsaved_) return;
+  double now = game_.time().real_time;
+  if (now < next_retry_) return;
+  next_retry_ = now + kRetrySeconds;
+  if (waiting_) open_file(/*busy_ms=*/0);
+  if (unsaved_ && db_ && db_->persistent) flush();
 }
 
 void GamesServices::report_progress(std::string_view id, double percent, ResultCallback done) {
@@ -398,27 +585,14 @@ void GamesServices::report_score(int64_t score, std::string_view board, ResultCa
     answer(std::move(done), false);
     return;
   }
-  auto it = std::find_if(boards_.begin(), boards_.end(), [&](const auto& e) { return e.first == b->id; });
-  if (it == boards_.end()) it = boards_.insert(boards_.end(), {b->id, {}});
-  auto& list = it->second;
   note("GamesServices: " + b->id + " posted " + std::to_string(score));
-  // Only a new record that makes the kept list is written: the record posted again (every opening
-  // of the leaderboards posts the stored best) or a fresh store's 0 adds no entry.
-  bool kept = std::any_of(list.begin(), list.end(), [&](const ScoreEntry& e) { return e.value == score; });
-  if (score > 0 && !kept && (list.size() < kKeptScores || score > list.back().value)) {
-    ScoreEntry e{score, now_utc()};
-    auto at = std::upper_bound(list.begin(), list.end(), e,
-                               [](const ScoreEntry& x, const ScoreEntry& y) { return x.value > y.value; });
-    list.insert(at, e);
-    if (list.size() > kKeptScores) list.pop_back();
-    if (db_) {
-      SqliteStatement& s = db_->insert;
-      s.bind_text(1, b->id);
-      s.bind(2, e.value);
-      s.bind(3, e.date);
-      if (s.run() != SQLITE_DONE)
-        note("GamesServices: could not save a score (" + std::string(sqlite3_errmsg(db_->h)) + ")");
-    }
+  ScoreEntry e{score, now_utc()};
+  if (keep_score(b->id, e) && writes_now()) {
+    SqliteStatement& s = db_->insert;
+    s.bind_text(1, b->id);
+    s.bind(2, e.value);
+    s.bind(3, e.date);
+    write(s, "a score");
   }
   answer(std::move(done), true);
 }

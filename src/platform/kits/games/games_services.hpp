@@ -18,7 +18,11 @@
 // The file, games_services.sqlite beside the store (in memory when the store is), has the store's
 // settings (WAL, synchronous NORMAL, prepared statements, bound parameters); a damaged or foreign one
 // is judged without being changed, moved aside as it was (platform/store/file_aside.hpp) and
-// reported, and an empty one takes its place.
+// reported, and an empty one takes its place. A row that does not fit (no id, no board, a percent
+// outside 0-100) is skipped with a line. A lock is not damage: a file another program holds (a
+// backup, a sync tool, the sqlite3 shell) stays where it is, what the run earns is kept in memory,
+// and the file is tried again every two seconds until it is written. A read-only file is read and
+// said to be read-only; what the run earns is kept for the run only.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,8 @@
 #include "platform/runtime/system.hpp"
 
 namespace sg {
+
+class SqliteStatement;
 
 /// An achievement the game knows (from game data).
 struct AchievementInfo {
@@ -129,6 +135,25 @@ class GamesServices : public System {
 
  private:
   struct Db;
+  /// Opens the file (moving a damaged one aside); a file in use by another program is left where
+  /// it is and tried again later (`waiting_`).
+  void open_file(int busy_ms);
+  /// Reads the file's rows into what this run holds (progress goes forward, boards merge); a row
+  /// that does not fit is skipped with a line.
+  void read_file();
+  /// Reads a file that is not to be written (read-only, or in use) into memory.
+  void show_only(std::unique_ptr<Db>& file);
+  /// Writes everything held in memory over the file, in one transaction.
+  void flush();
+  /// Tries a file in use again, every few seconds, until what this run earned is in it.
+  void retry_file();
+  /// Whether a change is written at once (else it waits in memory for `flush`).
+  bool writes_now() const;
+  /// Runs a prepared write; a lock held elsewhere leaves it for `flush` (false).
+  bool write(SqliteStatement& s, const std::string& what);
+  void remember(const std::string& id, const AchievementProgress& p);
+  /// Keeps a score on its board when it is a new record that makes the kept entries.
+  bool keep_score(const std::string& board, ScoreEntry e);
   const AchievementInfo* find_achievement(std::string_view id) const;
   const LeaderboardInfo* find_leaderboard(std::string_view id) const;
   void answer(ResultCallback done, bool ok);
@@ -137,7 +162,11 @@ class GamesServices : public System {
   void open_screen(std::string which);
 
   Game& game_;
+  std::string path_;
   std::unique_ptr<Db> db_;
+  bool waiting_ = false;   // the file is in use by another program: not opened yet
+  bool unsaved_ = false;   // changes held in memory that the file does not have yet
+  double next_retry_ = 0;  // real time of the next try
   std::vector<AchievementInfo> achievements_;
   std::vector<LeaderboardInfo> leaderboards_;
   std::vector<std::pair<std::string, AchievementProgress>> progress_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,6 +22,16 @@ namespace {
 using sg::testkit::kFrame;
 using testkit::ServicesFolder;
 using testkit::sign_in;
+
+/// Runs `sql` on the SQLite file at `p` through a connection of its own, as another program would.
+void run_sql(const std::filesystem::path& p, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
 
 TEST(GamesServices, AnUnlockedAchievementStaysUnlockedAcrossRestarts) {
   ServicesFolder folder;
@@ -85,14 +97,9 @@ TEST(GamesServices, ALeaderboardKeepsItsBestEntries) {
     s.report_score(0, "lb_distance");  // no record: no row
   }
   // Rows an earlier build kept that are no record (repeats, zeros) go when the file is opened.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(folder.services_file().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "INSERT INTO scores VALUES('lb_score', 300, 9), ('lb_score', 0, 9), "
-                         "('lb_distance', 0, 9), ('lb_distance', 0, 9)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  run_sql(folder.services_file(),
+          "INSERT INTO scores VALUES('lb_score', 300, 9), ('lb_score', 0, 9), "
+          "('lb_distance', 0, 9), ('lb_distance', 0, 9)");
   auto game = folder.start();
   GamesServices& s = games_services_of(*game);
   std::vector<int64_t> kept;
@@ -242,6 +249,122 @@ TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
   EXPECT_EQ(watcher.seen, 0);
   tap_back();
   EXPECT_EQ(watcher.seen, 1);
+}
+
+/// Whether some line of the game's log holds `part`.
+bool logged(Game& game, const std::string& part) {
+  for (const auto& line : game.log().lines())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+/// Files beside the services file that were moved aside as damaged.
+int asides_in(const std::filesystem::path& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    n += entry.path().filename().string().rfind("games_services.sqlite.damaged-", 0) == 0;
+  return n;
+}
+
+TEST(GamesServices, AFileInUseByAnotherProgramStaysWhereItIsAndGetsWhatTheRunEarned) {
+  // Another program holds the file for longer than a write waits: a writer in the middle of a
+  // transaction (readers go on), or an exclusive lock (nobody else reads either).
+  const struct Case {
+    const char* holder;
+    const char* sql;
+    bool readable;
+  } cases[] = {
+      {"a writer", "BEGIN IMMEDIATE; UPDATE achievements SET steps = steps", true},
+      {"an exclusive lock",
+       "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM achievements", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    ServicesFolder folder;
+    {
+      auto game = folder.start();
+      sign_in(*game);
+      games_services_of(*game).report_progress("ach_welcome", 100);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.services_file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+      auto game = folder.start();
+      GamesServices& s = games_services_of(*game);
+      EXPECT_TRUE(logged(*game, "is in use by another program"));
+      EXPECT_FALSE(logged(*game, "damaged"));
+      EXPECT_EQ(asides_in(folder.dir), 0);
+      EXPECT_EQ(s.progress("ach_welcome").unlocked(), c.readable);  // what could be read is shown
+      sign_in(*game);
+      s.report_progress("ach_club3", 100);
+      s.report_score(77, "lb_score");
+      game->step(3.0f);  // still held: tried again, still in memory
+      EXPECT_FALSE(logged(*game, "is free again"));
+      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(other);
+      game->step(3.0f);
+      EXPECT_TRUE(logged(*game, "is free again")) << game->log().lines().back();
+      EXPECT_TRUE(logged(*game, "wrote what was kept in memory"));
+      EXPECT_TRUE(s.progress("ach_welcome").unlocked());
+    }
+    auto game = folder.start();
+    GamesServices& s = games_services_of(*game);
+    EXPECT_TRUE(s.is_persistent());
+    EXPECT_TRUE(s.progress("ach_welcome").unlocked());
+    EXPECT_TRUE(s.progress("ach_club3").unlocked());
+    ASSERT_EQ(s.scores("lb_score").size(), 1u);
+    EXPECT_EQ(s.scores("lb_score")[0].value, 77);
+    EXPECT_EQ(asides_in(folder.dir), 0);
+  }
+}
+
+TEST(GamesServices, RowsThatDoNotFitAreSkippedWithALineAndTheGameStarts) {
+  // A file with the game's marks whose tables let NULLs in (a rowid table's primary key does).
+  ServicesFolder folder;
+  run_sql(folder.services_file(),
+          "PRAGMA application_id = 1397183315; PRAGMA user_version = 1;"
+          "CREATE TABLE achievements(id TEXT PRIMARY KEY, percent REAL, steps INTEGER, "
+          "  unlocked_at INTEGER);"
+          "CREATE TABLE scores(board TEXT, value INTEGER, date INTEGER);"
+          "INSERT INTO achievements VALUES(NULL, 100, 0, 1), ('ach_club5', 100, 0, 1700000000), "
+          "  ('ach_club8', 1e999, 0, 0), ('ach_club10', NULL, NULL, NULL);"
+          "INSERT INTO scores VALUES(NULL, 5, 1), ('lb_score', 42, 1), ('lb_score', 'x', 1);");
+  auto game = folder.start();
+  GamesServices& s = games_services_of(*game);
+  EXPECT_TRUE(s.is_persistent());
+  EXPECT_TRUE(s.progress("ach_club5").unlocked());
+  EXPECT_EQ(s.progress("ach_club8").percent, 0);
+  ASSERT_EQ(s.scores("lb_score").size(), 1u);
+  EXPECT_EQ(s.scores("lb_score")[0].value, 42);
+  int skipped = 0;
+  for (const auto& line : game->log().lines()) skipped += line.find("skipped a row") != std::string::npos;
+  EXPECT_EQ(skipped, 5);
+  EXPECT_TRUE(logged(*game, "an achievement row without an id"));
+  EXPECT_TRUE(logged(*game, "a score row without a board"));
+  sign_in(*game);
+  s.report_progress("ach_shooter", 100);  // and the game goes on writing
+  EXPECT_TRUE(folder.start() && games_services_of(*folder.start()).progress("ach_shooter").unlocked());
+}
+
+TEST(GamesServices, AReadOnlyFileIsReadAndSaidToBeReadOnly) {
+  ServicesFolder folder;
+  {
+    auto game = folder.start();
+    sign_in(*game);
+    games_services_of(*game).report_progress("ach_welcome", 100);
+  }
+  const std::string file = folder.services_file().string();
+  // Root writes through file modes: the immutable flag stops it too.
+  const bool root = ::geteuid() == 0;
+  if (root ? std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0
+           : (std::filesystem::permissions(file, std::filesystem::perms::owner_read), false))
+    GTEST_SKIP() << "cannot make the file read-only here";
+  auto game = folder.start();
+  if (root) std::system(("chattr -i '" + file + "'").c_str());
+  EXPECT_TRUE(logged(*game, "(the file is read-only)")) << game->log().lines().back();
+  EXPECT_FALSE(logged(*game, "write-ahead"));
+  EXPECT_TRUE(games_services_of(*game).progress("ach_welcome").unlocked());
 }
 
 TEST(GamesServices, TheScreensDrawWithTheirOwnColours) {
