@@ -179,7 +179,8 @@ RunOutput::RunOutput(Game& game, std::ostream& out)
       staging_(game, out),
       targets_(game, out),
       damage_(game, out),
-      flow_(game, out) {}
+      flow_(game, out),
+      toolkit_(game, out) {}
 
 void RunOutput::frame_done() {
   printed_ = print_new_lines(game_, printed_, out_);

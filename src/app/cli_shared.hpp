@@ -16,6 +16,7 @@
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
 #include "app/target_report.hpp"
+#include "app/toolkit_report.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace CLI {
@@ -113,8 +114,8 @@ bool apply_service_options(Game& g, const SessionOptions& o, std::ostream& err);
 bool load_timeline(const std::filesystem::path& file, std::optional<InputTimeline>& out, std::ostream& err);
 
 /// What a run prints as it goes, headless or in a window: the debug log's lines, and the reports of
-/// every shot and hit, staged shot, target, damage and state of the flow. One list, so that `run` and
-/// `play` print the same.
+/// every shot and hit, staged shot, target, damage, state of the flow, toolkit component and side scene. One
+/// list, so that `run` and `play` print the same.
 class RunOutput {
  public:
   /// Prints the log lines so far and starts the reports.
@@ -137,6 +138,7 @@ class RunOutput {
   TargetReport targets_;
   DamageReport damage_;
   FlowReport flow_;
+  ToolkitReport toolkit_;
 };
 
 }  // namespace sg::cli

@@ -1,0 +1,53 @@
+#include "app/toolkit_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/cli.hpp"
+#include "support/shipped_game.hpp"
+
+namespace sg {
+namespace {
+
+const std::filesystem::path& kGame = sg::testkit::kShippedGame;
+
+std::string run(const char* scene, const char* input, const char* seconds) {
+  std::ostringstream out, err;
+  int code = run_cli({"run", "--game", kGame.string(), "--scene", scene, "--input", (kGame / input).string(),
+                      "--seconds", seconds},
+                     out, err);
+  EXPECT_EQ(code, 0) << err.str();
+  return out.str();
+}
+
+/// Whether every line of `expected` comes in `out`, in that order.
+void expect_in_order(const std::string& out, std::initializer_list<const char*> expected) {
+  size_t at = 0;
+  for (const char* e : expected) {
+    size_t next = out.find(e, at);
+    EXPECT_NE(next, std::string::npos) << e << " after " << at << " in:\n" << out;
+    if (next != std::string::npos) at = next;
+  }
+}
+
+TEST(ToolkitReport, TheWorkshopSwitchesOnItsTimersAndButtonsAndReplaysTheSame) {
+  std::string out = run("Toolkit", "input/toolkit.json", "24");
+  expect_in_order(
+      out, {"[frame 1, 0.017 s] Enable_Object_On_Start Starter: activated 'Sign'",
+            "DestroyTag_r Sweeper: destroyed 'Debris0' (tag \"Rash\")",
+            "[frame 61, 1.017 s] Enable_ObjectsByTime Lamps: activated 'Lamps/Lamp1'",
+            "[frame 181, 3.017 s] Enable_ObjectByTime BannerTimer: activated 'Banner'",
+            "[frame 301, 5.017 s] EnableDisable_ObjectByTime Swapper: activated 'SwapB'",
+            "Enable_Object PanelSwitch: activated 'Panel'", "onEnable_time Panel: activated 'Panel/Item0'",
+            "EntityArray Characters: shows 2 'Character2'", "Disable_thisByTime Panel: deactivated 'Panel'",
+            "DisableEnableComponents_Fire FlashSwitch: disabled Image on 'Flash'",
+            "DisableEnableComponents_Fire FlashSwitch: enabled Image on 'Flash'",
+            "[frame 1201, 20.017 s] EnableDisable_ObjectByTime Swapper: activated 'SwapD'"});
+  EXPECT_EQ(run("Toolkit", "input/toolkit.json", "24"), out);
+}
+
+}  // namespace
+}  // namespace sg
