@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
@@ -33,14 +34,32 @@ int32_t load_cash(Game& game) {
   return cash.TotalCash;
 }
 
-int32_t change_cash(Game& game, int32_t amount) {
+namespace {
+/// Adds `amount` to the shared total (loaded first when nothing has), held within the int range.
+int32_t add_to_total(Game& game, int64_t amount) {
   auto& cash = game.shared<GlobalCashShared>();
   if (!cash.loaded) load_cash(game);
-  int64_t sum = static_cast<int64_t>(cash.TotalCash) + amount;
+  int64_t sum = cash.TotalCash + amount;
   sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
   cash.TotalCash = static_cast<int32_t>(sum);
-  write_key(game.store(), keys::SavedCash, cash.TotalCash);
   return cash.TotalCash;
+}
+}  // namespace
+
+int32_t change_cash(Game& game, int32_t amount) {
+  int32_t total = add_to_total(game, amount);
+  write_key(game.store(), keys::SavedCash, total);
+  return total;
+}
+
+int32_t pay_cash(Game& game, int32_t price, std::span<const KeyWrite> with) {
+  int32_t total = add_to_total(game, -static_cast<int64_t>(price));
+  std::vector<PersistentStore::Write> writes;
+  writes.reserve(with.size() + 1);
+  writes.push_back({keys::SavedCash.name(), total});
+  for (const KeyWrite& w : with) writes.push_back({w.key.name(), w.value});
+  game.store().set_all(writes);
+  return total;
 }
 
 int32_t truncate_to_int(float value) {

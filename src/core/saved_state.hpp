@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/saved_keys.hpp"
@@ -37,6 +38,16 @@ int32_t load_cash(Game& game);
 /// anything loaded the total loads it first, so the stored balance is never overwritten by one
 /// counted from 0.
 int32_t change_cash(Game& game, int32_t amount);
+
+/// An int key written together with a change of cash.
+struct KeyWrite {
+  IntKey key;
+  int32_t value;
+};
+/// The cash rule for a purchase: takes `price` from the shared total, then stores the whole total and
+/// every write of `with` in one store transaction, so a process killed in the middle leaves the cash
+/// and what it bought either both changed or both as they were. Returns the new total.
+int32_t pay_cash(Game& game, int32_t price, std::span<const KeyWrite> with);
 
 /// Whether `candidate` beats `best` under the record rule: strictly greater, compared as floats.
 constexpr bool beats_record(float candidate, float best) { return candidate > best; }

@@ -118,15 +118,19 @@ void Button::on_first_frame() {
 void Button::click() {
   if (!interactable || !active_and_enabled()) return;
   ++clicks_;
-  if (!action.empty()) call(target, component, action, argument);
-  for (const UiCall& c : then) call(c.target, c.component, c.action, c.argument);
+  if (!action.empty()) make_call(*this, UiCall{target, component, action, argument});
+  for (const UiCall& c : then) make_call(*this, c);
 }
 
-void Button::call(const Handle<SceneObject>& to, const std::string& cls, const std::string& name,
-                  const std::string& arg_text) {
-  SceneObject* t = to.get();
+void make_call(const Component& from, const UiCall& call) {
+  const std::string& cls = call.component;
+  const std::string& name = call.action;
+  const std::string& arg_text = call.argument;
+  Game& game = from.game();
+  std::string who = from.class_info().name + " " + from.object().path();
+  SceneObject* t = call.target.get();
   if (!t) {
-    game().log().log("Button " + object().path() + ": its target is not set or gone");
+    game.log().log(who + ": its target is not set or gone");
     return;
   }
   MessageArg arg = parse_argument(arg_text);
@@ -138,15 +142,15 @@ void Button::call(const Handle<SceneObject>& to, const std::string& cls, const s
     if (c->class_info().name != cls) continue;
     const ActionInfo* a = c->class_info().action(Name(name));
     if (!a) {
-      game().log().log("Button " + object().path() + ": " + cls + " has no action \"" + name + "\"");
+      game.log().log(who + ": " + cls + " has no action \"" + name + "\"");
       return;
     }
     if (a->arg_type == "string") arg = arg_text;  // a text argument stays text even if it reads as a number
-    if (a->arg_type == "object") arg = game().find(arg_text);
+    if (a->arg_type == "object") arg = game.find(arg_text);
     a->invoke(*c, arg);
     return;
   }
-  game().log().log("Button " + object().path() + ": no " + cls + " on " + t->path());
+  game.log().log(who + ": no " + cls + " on " + t->path());
 }
 
 std::optional<Resolver<UiCall>> FieldCodec<UiCall>::decode(const Value& v, DecodeContext& ctx,

@@ -92,6 +92,10 @@ struct UiCall {
   std::string component, action, argument;
 };
 
+/// Makes `c` for `from` (a control's click, a finished hold), as a button does; what goes wrong (no
+/// target, no such component or action) is logged as "CLASS PATH: WHAT" of `from`.
+void make_call(const Component& from, const UiCall& c);
+
 template <>
 struct FieldCodec<UiCall> {
   static std::string type_name() { return "call"; }
@@ -139,10 +143,6 @@ class Button : public UiElement {
   void pointer_down(Vec2) override { pressed_ = true; }
   void pointer_up(Vec2, bool inside) override;
   bool pressed() const { return pressed_; }
-
- private:
-  void call(const Handle<SceneObject>& to, const std::string& cls, const std::string& name,
-            const std::string& arg);
 };
 
 /// A value between `min_value` and `max_value`, set by dragging along its width.

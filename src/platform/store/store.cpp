@@ -177,13 +177,13 @@ struct PersistentStore::Db {
   sqlite3* handle = nullptr;
   SqliteStatement upsert;
   SqliteStatement clear;
+  SqliteStatement begin, commit, rollback;  // one transaction around several writes
 
   Db() = default;
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
   ~Db() {
-    upsert.finalize();
-    clear.finalize();
+    for (SqliteStatement* s : {&upsert, &clear, &begin, &commit, &rollback}) s->finalize();
     sqlite3_close_v2(handle);
   }
 
@@ -234,6 +234,9 @@ struct PersistentStore::Db {
     exec(handle, "PRAGMA synchronous = NORMAL");
     upsert = prepare(handle, kUpsertSql);
     clear = prepare(handle, kDeleteAllSql);
+    begin = prepare(handle, "BEGIN IMMEDIATE");
+    commit = prepare(handle, "COMMIT");
+    rollback = prepare(handle, "ROLLBACK");
     Values rows = read_rows(handle);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     out = std::move(rows);
@@ -350,10 +353,37 @@ bool PersistentStore::set_string(std::string_view key, std::string_view v) {
 
 bool PersistentStore::write(std::string_view key, Value v) {
   bool saved = db_ && commit(key, v);
+  keep(key, std::move(v));
+  return saved;
+}
+
+void PersistentStore::keep(std::string_view key, Value v) {
   if (auto it = values_.find(key); it != values_.end())
     it->second = std::move(v);
   else
     values_.emplace(std::string(key), std::move(v));
+}
+
+bool PersistentStore::set_all(std::span<const Write> writes) {
+  bool saved = db_ != nullptr;
+  if (saved) {
+    if (std::optional<std::string> error = db_->run(db_->begin)) {
+      notices_.push_back("Store: could not start a transaction in " + path_ + " (" + *error +
+                         "); the values are kept in memory for this run only");
+      saved = false;
+    }
+  }
+  for (size_t i = 0; saved && i < writes.size(); ++i) saved = commit(writes[i].key, writes[i].value);
+  if (saved) {
+    if (std::optional<std::string> error = db_->run(db_->commit)) {
+      notices_.push_back("Store: could not commit " + std::to_string(writes.size()) + " values to " + path_ +
+                         " (" + *error + "); they are kept in memory for this run only");
+      saved = false;
+    }
+  }
+  // A failed write or commit leaves the file as it was: all or nothing.
+  if (!saved && db_ && !sqlite3_get_autocommit(db_->handle)) db_->run(db_->rollback);
+  for (const Write& w : writes) keep(w.key, w.value);
   return saved;
 }
 

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,6 +69,16 @@ class PersistentStore {
   bool set_float(std::string_view key, float v);
   /// As `set_int`, for a string.
   bool set_string(std::string_view key, std::string_view v);
+  /// One write of `set_all`.
+  struct Write {
+    std::string_view key;
+    Value value;
+  };
+  /// Stores every write in one transaction: the file holds all of them or, when the process is killed
+  /// before the commit or the commit fails, none (the values are then still readable until the process
+  /// ends, and a notice says why). What must change together (a price paid and what it bought) goes
+  /// through here.
+  bool set_all(std::span<const Write> writes);
   /// Deletes every key; false when the file could not be cleared (memory is cleared regardless).
   bool delete_all();
 
@@ -101,6 +112,7 @@ class PersistentStore {
   void open_memory();
   bool write(std::string_view key, Value v);
   bool commit(std::string_view key, const Value& v);
+  void keep(std::string_view key, Value v);
   template <class T>
   T get(std::string_view key, T def) const;
 

@@ -413,6 +413,33 @@ TEST_F(StoreTest, FailedWriteKeepsTheValueInMemoryAndSaysWhy) {
   expect_holds(reopened, "after", int32_t{2});
 }
 
+TEST_F(StoreTest, SetAllCommitsEveryWriteOrNone) {
+  {
+    PersistentStore store(file());
+    const PersistentStore::Write together[] = {
+        {"cash", int32_t{50}}, {"flag", int32_t{1}}, {"name", std::string("x")}};
+    EXPECT_TRUE(store.set_all(together));
+  }
+  PersistentStore store(file());
+  expect_holds(store, "cash", int32_t{50});
+  expect_holds(store, "flag", int32_t{1});
+  expect_holds(store, "name", std::string("x"));
+  // A batch whose last write cannot be committed leaves the file without the first one too.
+  const std::string big(1 << 20, 'x');
+  const PersistentStore::Write batch[] = {{"cash", int32_t{0}}, {"big", big}};
+  {
+    FileSizeLimit cap(64 * 1024);
+    EXPECT_FALSE(store.set_all(batch));
+  }
+  expect_holds(store, "cash", int32_t{0});  // kept in memory for this run
+  EXPECT_FALSE(store.notices().empty());
+  EXPECT_TRUE(store.set_int("after", 2));  // no transaction is left open
+  PersistentStore reopened(file());
+  expect_holds(reopened, "cash", int32_t{50});
+  EXPECT_FALSE(reopened.has("big"));
+  expect_holds(reopened, "after", int32_t{2});
+}
+
 // The key and value a burst writes for index i: the three types in turn. (Built with append:
 // g++ 12 at -O3 warns falsely on "k" + std::to_string(i).)
 std::string burst_key(int32_t i) { return std::string("k").append(std::to_string(i)); }
