@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/bullet.hpp"
+#include "platform/kits/bullettime/action_bullet.hpp"
+#include "platform/kits/bullettime/bullet_hitter.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -32,7 +34,7 @@ constexpr Color kScopeFlash{1, 0.85f, 0.5f, 0.35f};
 void RifleHud::on_created() {
   shot_listener_ = game().shared<RifleEvents>().shot.add([this](const Gun_2& g) { shot(g); });
   hit_listener_ =
-      game().shared<BulletEvents>().hit.add([this](const Component&, const RaycastHit& h) { hit(h); });
+      game().shared<BulletEvents>().hit.add([this](const Component& b, const RaycastHit& h) { hit(b, h); });
   if (SceneObject* flash = MuzzleFlash.get()) flash->set_active(false);
   white_ = assets_of(game()).ref<Texture>("builtin:white");
 }
@@ -51,13 +53,22 @@ void RifleHud::shot(const Gun_2& gun) {
   if (FirstPersonRig* rig = gun.FPSmotor.get()) rig->set_view_kick(ShotKick);
 }
 
-void RifleHud::hit(const RaycastHit& h) {
+bool is_target(const Component& bullet, const SceneObject& struck) {
+  if (struck.get<BulletHitter>()) return true;
+  if (const auto* tracked = dynamic_cast<const ActionBullet*>(&bullet)) {
+    std::optional<Name> message = Name::known(tracked->damageMessage);
+    return message && struck.handles(*message, true);
+  }
+  return struck.handles(Name(kDamageMessage));
+}
+
+void RifleHud::hit(const Component& bullet, const RaycastHit& h) {
   Gun_2* gun = Rifle.get();
   if (!gun || !active_and_enabled()) return;
   hit_time_ = game().time().time;
   const SceneObject* struck = h.collider ? &h.collider->object() : nullptr;
   hit_what_ = struck ? struck->name() : "?";
-  hit_target_ = struck && struck->compare_tag(TargetTag);
+  hit_target_ = struck && is_target(bullet, *struck);
   Vec3 from = gun->NormalCamera ? gun->NormalCamera->transform().position() : gun->transform().position();
   hit_distance_ = distance(from, h.point);
 }
@@ -101,9 +112,13 @@ std::string RifleHud::hit_text() const {
 void RifleHud::hit_text(std::string& out) const {
   out.clear();
   if (hit_what_.empty() || game().time().time - hit_time_ > HitTextTime) return;
+  if (!hit_target_) {
+    out = "MISS";
+    return;
+  }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "  %.1f m", double(hit_distance_));
-  out.append("HIT ").append(hit_what_).append(buf);
+  std::snprintf(buf, sizeof buf, "HIT  %.1f m", double(hit_distance_));
+  out = buf;
 }
 
 bool RifleHud::marker_shown() const { return game().time().time - hit_time_ <= HitMarkerTime; }

@@ -54,7 +54,7 @@ TEST(RifleHud, AShotFlashesKicksAndItsHitIsMarkedAndNamed) {
   EXPECT_EQ(r.hud->hit_text(), "") << "the bullet is still on its way";
   r.frames(3);
   EXPECT_FALSE(r.flash->active_self()) << "the flash lasts a few frames";
-  EXPECT_EQ(r.hud->hit_text(), "HIT Board1  40.0 m");
+  EXPECT_EQ(r.hud->hit_text(), "HIT  40.0 m") << "a target: the distance, not the object's name";
   EXPECT_TRUE(r.hud->marker_shown());
   EXPECT_EQ(r.hud->ammo_text(), "Chamber 0   Magazine 5/5   Reserve 20");
 
@@ -73,6 +73,18 @@ TEST(RifleHud, AShotFlashesKicksAndItsHitIsMarkedAndNamed) {
   EXPECT_NE(r.hud->ammo_text().find("(bolt)"), std::string::npos);
   r.frames(120);
   EXPECT_EQ(r.hud->hit_text(), "") << "the hit line goes after a few seconds";
+}
+
+// Ground, walls and scenery take no damage and react to nothing: a shot there is a miss.
+TEST(RifleHud, AShotIntoTheGroundReadsAsAMiss) {
+  Range r;
+  ASSERT_TRUE(r.hud && r.gun);
+  r.frames(30);
+  r.gun->FPSmotor->look({0, -200});  // about 30 degrees down: the ground a few metres ahead
+  r.frames(2);
+  r.gun->Shoot();
+  r.frames(4);
+  EXPECT_EQ(r.hud->hit_text(), "MISS");
 }
 
 // While the action camera stages a shot, the view is the bullet's only: no ammunition line, no

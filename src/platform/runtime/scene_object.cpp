@@ -318,6 +318,19 @@ void SceneObject::send_message(Name message, const MessageArg& arg, bool upwards
   }
 }
 
+bool SceneObject::handles(Name message, bool upwards) const {
+  for (const SceneObject* o = this; o;) {
+    if (o->active_in_hierarchy_)
+      for (const auto& c : o->components_)
+        for (const ActionInfo& a : c->info_->actions)
+          if (a.name == message) return true;
+    if (!upwards) break;
+    const Transform* p = o->transform_.parent();
+    o = p ? &p->object() : nullptr;
+  }
+  return false;
+}
+
 void SceneObject::send_message(std::string_view message, const MessageArg& arg, bool upwards) {
   if (std::optional<Name> known = Name::known(message)) return send_message(*known, arg, upwards);
   // No component handles it; a run that records the messages still sees it sent.

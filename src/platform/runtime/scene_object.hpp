@@ -257,6 +257,8 @@ class SceneObject : public detail::Tracked {
   void send_message(Name message, const MessageArg& arg = {}, bool upwards = false);
   /// By text: looked up without adding it to the name table (a text never interned names no action).
   void send_message(std::string_view message, const MessageArg& arg = {}, bool upwards = false);
+  /// Whether `send_message(message, ..., upwards)` would reach a component now.
+  bool handles(Name message, bool upwards = false) const;
 
  private:
   friend class Game;
