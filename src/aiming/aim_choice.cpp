@@ -1,7 +1,7 @@
 #include "aiming/aim_choice.hpp"
 
-#include <cstdio>
-
+#include "aiming/attitude_aimers.hpp"
+#include "aiming/rate_aimers.hpp"
 #include "platform/classes/registry.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
@@ -20,7 +20,22 @@ const char* mode_text(int m) {
       return "touch look";
   }
 }
+
+template <class Row, size_t N>
+const char* feel_in(const Row (&table)[N], std::string_view cls) {
+  for (const Row& r : table)
+    if (cls == r.name) return r.feel;
+  return nullptr;
+}
 }  // namespace
+
+std::string_view aimer_feel(std::string_view cls) {
+  if (cls == "TurretRotation") return TurretRotation::kFeel;
+  for (const char* f : {feel_in(kCalibratedAttitudes, cls), feel_in(kAttitudeMaps, cls),
+                        feel_in(kRateAimers, cls), feel_in(kOffsetAimers, cls)})
+    if (f) return f;
+  return {};
+}
 
 // ---- AimerChoice
 
@@ -44,7 +59,30 @@ void AimerChoice::on_frame() {
   if (!NextKey.empty() && game().input().key_down(NextKey)) NextMode();
   // The settings screen may have changed the choice.
   AimMode wanted = settings_->mode(scene_mode());
-  if (static_cast<int>(wanted) != asked_) apply(wanted);
+  if (static_cast<int>(wanted) != asked_ ||
+      (wanted != AimMode::Touch && aimer_ && chosen_class(wanted) != aimerClass))
+    apply(wanted);
+}
+
+std::string_view AimerChoice::chosen_class(AimMode m) const {
+  if (m == AimMode::Touch) return {};
+  const std::vector<ComponentClassName>& l = list(m);
+  const std::string& mine = aim_settings_of(game()).aimer_class(m);
+  for (const ComponentClassName& c : l)
+    if (c.name == mine) return c.name;
+  return l.empty() ? std::string_view{} : std::string_view(l.front().name);
+}
+
+void AimerChoice::NextFeel() {
+  if (current <= 0) return;
+  AimMode m = static_cast<AimMode>(current);
+  const std::vector<ComponentClassName>& l = list(m);
+  if (l.empty()) return;
+  std::string_view now = chosen_class(m);
+  size_t i = 0;
+  while (i < l.size() && l[i].name != now) ++i;
+  aim_settings_of(game()).set_aimer_class(m, l[(i + 1) % l.size()].name);
+  apply(m);
 }
 
 void AimerChoice::on_enabled() {
@@ -65,24 +103,38 @@ void AimerChoice::SetMode(int mode) {
   if (current >= 0) apply(static_cast<AimMode>(mode));  // else the first frame applies it
 }
 
-void AimerChoice::apply(AimMode m) {
+void AimerChoice::remove_aimer() {
   if (Component* old = aimer_.get()) {
     old->set_enabled(false);
     game().destroy(*old);
   }
   aimer_ = nullptr;
   aimerClass.clear();
+  // Parents the aimer put above the object go with it; the object keeps where it looks.
+  Transform* home = home_parent_ ? &home_parent_->transform() : nullptr;
+  Transform* top = nullptr;
+  for (Transform* p = transform().parent(); p && p != home; p = p->parent()) top = p;
+  if (top) {
+    transform().set_parent(home, true);
+    game().destroy(top->object());
+  }
+}
+
+void AimerChoice::apply(AimMode m) {
+  remove_aimer();
   current = asked_ = static_cast<int>(m);
   if (m != AimMode::Touch) {
-    const std::string& cls = m == AimMode::Attitude ? AttitudeAimer : RateAimer;
-    const ClassInfo* info = Registry::find(cls);
+    std::string cls(chosen_class(m));
+    const ClassInfo* info = cls.empty() ? nullptr : Registry::find(cls);
     if (info) {
+      Transform* parent = transform().parent();
+      home_parent_ = parent ? Handle<SceneObject>(&parent->object()) : Handle<SceneObject>();
       aimer_ = &object().add(*info);
       aimerClass = cls;
       if (!enabled()) aimer_->set_enabled(false);
     } else {
-      game().log().log("AimerChoice on '" + object().path() + "': no component class \"" + cls +
-                       "\": touch look instead");
+      game().log().log("AimerChoice on '" + object().path() + "': no " + mode_text(current) +
+                       " aimer listed: touch look instead");
       current = static_cast<int>(AimMode::Touch);
     }
   }
@@ -119,13 +171,18 @@ void AimSettingsPanel::on_gui() {
     int next = (mode + 1) % 3;
     choice ? choice->SetMode(next) : s.set_mode(static_cast<AimMode>(next));
   }
-  if (gui.layout_button(s.zoom_scaled() ? "Look follows the zoom: on" : "Look follows the zoom: off"))
+  if (choice && mode > 0) {
+    std::string_view cls = choice->chosen_class(static_cast<AimMode>(mode));
+    if (gui.layout_button(std::string("Feel: ") + std::string(aimer_feel(cls)))) choice->NextFeel();
+  }
+  // The help, off until the player turns it on, said as the player meets it.
+  if (gui.layout_button(s.zoom_scaled() ? "Slower tilt aim when zoomed in: on"
+                                        : "Slower tilt aim when zoomed in: off"))
     s.set_zoom_scaled(!s.zoom_scaled());
-  char text[64];
-  std::snprintf(text, sizeof text, "Dead zone: %.2f rad/s", static_cast<double>(s.dead_zone()));
-  gui.layout_label(text);
-  if (gui.layout_button("Dead zone -")) s.set_dead_zone(s.dead_zone() - kDeadZoneStep);
-  if (gui.layout_button("Dead zone +")) s.set_dead_zone(s.dead_zone() + kDeadZoneStep);
+  const bool steady = s.dead_zone() > 0;
+  if (gui.layout_button(steady ? "Ignore small shakes of the phone: on"
+                               : "Ignore small shakes of the phone: off"))
+    s.set_dead_zone(steady ? 0 : kSteadyDeadZone);
   gui.layout_label("Hold LeftShift or HOLD to move the phone without the view");
   if (gui.layout_button("Close")) Open = false;
   gui.end_area();

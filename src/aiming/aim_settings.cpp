@@ -15,6 +15,7 @@ namespace {
 const SavedKey& key_zoom() { return kAimKeys[0]; }
 const SavedKey& key_dead_zone() { return kAimKeys[1]; }
 const SavedKey& key_mode() { return kAimKeys[2]; }
+const SavedKey& key_class(AimMode m) { return kAimKeys[m == AimMode::Attitude ? 3 : 4]; }
 
 float clamp_dead_zone(float v) { return std::clamp(v, 0.0f, kMaxDeadZone); }
 
@@ -28,7 +29,9 @@ AimSettings::AimSettings(Game& game)
     : game_(game),
       zoom_scaled_(game.store().get_int(key_zoom().name, key_zoom().int_default) != 0),
       dead_zone_(game.store().get_float(key_dead_zone().name, key_dead_zone().float_default)),
-      mode_(game.store().get_int(key_mode().name, key_mode().int_default)) {
+      mode_(game.store().get_int(key_mode().name, key_mode().int_default)),
+      attitude_class_(game.store().get_string(key_class(AimMode::Attitude).name)),
+      rate_class_(game.store().get_string(key_class(AimMode::Rate).name)) {
   // A damaged or hand-edited value reads as the nearest sound one.
   dead_zone_ = std::isfinite(dead_zone_) ? clamp_dead_zone(dead_zone_) : key_dead_zone().float_default;
   if (!valid_mode(mode_)) mode_ = key_mode().int_default;
@@ -53,6 +56,16 @@ void AimSettings::set_mode(AimMode m) {
   if (!valid_mode(static_cast<int32_t>(m))) return;
   mode_ = static_cast<int32_t>(m);
   game_.store().set_int(key_mode().name, mode_);
+}
+
+const std::string& AimSettings::aimer_class(AimMode m) const {
+  return m == AimMode::Attitude ? attitude_class_ : rate_class_;
+}
+
+void AimSettings::set_aimer_class(AimMode m, std::string_view cls) {
+  if (m == AimMode::Touch) return;
+  (m == AimMode::Attitude ? attitude_class_ : rate_class_) = std::string(cls);
+  game_.store().set_string(key_class(m).name, cls);
 }
 
 bool AimSettings::clutch() {

@@ -11,7 +11,8 @@
 //   go back to their first pose, the offset integrators retake their offsets);
 // - a dead zone for the rate integrators: a rotation rate slower than it (as a vector) is no turn.
 //
-// With zoom scaling at 1, no clutch and no request, the aimers do exactly what their rows say.
+// Zoom scaling and the dead zone are help the player turns on; by default both are off, and with
+// them off, no clutch and no request, the aimers do exactly what their rows say at every zoom step.
 //
 // The settings live in the persistent store under keys of their own (`kAimKeys`), read on first use
 // and written at once when they change; a stored value out of range reads as the nearest sound one
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/saved_keys.hpp"
@@ -36,11 +38,17 @@ class Game;
 enum class AimMode : int32_t { Touch = 0, Attitude = 1, Rate = 2 };
 
 /// The aiming settings' store keys, beside the saved state's (same rules).
-inline constexpr std::array<SavedKey, 3> kAimKeys{{
-    detail::int_row("AimZoomScaled", 1),      // 1: the look follows the scope's zoom; 0: it does not
-    detail::float_row("AimDeadZone", 0.02f),  // rad/s: slower rates turn no rate integrator
-    detail::int_row("AimMode", -1),           // the player's aimer (AimMode); -1: the scene's choice
+inline constexpr std::array<SavedKey, 5> kAimKeys{{
+    detail::int_row("AimZoomScaled", 0),         // 1: the look follows the scope's zoom; 0: it does not
+    detail::float_row("AimDeadZone", 0.0f),      // rad/s: slower rates turn no rate integrator
+    detail::int_row("AimMode", -1),              // the player's aimer (AimMode); -1: the scene's choice
+    detail::string_row("AimAttitudeClass", ""),  // the player's attitude mapper; "": the scene's first
+    detail::string_row("AimRateClass", ""),      // the player's rate integrator; "": the scene's first
 }};
+
+/// The dead zone the settings screen's "ignore small shakes" switches on, rad/s (a steady hand
+/// turns at about 0.1, a phone lying still drifts by less than this).
+inline constexpr float kSteadyDeadZone = 0.02f;
 
 /// Largest dead zone taken, rad/s (a steady hand turns at about 0.1).
 inline constexpr float kMaxDeadZone = 0.5f;
@@ -62,6 +70,9 @@ class AimSettings {
   /// The player's aimer, or `scene_default` while the player has chosen none.
   AimMode mode(AimMode scene_default) const;
   void set_mode(AimMode m);
+  /// The player's gyroscope aimer class for `m` (attitude or rate), "" while none is chosen.
+  const std::string& aimer_class(AimMode m) const;
+  void set_aimer_class(AimMode m, std::string_view cls);
 
   /// Asks every aimer to take the phone's current pose as straight ahead.
   void request_calibration() { ++calibrations_; }
@@ -75,6 +86,7 @@ class AimSettings {
   bool zoom_scaled_;
   float dead_zone_;
   int32_t mode_;
+  std::string attitude_class_, rate_class_;
   uint32_t calibrations_ = 0;
   uint64_t clutch_frame_ = ~uint64_t{0};
   bool clutch_ = false;

@@ -26,13 +26,14 @@ bool sound_attitude(Quat q);
 /// What tells the start-calibrated mappers apart: one row per class (the two behave alike).
 struct CalibratedAttitudeRow {
   const char* name;
-  float ease;  ///< nlerp factor per second of frame time toward the mapped attitude
+  float ease;        ///< nlerp factor per second of frame time toward the mapped attitude
+  const char* feel;  ///< what it feels like, in the player's words (the aiming settings)
 };
 
 // clang-format off
 inline constexpr CalibratedAttitudeRow kCalibratedAttitudes[] = {
-  {.name = "Gyro_8",      .ease = 8},
-  {.name = "Main_Script", .ease = 8},
+  {.name = "Gyro_8",      .ease = 8, .feel = "Smooth, levels at start"},
+  {.name = "Main_Script", .ease = 8, .feel = "Soft glide, levels at start"},
 };
 // clang-format on
 
@@ -86,14 +87,15 @@ struct AttitudeMapRow {
   bool no_gyro_line;         ///< and writes "NO GYRO" to the debug log when it finds out
   bool keep_awake;           ///< keeps the screen on once it maps
   MapperState state;
+  const char* feel;  ///< what it feels like, in the player's words (the aiming settings)
 };
 
 // clang-format off
 inline constexpr AttitudeMapRow kAttitudeMaps[] = {
-  {.name = "RotateWithGyro", .before = kQuarterTurnX, .mirror_xy = true,  .after = kNoTurn,    .touch_drag = false, .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None},
-  {.name = "gyrosyke",       .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = true,  .outer_parent = "camGrandParent",   .inner_parent = "camParent", .root_parent = false, .parent_turn = {90, 0, 0},  .needs_gyroscope = true,  .no_gyro_line = true,  .keep_awake = true,  .state = MapperState::CamParents},
-  {.name = "GyroControl_1",  .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = false, .outer_parent = "Camera Container", .inner_parent = "",          .root_parent = true,  .parent_turn = {90, 90, 0}, .needs_gyroscope = true,  .no_gyro_line = false, .keep_awake = false, .state = MapperState::Container},
-  {.name = "Vr_Off",         .before = kQuarterTurnX, .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = true,  .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None},
+  {.name = "RotateWithGyro", .before = kQuarterTurnX, .mirror_xy = true,  .after = kNoTurn,    .touch_drag = false, .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None,      .feel = "Direct"},
+  {.name = "gyrosyke",       .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = true,  .outer_parent = "camGrandParent",   .inner_parent = "camParent", .root_parent = false, .parent_turn = {90, 0, 0},  .needs_gyroscope = true,  .no_gyro_line = true,  .keep_awake = true,  .state = MapperState::CamParents, .feel = "Direct, screen kept awake"},
+  {.name = "GyroControl_1",  .before = kNoTurn,       .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = false, .when_created = false, .outer_parent = "Camera Container", .inner_parent = "",          .root_parent = true,  .parent_turn = {90, 90, 0}, .needs_gyroscope = true,  .no_gyro_line = false, .keep_awake = false, .state = MapperState::Container,  .feel = "Direct, upright hold"},
+  {.name = "Vr_Off",         .before = kQuarterTurnX, .mirror_xy = false, .after = kHalfTurnZ, .touch_drag = true,  .when_created = false, .outer_parent = "",                 .inner_parent = "",          .root_parent = false, .parent_turn = {},           .needs_gyroscope = false, .no_gyro_line = false, .keep_awake = false, .state = MapperState::None,      .feel = "Direct, a finger turns too"},
 };
 // clang-format on
 
@@ -143,6 +145,8 @@ class AttitudeMap : public Component {
 /// "Calibrate" button in the GUI pass) makes the current heading straight ahead.
 class TurretRotation : public Component {
  public:
+  /// What it feels like, in the player's words (the aiming settings).
+  static constexpr const char* kFeel = "Turret, tap Calibrate";
   SG_FIELDS_BEGIN(TurretRotation);
   SG_STATE(float, initialYAngle) = 0;      ///< always 0
   SG_STATE(float, appliedGyroYAngle) = 0;  ///< world yaw after the mapping, degrees

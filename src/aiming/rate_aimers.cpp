@@ -91,7 +91,7 @@ template <ClassName N>
   Gyroscope& g = game().input().gyro();
   g.enabled = true;
   assist_.attach(*this);
-  if constexpr (R.on_enable) g.update_interval = 0.01f;
+  g.update_interval = kOffsetUpdateInterval;
   Vec3 r = g.rotation_rate_unbiased;
   if (!sound_rate(*this, r)) return;
   initialOrientationX = static_cast<int>(r.x);

@@ -40,25 +40,26 @@ struct RateAimerRow {
                            ///< once by (-r.x, -r.y, 0) each time it is enabled
   bool parent_yaw;         ///< on the first frame makes a root "CamParent" its parent; the yaw turn
                            ///< goes to that parent, the pitch turn to the object
+  const char* feel;        ///< what it feels like, in the player's words (the aiming settings)
 };
 
 // clang-format off
 inline constexpr RateAimerRow kRateAimers[] = {
-  {.name = "Gyro_",      .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyro_6",     .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyro_1",     .raw_rate = false, .gain_x = 13,  .gain_y = 13,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyro_2",     .raw_rate = false, .gain_x = 15,  .gain_y = 15,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyro_R",     .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyr_E2",     .raw_rate = false, .gain_x = 10,  .gain_y = 10,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyr_E3",     .raw_rate = false, .gain_x = 11,  .gain_y = 1,   .second_turn = true,  .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyr_E4",     .raw_rate = false, .gain_x = 13,  .gain_y = 1,   .second_turn = true,  .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyr_Aim",    .raw_rate = false, .gain_x = 60,  .gain_y = 60,  .second_turn = false, .dt_power = 1, .fine_gain = 13,  .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "Gyr_Enib",   .raw_rate = false, .gain_x = 10,  .gain_y = 10,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = true,  .parent_yaw = false},
-  {.name = "GyroAim",    .raw_rate = true,  .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 2, .fine_gain = 300, .gain_field = "gSpeed",            .clear_roll = true,  .on_enable = false, .physics_dt3 = true,  .physics_only = false, .parent_yaw = false},
-  {.name = "GyroScope_", .raw_rate = true,  .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "gyrorotationSpeed", .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "G_Scope",    .raw_rate = true,  .gain_x = 100, .gain_y = 100, .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "",                  .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
-  {.name = "gyr1_",      .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = true},
-  {.name = "G_Scope2",   .raw_rate = false, .gain_x = 500, .gain_y = 500, .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "",                  .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false},
+  {.name = "Gyro_",      .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Wild"},
+  {.name = "Gyro_6",     .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Wild, steady start"},
+  {.name = "Gyro_1",     .raw_rate = false, .gain_x = 13,  .gain_y = 13,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Gentle"},
+  {.name = "Gyro_2",     .raw_rate = false, .gain_x = 15,  .gain_y = 15,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Gentle, a touch quicker"},
+  {.name = "Gyro_R",     .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Very slow"},
+  {.name = "Gyr_E2",     .raw_rate = false, .gain_x = 10,  .gain_y = 10,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Calm"},
+  {.name = "Gyr_E3",     .raw_rate = false, .gain_x = 11,  .gain_y = 1,   .second_turn = true,  .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Calm, crossed"},
+  {.name = "Gyr_E4",     .raw_rate = false, .gain_x = 13,  .gain_y = 1,   .second_turn = true,  .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Gentle, crossed"},
+  {.name = "Gyr_Aim",    .raw_rate = false, .gain_x = 60,  .gain_y = 60,  .second_turn = false, .dt_power = 1, .fine_gain = 13,  .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Quick, fine aim on hold"},
+  {.name = "Gyr_Enib",   .raw_rate = false, .gain_x = 10,  .gain_y = 10,  .second_turn = false, .dt_power = 1, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = true,  .physics_dt3 = false, .physics_only = true,  .parent_yaw = false, .feel = "Calm, even pace"},
+  {.name = "GyroAim",    .raw_rate = true,  .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 2, .fine_gain = 300, .gain_field = "gSpeed",            .clear_roll = true,  .on_enable = false, .physics_dt3 = true,  .physics_only = false, .parent_yaw = false, .feel = "Feather, fine aim on hold"},
+  {.name = "GyroScope_", .raw_rate = true,  .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "gyrorotationSpeed", .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Feather"},
+  {.name = "G_Scope",    .raw_rate = true,  .gain_x = 100, .gain_y = 100, .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "",                  .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Light"},
+  {.name = "gyr1_",      .raw_rate = false, .gain_x = 1,   .gain_y = 1,   .second_turn = false, .dt_power = 0, .fine_gain = 0,   .gain_field = "",                  .clear_roll = false, .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = true,  .feel = "Wild, level horizon"},
+  {.name = "G_Scope2",   .raw_rate = false, .gain_x = 500, .gain_y = 500, .second_turn = false, .dt_power = 2, .fine_gain = 0,   .gain_field = "",                  .clear_roll = true,  .on_enable = false, .physics_dt3 = false, .physics_only = false, .parent_yaw = false, .feel = "Light and quick"},
 };
 // clang-format on
 
@@ -123,18 +124,22 @@ class GyroAccel : public Component {
 
 /// What tells the offset integrators apart: one row per class. They turn by whole-number offsets
 /// of the rate taken at start minus the current rate, without frame-time scaling.
+/// The sensor's update interval the offset integrators set as they take their offsets, seconds.
+inline constexpr float kOffsetUpdateInterval = 0.01f;
+
 struct OffsetAimerRow {
   const char* name;
-  bool on_enable;  ///< takes the offsets (and sets a 0.01 s update interval) each time it is enabled;
-                   ///< else on its first frame only
-  bool add_rz;     ///< the roll turn is iz + r.z; else iz
+  bool on_enable;    ///< takes the offsets (and sets the update interval) each time it is enabled;
+                     ///< else on its first frame only
+  bool add_rz;       ///< the roll turn is iz + r.z; else iz
+  const char* feel;  ///< what it feels like, in the player's words (the aiming settings)
 };
 
 // clang-format off
 inline constexpr OffsetAimerRow kOffsetAimers[] = {
-  {.name = "Gyro_7",        .on_enable = true,  .add_rz = false},
-  {.name = "GyroControl_4", .on_enable = false, .add_rz = false},
-  {.name = "GyroControl_3", .on_enable = false, .add_rz = true},
+  {.name = "Gyro_7",        .on_enable = true,  .add_rz = false, .feel = "Drifting, re-zeroes on resume"},
+  {.name = "GyroControl_4", .on_enable = false, .add_rz = false, .feel = "Drifting"},
+  {.name = "GyroControl_3", .on_enable = false, .add_rz = true,  .feel = "Drifting, with roll"},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ TEST(AimerChoice, PutsTheChosenAimerOnTheRigAndGivesTouchLookBackItsPose) {
 TEST(AimerChoice, BadChoicesFallBackToTouchLookWithALine) {
   Range r;
   r.choice.Mode = 7;
-  r.choice.RateAimer = "NoSuchAimer";
+  r.choice.RateAimers.clear();
   r.frames(1);
   EXPECT_EQ(r.choice.current, static_cast<int>(AimMode::Touch));
   r.choice.SetMode(static_cast<int>(AimMode::Rate));
@@ -104,8 +105,42 @@ TEST(AimerChoice, BadChoicesFallBackToTouchLookWithALine) {
     if (l.starts_with("AimerChoice")) lines.push_back(l);
   ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
   EXPECT_NE(lines[0].find("Mode 7"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("\"NoSuchAimer\""), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("no gyroscope (rate) aimer listed"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("no aimer -3"), std::string::npos) << lines[2];
+}
+
+TEST(AimerChoice, TheFeelStepsThroughTheListAndAnAimersParentsLeaveWithIt) {
+  Range r;
+  r.choice.Mode = static_cast<int>(AimMode::Attitude);
+  r.choice.AttitudeAimers = {{"Gyro_8"}, {"GyroControl_1"}, {"gyrosyke"}};
+  r.frames(2);
+  EXPECT_EQ(r.choice.aimerClass, "Gyro_8");
+  r.choice.NextFeel();
+  r.frames(2);
+  EXPECT_EQ(r.choice.aimerClass, "GyroControl_1");
+  EXPECT_NE(r.player.transform().parent(), nullptr) << "the mapper holds the player in its container";
+  r.choice.NextFeel();
+  r.frames(2);
+  EXPECT_EQ(r.choice.aimerClass, "gyrosyke");
+  EXPECT_EQ(r.s.game.find("Camera Container"), nullptr) << "the old container went with its mapper";
+  r.choice.SetMode(static_cast<int>(AimMode::Touch));
+  r.frames(2);
+  EXPECT_EQ(r.player.transform().parent(), nullptr) << "back under its own parent";
+  EXPECT_TRUE(r.rig.TouchLook);
+  EXPECT_EQ(aim_settings_of(r.s.game).aimer_class(AimMode::Attitude), "gyrosyke") << "kept for next time";
+}
+
+TEST(AimerChoice, EveryGyroscopeAimerHasAFeelOfItsOwn) {
+  std::vector<std::string> feels;
+  auto add = [&](const auto& table) {
+    for (const auto& row : table) feels.emplace_back(aimer_feel(row.name));
+  };
+  add(kCalibratedAttitudes), add(kAttitudeMaps), add(kRateAimers), add(kOffsetAimers);
+  feels.emplace_back(aimer_feel("TurretRotation"));
+  for (const std::string& f : feels) EXPECT_FALSE(f.empty());
+  std::sort(feels.begin(), feels.end());
+  EXPECT_EQ(std::adjacent_find(feels.begin(), feels.end()), feels.end()) << "two aimers feel alike by name";
+  EXPECT_EQ(aimer_feel("Gun_2"), "");
 }
 
 TEST(AimSettingsPanel, OpensOnItsKeyAndCalibratesFromItsButton) {

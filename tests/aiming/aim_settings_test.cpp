@@ -195,16 +195,20 @@ TEST(AimSettings, CalibrationAskedBeforeTheFirstReadingWaitsForIt) {
   EXPECT_NEAR(angle(r.view.transform().rotation(), Quat::identity()), 0, 0.05f);
 }
 
-TEST(AimSettings, TheDeadZoneKeepsARateIntegratorStillAgainstDrift) {
-  for (float rate : {0.005f, 0.015f, 0.03f}) {
-    Rig r;
-    r.view.add<Gyro_R>();
-    r.rate = {0, rate, 0};
-    r.frames(64);
-    if (rate < aim_settings_of(r.game).dead_zone())
-      EXPECT_EQ(r.view.transform().rotation(), Quat::identity()) << rate;
-    else
-      EXPECT_NEAR(r.yaw(), -rate * 64 * kExactFrame, 1e-4f) << rate;
+TEST(AimSettings, TheDeadZoneIsOffUntilTurnedOnAndThenKeepsARateIntegratorStillAgainstDrift) {
+  for (bool steady : {false, true}) {
+    for (float rate : {0.005f, 0.015f, 0.03f}) {
+      Rig r;
+      if (steady) aim_settings_of(r.game).set_dead_zone(kSteadyDeadZone);
+      r.view.add<Gyro_R>();
+      r.rate = {0, rate, 0};
+      r.frames(64);
+      if (steady && rate < kSteadyDeadZone)
+        EXPECT_EQ(r.view.transform().rotation(), Quat::identity()) << rate;
+      else
+        EXPECT_NEAR(r.yaw(), -rate * 64 * kExactFrame, 1e-4f)
+            << rate << (steady ? " steady" : " as the class turns");
+    }
   }
 }
 
@@ -217,9 +221,12 @@ TEST(AimSettings, SettingsPersistUnderTheirOwnKeys) {
   {
     Game g(o);
     AimSettings& s = aim_settings_of(g);
-    EXPECT_TRUE(s.zoom_scaled());
+    EXPECT_FALSE(s.zoom_scaled()) << "help is off until the player turns it on";
+    EXPECT_EQ(s.dead_zone(), 0);
     EXPECT_EQ(s.mode(AimMode::Touch), AimMode::Touch);
-    s.set_zoom_scaled(false);
+    EXPECT_EQ(s.aimer_class(AimMode::Rate), "");
+    s.set_zoom_scaled(true);
+    s.set_aimer_class(AimMode::Rate, "G_Scope");
     s.set_dead_zone(0.05f);
     s.set_dead_zone(std::numeric_limits<float>::quiet_NaN());  // refused
     s.set_mode(AimMode::Rate);
@@ -227,10 +234,11 @@ TEST(AimSettings, SettingsPersistUnderTheirOwnKeys) {
   {
     Game g(o);
     AimSettings& s = aim_settings_of(g);
-    EXPECT_FALSE(s.zoom_scaled());
+    EXPECT_TRUE(s.zoom_scaled());
     EXPECT_FLOAT_EQ(s.dead_zone(), 0.05f);
     EXPECT_EQ(s.mode(AimMode::Touch), AimMode::Rate);
-    EXPECT_EQ(g.store().get_int("AimZoomScaled", 1), 0);
+    EXPECT_EQ(s.aimer_class(AimMode::Rate), "G_Scope");
+    EXPECT_EQ(g.store().get_int("AimZoomScaled", 0), 1);
     EXPECT_EQ(g.store().get_int("AimMode", -1), 2);
     // Values no build writes read as the nearest sound ones.
     g.store().set_float("AimDeadZone", 1e9f);

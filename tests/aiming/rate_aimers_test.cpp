@@ -246,10 +246,14 @@ TEST(OffsetAimers, TurnByTheTruncatedStartRateMinusTheRateWhateverTheTimeScale) 
     p.frames(1);
     EXPECT_NEAR(p.yaw(), c->retakes ? 3 : 1, 1e-3f) << c->name;
   });
-  Phone p;
-  p.view.add<Gyro_7>();
-  p.frames(1);
-  EXPECT_FLOAT_EQ(p.game.input().gyro().update_interval, 0.01f);
+  // Each sets the sensor's 0.01 s update interval as it takes its offsets, the first time included.
+  for_each_member<OffsetAimer, kOffsetAimers>([]<class Aimer>(const OffsetAimerRow& row) {
+    Phone p;
+    p.game.input().gyro().update_interval = 0.1f;
+    p.view.add<Aimer>();
+    p.frames(1);
+    EXPECT_FLOAT_EQ(p.game.input().gyro().update_interval, 0.01f) << row.name;
+  });
 }
 
 }  // namespace

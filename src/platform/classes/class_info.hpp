@@ -87,6 +87,9 @@ struct ClassInfo {
   /// What a configured component of the class needs of its object (null: nothing; see Needs).
   void (*needs)(const Component&, Needs&) = nullptr;
   bool registered = false;
+  /// The source file that registers the class (as the compiler was given it): whether it is the
+  /// engine's, a kit's or the game's.
+  const char* source = "";
 
   /// The field called `n`, or null.
   const FieldInfo* field(std::string_view n) const;

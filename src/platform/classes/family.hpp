@@ -60,10 +60,10 @@ consteval bool names_unique(const Row (&table)[N]) {
 
 namespace detail {
 template <template <ClassName> class Family, const auto& Table>
-bool register_family() {
+bool register_family(const char* source) {
   static_assert(names_unique(Table), "two rows of a family share a name");
   return [&]<size_t... I>(std::index_sequence<I...>) {
-    return (Registry::add<Family<ClassName(Table[I].name)>>(Table[I].name) && ...);
+    return (Registry::add<Family<ClassName(Table[I].name)>>(Table[I].name, source) && ...);
   }
   (std::make_index_sequence<std::size(Table)>{});
 }
@@ -77,7 +77,8 @@ bool register_family() {
 /// find nothing to link to: every member defined in the .cpp says `[[gnu::used]]`,
 ///   template <ClassName N>
 ///   [[gnu::used]] void Bullet<N>::on_created() { ... }
-#define SG_FAMILY(Family, Table) \
-  [[maybe_unused]] static const bool sg_family_##Table = ::sg::detail::register_family<Family, Table>()
+#define SG_FAMILY(Family, Table)                         \
+  [[maybe_unused]] static const bool sg_family_##Table = \
+      ::sg::detail::register_family<Family, Table>(__FILE__)
 
 }  // namespace sg
