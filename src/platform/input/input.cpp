@@ -15,7 +15,7 @@ void Input::begin_frame() {
   down_keys_.clear();
   up_keys_.clear();
   buttons_down_ = buttons_up_ = 0;
-  pointer_delta_ = {};
+  pointer_delta_ = pointer_drag_ = {};
   wheel_ = 0;
   touch_began_ = false;
   std::erase_if(touches_, [](const Touch& t) {
@@ -24,6 +24,7 @@ void Input::begin_frame() {
   for (Touch& t : touches_) {
     t.phase = TouchPhase::Stationary;
     t.delta_position = {};
+    t.began = false;
   }
 }
 
@@ -47,6 +48,7 @@ void Input::release_key(std::string_view k) {
 void Input::press_button(int b) {
   if (b < 0 || b > 7) return;
   if (!pointer_button(b)) buttons_down_ |= 1u << b;
+  if (b == 0 && !pointer_button(0)) pointer_pressed_at_ = pointer_;
   buttons_held_ |= 1u << b;
 }
 
@@ -58,6 +60,7 @@ void Input::release_button(int b) {
 
 void Input::move_pointer(Vec2 pos) {
   pointer_delta_ += pos - pointer_;
+  if (pointer_button(0)) pointer_drag_ += pos - pointer_;
   pointer_ = pos;
 }
 
@@ -72,7 +75,7 @@ void Input::touch_begin(int finger, Vec2 pos) {
     touch_move(finger, pos);
     return;
   }
-  touches_.push_back(Touch{finger, pos, {}, TouchPhase::Began});
+  touches_.push_back(Touch{finger, pos, {}, TouchPhase::Began, true});
   touch_began_ = true;
 }
 
@@ -149,7 +152,7 @@ PrimaryPointer primary_pointer(const Input& input) {
     const Touch& t = input.touch(0);
     p.finger = t.finger_id;
     p.position = t.position;
-    p.down = p.down || t.phase == TouchPhase::Began;
+    p.down = p.down || t.began;
     bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     p.up = p.up || ended;
     p.held = p.held || !ended;

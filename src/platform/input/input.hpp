@@ -19,6 +19,9 @@ struct Touch {
   Vec2 position;        ///< screen pixels, origin bottom left
   Vec2 delta_position;  ///< movement since the last frame, pixels
   TouchPhase phase = TouchPhase::Began;
+  /// It came down this frame. Its phase may already be Ended: a fast finger's tap can begin and end
+  /// between two frames, and still counts as a press.
+  bool began = false;
 };
 
 /// The phone's gyroscope as the game reads it.
@@ -58,6 +61,11 @@ class Input {
   bool pointer_button_up(int b) const { return (buttons_up_ >> b) & 1; }
   Vec2 pointer_position() const { return pointer_; }
   Vec2 pointer_delta() const { return pointer_delta_; }
+  /// The pointer's movement this frame while button 0 was held: a press's own movement, without the
+  /// jump to where it went down.
+  Vec2 pointer_drag() const { return pointer_drag_; }
+  /// Where the pointer was when button 0 last went down.
+  Vec2 pointer_pressed_at() const { return pointer_pressed_at_; }
   /// Wheel steps this frame (positive away from the user).
   float wheel() const { return wheel_; }
 
@@ -110,7 +118,7 @@ class Input {
 
   std::vector<Name> held_keys_, down_keys_, up_keys_;
   unsigned buttons_held_ = 0, buttons_down_ = 0, buttons_up_ = 0;
-  Vec2 pointer_, pointer_delta_;
+  Vec2 pointer_, pointer_delta_, pointer_drag_, pointer_pressed_at_;
   float wheel_ = 0;
   std::vector<Touch> touches_;
   bool touch_began_ = false;
@@ -122,7 +130,8 @@ class Input {
 /// The pointer as controls see it: pointer button 0, or else the first touch (the desktop feeds
 /// both for one mouse press; either alone works too).
 struct PrimaryPointer {
-  bool down = false, held = false, up = false;  ///< went down / is down / went up this frame
+  bool down = false, held = false, up = false;  ///< went down / is down / went up this frame (a tap
+                                                ///< between two frames both goes down and up)
   Vec2 position;                                ///< screen pixels from the bottom left
   int finger = -1;                              ///< the touch's finger id, or -1 for the pointer
 };

@@ -271,11 +271,37 @@ bool UiSystem::view_covered() {
   return hit_test({static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2}) != nullptr;
 }
 
+namespace {
+/// The element a press on `hit` belongs to: `hit` when it takes presses, else the nearest element
+/// above it that does (a button's caption label is part of the button), else none.
+UiElement* press_owner(UiElement* hit) {
+  for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+    for (const auto& c : t->object().components())
+      if (auto* e = dynamic_cast<UiElement*>(c.get()); e && e->interactive() && e->active_and_enabled())
+        return e;
+  return nullptr;
+}
+}  // namespace
+
+std::optional<bool> UiSystem::began_on_ui(int finger) const {
+  if (began_at_ != game_.time().real_time) return std::nullopt;
+  for (auto [f, on_ui] : began_)
+    if (f == finger) return on_ui;
+  return std::nullopt;
+}
+
 void UiSystem::input_received() {
-  PrimaryPointer p = primary_pointer(game_.input());
+  Input& in = game_.input();
+  // Who owns each new press is judged before any is routed: a click may close the screen it hit.
+  began_.clear();
+  began_at_ = game_.time().real_time;
+  if (in.pointer_button_down(0)) began_.emplace_back(-1, hit_test(in.pointer_pressed_at()) != nullptr);
+  for (const Touch& t : in.touches())
+    if (t.began) began_.emplace_back(t.finger_id, hit_test(t.position - t.delta_position) != nullptr);
+
+  PrimaryPointer p = primary_pointer(in);
   if (p.down) {
-    UiElement* e = hit_test(p.position);
-    pressed_ = e && e->interactive() ? e : nullptr;
+    pressed_ = press_owner(hit_test(p.position));
     if (UiElement* x = pressed_.get()) x->pointer_down(p.position);
   } else if (UiElement* x = pressed_.get(); x && p.held && !p.up) {
     x->pointer_drag(p.position);
@@ -284,7 +310,6 @@ void UiSystem::input_received() {
     pressed_.reset();
     x->pointer_up(p.position, x->active_and_enabled() && x->contains(p.position));
   }
-  Input& in = game_.input();
   if (!in.any_key_down()) return;
   const auto& list = ordered();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {

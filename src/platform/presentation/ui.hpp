@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,8 +192,14 @@ class UiSystem : public System {
   ~UiSystem() override;
 
   /// Routes this frame's pointer and touch edges to the element under them, and a key that went down
-  /// to the topmost button bound to it (called after input, before the components read it).
+  /// to the topmost button bound to it (called after input, before the components read it). A press
+  /// on an element that takes no presses (a button's caption label) belongs to the nearest element
+  /// above it in the hierarchy that does.
   void input_received() override;
+  /// Whether the press that `finger` (-1: pointer button 0) began this frame began on an element
+  /// that takes hits, as judged before the press was routed: a button whose click closes its screen
+  /// still owns the press it was clicked with. Empty for a press that did not begin this frame.
+  std::optional<bool> began_on_ui(int finger) const;
   /// Records what the UI draws (before the GUI pass, which draws over it).
   void draw_scene() override;
 
@@ -217,6 +224,8 @@ class UiSystem : public System {
   std::vector<UiElement*> ordered_;  // elements_ in hierarchy order (later = drawn on top)
   bool order_dirty_ = true;
   Handle<UiElement> pressed_;
+  std::vector<std::pair<int, bool>> began_;  // this frame's new presses: finger (-1 pointer), on the UI
+  double began_at_ = -1;                     // real time of the frame `began_` belongs to
   std::vector<UiDraw> list_;
 };
 

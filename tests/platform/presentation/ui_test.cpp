@@ -149,6 +149,56 @@ TEST_F(UiFixture, AClickMakesItsFurtherCallsInOrder) {
   }
 }
 
+// A press on a part of a button that takes no presses itself (its caption label, an icon in a frame)
+// belongs to the nearest element above it that does; an element over the button that is not part of
+// it still shields it, and a quick tap between two frames clicks once.
+TEST_F(UiFixture, APressOnAButtonsPartIsTheButtons) {
+  struct Case {
+    const char* name;
+    bool nested;   // the label sits under an image under the button
+    bool sibling;  // the label is beside the button, not a part of it
+    bool quick;    // press and release between two frames
+    int clicks;
+  };
+  const Case cases[] = {
+      {"caption label", false, false, false, 1},
+      {"label in a frame", true, false, false, 1},
+      {"quick tap on the caption", false, false, true, 1},
+      {"label over the button, not its part", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = buy->clicks();
+    SceneObject* parent = c.sibling ? nullptr : &buy->object();
+    SceneObject& holder = g.create_object("Frame", parent);
+    if (c.nested) holder.add<Image>().anchor_max = {1, 1};
+    SceneObject& caption_o = c.nested ? g.create_object("Caption", &holder) : holder;
+    Label& caption = caption_o.add<Label>();
+    caption.anchor_min = {0, 0}, caption.anchor_max = {1, 1};  // the whole button (or the screen)
+    caption.size = {0, 0};
+    caption.text = "Buy";
+    for (bool touch : {false, true}) {
+      if (c.quick) {
+        g.input_source = [touch](Game& game) {
+          Input& in = game.input();
+          if (touch)
+            in.touch_begin(0, {960, 540}), in.touch_end(0);
+          else
+            in.move_pointer({960, 540}), in.press_button(0), in.release_button(0);
+        };
+        g.step(1 / 60.0f);
+        g.input_source = nullptr;
+        g.step(1 / 60.0f);
+      } else {
+        tap({960, 540}, touch);
+      }
+    }
+    EXPECT_EQ(buy->clicks() - before, 2 * c.clicks);
+    g.destroy(holder);
+    g.step(1 / 60.0f);
+  }
+}
+
 TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
   Image& cover = g.create_object("cover").add<Image>();
   cover.size = {50, 50};

@@ -228,7 +228,7 @@ bool ActionCamera::skip_wanted() const {
   const Input& in = game().input();
   if (in.pointer_button_down(0) || in.key_down("Space")) return true;
   for (const Touch& t : in.touches())
-    if (t.phase == TouchPhase::Began) return true;
+    if (t.began) return true;  // a tap between two frames skips too
   return false;
 }
 

@@ -35,14 +35,13 @@ void TouchControls::on_frame() {
   UiSystem& ui = ui_of(game());
   if (ui.view_covered() || ti.controls_hidden()) return;
   const Input& in = game().input();
-  // A finger fires only through the fire control (a tap elsewhere starts a look drag, one on the UI
-  // is the UI's); the mouse's left button fires anywhere off the controls, off the screen's UI and
-  // off the GUI's buttons (a click on a menu's or a settings screen's button is the button's). A
-  // press something took before the panel (the action camera's skip) fires nothing.
+  // The fire control fires, and Space; a tap on the view (a press off the controls, the UI and the
+  // GUI's buttons that leaves within the slop of where it came down) fires where the scene wants it.
+  // A drag only looks. A press something took before the panel (the action camera's skip) fires
+  // nothing.
   const bool claimed = ti.press_claimed();
-  bool click = !claimed && in.pointer_button_down(0) && !ti.pointer_on_control() && !ui.pointer_over_ui() &&
-               !gui_of(game()).pointer_over_button();
-  if (ti.control_down("fire") || click || (!claimed && in.key_down("Space"))) send(fire_name_, FireMessage);
+  const bool tap = TapFires && ti.view_tapped(TapSlop * screen_of(game()).ui_scale());
+  if (ti.control_down("fire") || tap || (!claimed && in.key_down("Space"))) send(fire_name_, FireMessage);
   if (ti.control_down("zoom") || in.pointer_button_down(1) || in.wheel() != 0) send(zoom_name_, ZoomMessage);
   if (ti.control_down("reload") || in.key_down("R")) send(reload_name_, ReloadMessage);
 }

@@ -18,29 +18,38 @@ void TouchInput::refresh() {
 
   // A press belongs to what it began on: the UI or a GUI button there (they stand in front of the
   // controls and the view), else a control, else the view. One that began while the controls were
-  // hidden is none of theirs.
-  const bool hidden = controls_hidden();
+  // hidden, or that something took before the controls were read (the action camera's skip), is
+  // none of theirs.
+  const bool hidden = controls_hidden(), claimed = press_claimed();
   auto begun = [&](int id, Vec2 p) {
-    const bool taken = hidden || covered(p);
-    return Finger{id, !taken && control_at(p) != nullptr, taken};
+    const bool taken = hidden || claimed || covered_at_press(id, p);
+    return Finger{id, !taken && control_at(p) != nullptr, taken, p, 0};
   };
+  auto ended = [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; };
   std::vector<Finger>& now = fingers_next_;
   now.clear();
   for (const Touch& t : in.touches()) {
     auto it =
         std::find_if(fingers_.begin(), fingers_.end(), [&](const Finger& f) { return f.id == t.finger_id; });
     // A finger that went down this frame is a new press, though its id may have just ended another.
-    const bool known = it != fingers_.end() && t.phase != TouchPhase::Began;
-    now.push_back(known ? *it : begun(t.finger_id, t.position - t.delta_position));
+    const bool known = it != fingers_.end() && !t.began;
+    Finger f = known ? *it : begun(t.finger_id, t.position - t.delta_position);
+    f.strayed = std::max(f.strayed, (t.position - f.start).length());
+    now.push_back(f);
   }
   fingers_.swap(now);
+  // The desktop's mouse is also finger 0: while any finger is on the screen the pointer is that
+  // finger, so it neither drags nor taps a second time.
+  const bool pointer_is_finger = in.touch_count() == 0;
   if (in.pointer_button_down(0)) {
-    const Finger f = begun(-1, in.pointer_position());
-    pointer_on_control_ = f.on_control, pointer_on_ui_ = f.on_ui;
+    pointer_ = begun(-1, in.pointer_pressed_at());
   }
-  const bool pointer_free = !pointer_on_control_ && !pointer_on_ui_;
+  if (in.pointer_button(0) || in.pointer_button_up(0))
+    pointer_.strayed = std::max(pointer_.strayed, (in.pointer_position() - pointer_.start).length());
+  const bool pointer_free = !pointer_.on_control && !pointer_.on_ui;
 
-  // Controls: held while a touch or the held pointer lies on them, unless that press is the UI's.
+  // Controls: held while a touch or the held pointer lies on them, unless that press is the UI's. A
+  // press that began and ended between two frames holds its control for this one frame.
   was_held_ = held_;
   held_.assign(controls_.size(), false);
   was_held_.resize(controls_.size(), false);
@@ -51,10 +60,8 @@ void TouchInput::refresh() {
   };
   const std::vector<Touch>& touches = in.touches();
   for (size_t i = 0; i < touches.size(); ++i)
-    if (!fingers_[i].on_ui && touches[i].phase != TouchPhase::Ended &&
-        touches[i].phase != TouchPhase::Canceled)
-      press_at(touches[i].position);
-  if (in.pointer_button(0) && !pointer_on_ui_) press_at(in.pointer_position());
+    if (!fingers_[i].on_ui && (!ended(touches[i]) || touches[i].began)) press_at(touches[i].position);
+  if ((in.pointer_button(0) || in.pointer_button_down(0)) && !pointer_.on_ui) press_at(in.pointer_position());
 
   prev_buttons_ = buttons_;
   buttons_ = 0;
@@ -63,14 +70,26 @@ void TouchInput::refresh() {
   for (size_t i = 0; i < controls_.size(); ++i)
     if (held_[i] && controls_[i].button >= 0) buttons_ |= 1u << controls_[i].button;
 
-  // A finger that began on neither is pointer 0 and drags.
+  // A finger that began on neither is pointer 0 and drags by its own movement since it came down;
+  // one that leaves within the tap slop of where it came down is a tap on the view.
   drag_ = {};
+  taps_.clear();
   for (size_t i = 0; i < touches.size(); ++i) {
     if (fingers_[i].on_control || fingers_[i].on_ui) continue;
     drag_ += touches[i].delta_position;
-    if (touches[i].phase != TouchPhase::Ended && touches[i].phase != TouchPhase::Canceled) buttons_ |= 1u;
+    if (!ended(touches[i])) buttons_ |= 1u;
+    if (touches[i].phase == TouchPhase::Ended) taps_.push_back(fingers_[i].strayed);
   }
-  if (in.pointer_button(0) && pointer_free) drag_ += in.pointer_delta();
+  if (pointer_is_finger && pointer_free) {
+    if (in.pointer_button(0)) drag_ += in.pointer_drag();
+    if (in.pointer_button_up(0)) taps_.push_back(pointer_.strayed);
+  }
+}
+
+bool TouchInput::view_tapped(float slop) {
+  refresh();
+  if (controls_hidden()) return false;
+  return std::any_of(taps_.begin(), taps_.end(), [slop](float strayed) { return strayed <= slop; });
 }
 
 void TouchInput::set_controls(std::vector<TouchControl> controls) {
@@ -78,6 +97,13 @@ void TouchInput::set_controls(std::vector<TouchControl> controls) {
   controls_ = std::move(controls);
   held_.resize(controls_.size(), false);
   was_held_.resize(controls_.size(), false);
+}
+
+bool TouchInput::covered_at_press(int finger, Vec2 p) const {
+  // The UI judged its own presses before routing them (a click may have closed the screen since).
+  if (UiSystem* ui = game_.service<UiSystem>())
+    if (std::optional<bool> on_ui = ui->began_on_ui(finger); on_ui && *on_ui) return true;
+  return covered(p);
 }
 
 bool TouchInput::covered(Vec2 p) const {

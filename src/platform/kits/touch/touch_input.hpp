@@ -6,9 +6,12 @@
 // pointer button 0 and does not turn the view. On an on-screen control it belongs to that control:
 // it is not pointer button 0 and does not turn the view either. A control bound to a pointer
 // button (the fine-aim control is bound to button 1) reads as that button while it is held. A GUI
-// button counts as those the GUI drew last frame. A finger id that ends and comes down again is a
-// new press. `TouchControls` fires on the mouse's left button only off the controls, off the UI and
-// off the GUI's buttons (`Gui::pointer_over_button`).
+// button counts as those the GUI drew last frame; the UI's own elements are judged as the press
+// came down, before the UI acted on it (a Resume button that closes its screen keeps its press). A
+// finger id that ends and comes down again is a new press, and a press that begins and ends between
+// two frames still counts, once. On the view a press drags by its own movement since it came down;
+// `TouchControls` fires on one only when it is a tap (it left within a slop of where it came down)
+// and the scene wants taps to fire.
 #pragma once
 
 #include <string>
@@ -43,14 +46,18 @@ class TouchInput {
   bool button_up(int b);
   /// Whether key `k` went down this frame ("Escape" is the phone's back key).
   bool key_down(std::string_view k);
-  /// The drag this frame that is free to turn the view (pixels, y up): the pointer's with button 0
-  /// held, plus every moving touch, unless it started on a control, the UI or a GUI button.
+  /// The drag this frame that is free to turn the view (pixels, y up): every moving touch, or with
+  /// no touch down the pointer's with button 0 held, unless it started on a control, the UI or a GUI
+  /// button. Only a press's own movement since it came down counts, never the jump to where it did.
   Vec2 look_drag();
+  /// Whether a press on the view ended this frame without ever straying more than `slop` pixels
+  /// from where it came down: a tap, not a drag.
+  bool view_tapped(float slop);
 
   /// Whether the pointer's current press started on a control.
   bool pointer_on_control() {
     refresh();
-    return pointer_on_control_;
+    return pointer_.on_control;
   }
   /// Replaces the on-screen controls (the scene's control panel sets them each frame).
   void set_controls(std::vector<TouchControl> controls);
@@ -80,11 +87,15 @@ class TouchInput {
  private:
   static constexpr int kButtons = 3;
   struct Finger {
-    int id;
-    bool on_control;  // began on a control
-    bool on_ui;       // began on the UI or a GUI button, or while the controls were hidden
+    int id = -1;
+    bool on_control = false;  // began on a control
+    bool on_ui = false;       // began on the UI or a GUI button, or while the controls were hidden
+    Vec2 start;               // where it came down, pixels
+    float strayed = 0;        // furthest it has been from `start`, pixels
   };
   void refresh();
+  /// Whether a press of `finger` (-1: the pointer) that came down at `p` is the UI's or a GUI button's.
+  bool covered_at_press(int finger, Vec2 p) const;
   /// Whether a screen point (pixels from the bottom left) is under a UI element that takes hits or
   /// a GUI button, whose it is.
   bool covered(Vec2 p) const;
@@ -97,10 +108,10 @@ class TouchInput {
   double claimed_at_ = -1;             // the frame whose press was taken
   std::vector<bool> held_, was_held_;  // per control
   unsigned buttons_ = 0, prev_buttons_ = 0;
-  bool pointer_on_control_ = false;             // the held pointer press started on a control
-  bool pointer_on_ui_ = false;                  // ... or on the UI, or while the controls were hidden
   std::vector<Finger> fingers_, fingers_next_;  // this frame's fingers; the list the next is built in
   std::vector<const void*> view_holders_;       // who has taken the view (only compared, never read)
+  Finger pointer_;                              // the pointer's last press
+  std::vector<float> taps_;                     // view presses that ended this frame: how far each strayed
   Vec2 drag_;
 };
 
@@ -115,8 +126,10 @@ inline constexpr char kReloadMessage[] = "Reload";
 /// The on-screen control panel: fire, zoom, reload, a fine-aim button and the gyroscope's clutch
 /// ("hold"), drawn in the GUI pass,
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
-/// `Target`: left button, Space or the fire control fire; the right button, the wheel or the zoom
-/// control step the zoom; R or the reload control reload. While a screen of the UI covers the view
+/// `Target`: the fire control or Space fire, and with `TapFires` a tap on the view (a finger, or the
+/// left button, that comes up within `TapSlop` of where it went down; a drag only looks); the right
+/// button, the wheel or the zoom control step the zoom; R or the reload control reload. While a screen of the
+/// UI covers the view
 /// (`UiSystem::view_covered`: pause, win, lose, time-up, the loading overlay) none of them does
 /// anything: the input is the screen's. While the controls are hidden (`TouchInput::controls_hidden`:
 /// a staged shot has the view) they are not drawn and none of them does anything either.
@@ -130,6 +143,8 @@ class TouchControls : public Component {
   SG_FIELD(float, ButtonSize) = 150;  ///< side of a control, pixels
   SG_FIELD(float, Margin) = 40;       ///< gap to the screen edge and between controls, pixels
   SG_FIELD(bool, Visible) = true;     ///< draw the controls
+  SG_FIELD(bool, TapFires) = false;   ///< a tap on the view fires too (a drag never does)
+  SG_FIELD(float, TapSlop) = 16;      ///< furthest a tap may stray, pixels of the UI's reference screen
   SG_FIELDS_END();
   void on_frame();
   void on_gui();

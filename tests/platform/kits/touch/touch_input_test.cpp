@@ -36,6 +36,7 @@ struct Panel {
     rx = &target.add<Receiver>();
     panel = &game.create_object("Controls").add<TouchControls>();
     panel->Target = Handle<SceneObject>(&target);
+    panel->TapFires = true;
     game.step(kFrame);  // the panel lays out its controls
   }
   Vec2 centre(const char* control) {
@@ -64,7 +65,7 @@ TEST(TouchInput, ControlsKeysAndButtonsSendTheirMessages) {
   EXPECT_EQ(p.rx->zoom, 1);
   EXPECT_EQ(p.rx->reload, 1);
 
-  // Desktop: Space and the left button fire, the right button and the wheel zoom, R reloads.
+  // Desktop: Space and a click fire, the right button and the wheel zoom, R reloads.
   p.frame([](Input& in) { in.press_key("Space"); });
   p.frame([](Input& in) { in.release_key("Space"), in.move_pointer({900, 500}), in.press_button(0); });
   p.frame([](Input& in) { in.release_button(0), in.press_button(1); });
@@ -91,6 +92,7 @@ TEST(TouchInput, AClickOnTheScreensUiIsTheUisNotAShot) {
   EXPECT_EQ(pause.clicks(), 1);
   EXPECT_EQ(p.rx->shoot, 0);
   p.frame([](Input& in) { in.move_pointer({300, 800}), in.press_button(0); });  // off it: a shot
+  p.frame([](Input& in) { in.release_button(0); });
   EXPECT_EQ(p.rx->shoot, 1);
 }
 
@@ -129,6 +131,7 @@ TEST(TouchInput, APressOnAGuiButtonIsTheButtonsNotAShotNorAControls) {
   p.frame([](Input& in) { in.touch_end(0); });
   EXPECT_EQ(p.rx->zoom, 1);
   p.frame([](Input& in) { in.move_pointer({300, 500}), in.press_button(0); });
+  p.frame([](Input& in) { in.release_button(0); });
   EXPECT_EQ(p.rx->shoot, 1);
 }
 
@@ -220,6 +223,194 @@ TEST(TouchInput, PressesOnControlsBelongToThem) {
   EXPECT_TRUE(ti.button_down(0));
   p.frame([](Input& in) { in.move_pointer({510, 490}); });
   EXPECT_EQ(ti.look_drag(), (Vec2{10, -10}));
+}
+
+// What fires: the fire control, Space, and where the scene wants it a tap on the view that leaves
+// within the slop of where it came down. A drag only looks, whichever way it is made.
+TEST(TouchInput, OnlyATapOnTheViewFiresADragOnlyLooks) {
+  using Feed = std::function<void(Input&)>;
+  struct Case {
+    const char* name;
+    bool tap_fires;
+    std::vector<Feed> frames;
+    int shots;
+  };
+  const Vec2 at{800, 600};
+  auto finger = [](Vec2 p) { return [p](Input& in) { in.touch_move(0, p); }; };
+  auto mouse = [](Vec2 p) { return [p](Input& in) { in.move_pointer(p), in.touch_move(0, p); }; };
+  const Feed finger_down = [at](Input& in) { in.touch_begin(0, at); };
+  const Feed finger_up = [](Input& in) { in.touch_end(0); };
+  // The desktop's mouse is pointer button 0 and finger 0 at once.
+  const Feed mouse_down = [at](Input& in) { in.move_pointer(at), in.press_button(0), in.touch_begin(0, at); };
+  const Feed mouse_up = [](Input& in) { in.release_button(0), in.touch_end(0); };
+  const Feed pointer_down = [at](Input& in) { in.move_pointer(at), in.press_button(0); };
+  const Feed pointer_up = [](Input& in) { in.release_button(0); };
+  const Case cases[] = {
+      {"a finger's tap", true, {finger_down, finger_up}, 1},
+      {"a finger's tap that wobbles within the slop",
+       true,
+       {finger_down, finger(at + Vec2{6, -5}), finger_up},
+       1},
+      {"a finger's drag", true, {finger_down, finger(at + Vec2{100, 0}), finger_up}, 0},
+      {"a drag that comes back to where it began",
+       true,
+       {finger_down, finger(at + Vec2{80, 0}), finger(at), finger_up},
+       0},
+      {"a mouse click", true, {mouse_down, mouse_up}, 1},
+      {"a mouse drag", true, {mouse_down, mouse(at + Vec2{0, 60}), mouse(at + Vec2{0, 120}), mouse_up}, 0},
+      {"a click of a pointer with no finger", true, {pointer_down, pointer_up}, 1},
+      {"a pointer drag with no finger",
+       true,
+       {pointer_down,
+        [](Input& in) {
+          in.move_pointer({900, 600});
+        },
+        pointer_up},
+       0},
+      {"a tap where taps do not fire", false, {finger_down, finger_up}, 0},
+      {"a click where taps do not fire", false, {mouse_down, mouse_up}, 0},
+      {"Space where taps do not fire", false, {[](Input& in) { in.press_key("Space"); }}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Panel p;
+    p.panel->TapFires = c.tap_fires;
+    for (const Feed& f : c.frames) p.frame(f);
+    p.frame([](Input&) {});
+    EXPECT_EQ(p.rx->shoot, c.shots);
+  }
+}
+
+// A new press turns the view by its own movement since it came down, never by the jump from where
+// the last press ended; and the desktop's mouse, which is pointer and finger at once, counts once.
+TEST(TouchInput, ANewPressTurnsTheViewOnlyByItsOwnMovement) {
+  struct Case {
+    const char* name;
+    bool pointer, finger;
+  };
+  for (const Case& c : {Case{"desktop mouse", true, true}, Case{"pointer only", true, false},
+                        Case{"finger only", false, true}}) {
+    SCOPED_TRACE(c.name);
+    Panel p;
+    TouchInput& ti = touch_input_of(p.game);
+    Vec2 turned;
+    auto frame = [&](std::function<void(Input&)> f) {
+      p.frame(f);
+      turned += ti.look_drag();
+    };
+    auto down = [&](Vec2 at) {
+      return [=](Input& in) {
+        if (c.pointer) in.move_pointer(at), in.press_button(0);
+        if (c.finger) in.touch_begin(0, at);
+      };
+    };
+    auto move = [&](Vec2 at) {
+      return [=](Input& in) {
+        if (c.pointer) in.move_pointer(at);
+        if (c.finger) in.touch_move(0, at);
+      };
+    };
+    auto up = [&](Input& in) {
+      if (c.pointer) in.release_button(0);
+      if (c.finger) in.touch_end(0);
+    };
+    frame(down({640, 400}));
+    frame(move({690, 400}));
+    frame(move({740, 400}));
+    frame(up);
+    EXPECT_EQ(turned, (Vec2{100, 0}));
+    turned = {};
+    frame(move({400, 200}));  // the mouse wanders off with no button held: no turn
+    frame(down({400, 200}));
+    frame(move({500, 200}));
+    frame(up);
+    EXPECT_EQ(turned, (Vec2{100, 0}));
+    turned = {};
+    // Released at one place and pressed at another within one frame, then dragged.
+    frame(down({700, 700}));
+    frame([&](Input& in) {
+      up(in);
+      down({300, 300})(in);
+    });
+    frame(move({300, 340}));
+    frame(up);
+    EXPECT_EQ(turned, (Vec2{0, 40}));
+  }
+}
+
+// A fast finger presses and lifts between two frames: the control still counts the press, once.
+TEST(TouchInput, AQuickTapOnAControlCountsOnce) {
+  struct Case {
+    const char* control;
+    int Receiver::*count;
+  };
+  for (const Case& c :
+       {Case{"fire", &Receiver::shoot}, Case{"zoom", &Receiver::zoom}, Case{"reload", &Receiver::reload}}) {
+    for (bool mouse : {false, true}) {
+      SCOPED_TRACE(std::string(c.control) + (mouse ? " by mouse" : " by finger"));
+      Panel p;
+      const Vec2 at = p.centre(c.control);
+      p.frame([&](Input& in) {
+        if (mouse) in.move_pointer(at), in.press_button(0), in.release_button(0);
+        in.touch_begin(0, at), in.touch_end(0);
+      });
+      EXPECT_EQ((*p.rx).*c.count, 1);
+      p.frame([](Input&) {});
+      p.frame([](Input&) {});
+      EXPECT_EQ((*p.rx).*c.count, 1) << "counted again";
+      EXPECT_EQ(p.rx->shoot + p.rx->zoom + p.rx->reload, 1) << "a tap on a control is no tap on the view";
+    }
+  }
+}
+
+/// Closes its object (a pause screen's Resume).
+struct Closer : Component {
+  void Close() { object().set_active(false); }
+  static void describe(ClassBuilder<Closer>& c) { c.action("Close", &Closer::Close); }
+};
+
+// A press that begins on a screen's button never reaches the rifle, even when the click closes the
+// screen it was on before the panel reads the press (a quick click closes it in the same frame).
+TEST(TouchInput, APressBegunOnAButtonNeverReachesTheRifle) {
+  using Feed = std::function<void(Input&)>;
+  struct Case {
+    const char* name;
+    std::vector<Feed> frames;
+  };
+  const Vec2 resume{960, 540};
+  const Case cases[] = {
+      {"quick click",
+       {[=](Input& in) { in.move_pointer(resume), in.press_button(0), in.release_button(0); }}},
+      {"quick mouse click", {[=](Input& in) {
+         in.move_pointer(resume), in.press_button(0), in.touch_begin(0, resume);
+         in.release_button(0), in.touch_end(0);
+       }}},
+      {"click",
+       {[=](Input& in) { in.move_pointer(resume), in.press_button(0); },
+        [](Input& in) { in.release_button(0); }}},
+      {"quick tap", {[=](Input& in) { in.touch_begin(0, resume), in.touch_end(0); }}},
+      {"tap", {[=](Input& in) { in.touch_begin(0, resume); }, [](Input& in) { in.touch_end(0); }}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Panel p;
+    SceneObject& screen = p.game.create_object("PausePanel");
+    auto& shade = screen.add<Image>();
+    shade.anchor_min = {0, 0}, shade.anchor_max = {1, 1}, shade.size = {0, 0};
+    screen.add<Closer>();
+    auto& button = p.game.create_object("Resume", &screen).add<Button>();
+    button.target = Handle<SceneObject>(&screen);
+    button.action = "Close";
+    p.frame([](Input&) {});
+    for (const Feed& f : c.frames) p.frame(f);
+    p.frame([](Input&) {});
+    EXPECT_FALSE(screen.active_self()) << "Resume was not clicked";
+    EXPECT_EQ(p.rx->shoot, 0);
+    // The screen gone, the next tap on the view is the rifle's.
+    p.frame([=](Input& in) { in.touch_begin(0, resume); });
+    p.frame([](Input& in) { in.touch_end(0); });
+    EXPECT_EQ(p.rx->shoot, 1);
+  }
 }
 
 TEST(FirstPersonRig, DragTurnsTheViewScaledByTheMultipliers) {
