@@ -54,15 +54,13 @@ target_include_directories(sg_desktop PRIVATE ${CMAKE_SOURCE_DIR}/src)
 # libraries, which the program has loaded already, and its own.
 target_link_libraries(sg_desktop PRIVATE ${SG_PLATFORM_LIBRARIES} SDL2::SDL2 PkgConfig::EPOXY PkgConfig::STB)
 
-# The local time endpoint of `serve-clock` is a module too, so only that command maps the HTTP
-# server library and its TLS and compression libraries.
+# The local time endpoint of `serve-clock` is a module too, opened only by that command.
 set(SG_CLOCK_SERVER_SOURCES ${CMAKE_SOURCE_DIR}/src/app/clock_server.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${SG_CLOCK_SERVER_SOURCES})
 add_library(sg_clock_server MODULE ${SG_CLOCK_SERVER_SOURCES})
 set_target_properties(sg_clock_server PROPERTIES PREFIX "" OUTPUT_NAME sniper-clock-server
                                                  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(sg_clock_server PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(sg_clock_server PRIVATE PkgConfig::HTTPLIB)
 
 add_library(sg_app STATIC ${SG_APP_SOURCES})
 target_link_libraries(sg_app PUBLIC sg_platform CLI11::CLI11 ${CMAKE_DL_LIBS})

@@ -1,9 +1,14 @@
 // A time endpoint for playing the daily reward on this machine: serves the current time (or a
 // chosen one, running at a chosen speed) on loopback, in both forms the network clock reads.
 //
-// The server (clock_server.cpp, with its HTTP library and that library's TLS and compression) is a
-// module of its own, sniper-clock-server.so beside the program, opened only by `serve-clock`
-// (clock_server_loader.cpp), so no other command maps those libraries.
+// The server (clock_server.cpp) is one thread polling every connection at once, so clients that
+// connect and send nothing hold no request up: each has 2 s to send its request, at most 64 are
+// served at once (a new one closes the one that has waited longest), and a request head is read up
+// to 8 KiB. Every connection gets one answer and is closed. The served time stops at the last
+// second an HTTP date can write, 9999-12-31T23:59:59Z, with a line.
+//
+// It is a module of its own, sniper-clock-server.so beside the program, opened only by
+// `serve-clock` (clock_server_loader.cpp), so no other command maps what it needs.
 
 #include <iosfwd>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "app/damage_report.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -12,16 +13,17 @@
 namespace sg {
 
 namespace {
-std::string point(Vec3 p) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "(%.2f, %.2f, %.2f)", p.x, p.y, p.z);
-  return buf;
-}
 std::string amount(float a) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", a);
+  // Two decimals for the amounts a level deals; beyond a billion (a configured 1e30) the exponent
+  // form, which a fixed buffer of digits would cut short.
+  char buf[64];
+  if (std::fabs(a) < 1e9f)
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(a));
+  else
+    std::snprintf(buf, sizeof buf, "%.4g", static_cast<double>(a));
   return buf;
 }
+std::string point(Vec3 p) { return "(" + amount(p.x) + ", " + amount(p.y) + ", " + amount(p.z) + ")"; }
 }  // namespace
 
 DamageReport::DamageReport(Game& game, std::ostream& out) : game_(game), out_(out) {

@@ -32,7 +32,9 @@ struct Checker {
   }
   bool vec2(const Value& v, Vec2& out, const char* what) {
     auto n = detail::numbers(v, 2, 2);
-    if (!n) return fail(v.loc, std::string(what) + ": expected [x, y] in pixels, got " + v.describe());
+    if (!n)
+      return fail(v.loc, std::string(what) + ": expected " + detail::numbers_expected(v, "[x, y] in pixels") +
+                             ", got " + v.describe());
     out = {(*n)[0], (*n)[1]};
     return true;
   }
@@ -160,7 +162,9 @@ struct Checker {
       if (const Value* a = x.find("attitude")) {
         auto n = detail::numbers(*a, 4, 4);
         if (!n)
-          return fail(a->loc, "gyro: \"attitude\" expects a quaternion [x, y, z, w], got " + a->describe());
+          return fail(a->loc, "gyro: \"attitude\" expects " +
+                                  detail::numbers_expected(*a, "a quaternion [x, y, z, w]") + ", got " +
+                                  a->describe());
         e.attitude = Quat{(*n)[0], (*n)[1], (*n)[2], (*n)[3]}.normalized();
       } else {
         e.turning = true;
@@ -168,7 +172,9 @@ struct Checker {
       if (const Value* r = x.find("rate")) {
         auto n = detail::numbers(*r, 3, 3);
         if (!n)
-          return fail(r->loc, "gyro: \"rate\" expects radians per second [x, y, z], got " + r->describe());
+          return fail(r->loc, "gyro: \"rate\" expects " +
+                                  detail::numbers_expected(*r, "radians per second [x, y, z]") + ", got " +
+                                  r->describe());
         e.rate = {(*n)[0], (*n)[1], (*n)[2]};
       }
       return true;

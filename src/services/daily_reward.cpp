@@ -128,7 +128,17 @@ void DailyReward::update_from_clock() {
     game().log().log("Same Day - configuring now");
     configure();
   } else {
+    // A claim stamped with a date the clock has not reached (an earlier build believed an endpoint
+    // that ran ahead) would lock the reward until that day: it is dropped, and the reward is
+    // claimable again.
     game().log().log("error with date");
+    game().log().log("DailyReward: the stored claim date " + std::to_string(stored) +
+                     " is after the clock's date " + std::to_string(clock.current_date()) +
+                     "; the claim is cleared and the reward can be claimed");
+    write_key(store, keys::timer, "");
+    write_key(store, keys::date, 0);
+    _timerIsReady = false;
+    enableButton();
   }
 }
 
@@ -145,11 +155,13 @@ void DailyReward::configure() {
     lock("DailyReward: the stored \"_timer\" is not a time of day: \"" + timer.substr(0, 64) + "\"");
     return;
   }
-  std::string period_text = std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
-  std::optional<int64_t> period = hours >= 0 && minutes >= 0 && seconds >= 0 ? parse_time_span(period_text)
-                                                                             : std::nullopt;
+  std::string period_text =
+      std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds);
+  std::optional<int64_t> period =
+      hours >= 0 && minutes >= 0 && seconds >= 0 ? parse_time_span(period_text) : std::nullopt;
   if (!period) {
-    lock("DailyReward: the waiting period " + period_text + " is not a time of day (hours 0-23, minutes and "
+    lock("DailyReward: the waiting period " + period_text +
+         " is not a time of day (hours 0-23, minutes and "
          "seconds 0-59)");
     return;
   }
@@ -200,8 +212,10 @@ void DailyReward::on_frame() {
   report_button();
   if (offline_ && game().time().real_time >= retry_at_) start_check();
   if (!_timerIsReady || _timerComplete || read_key(game().store(), keys::timer).empty()) return;
-  if (_endTime > 0) _value -= game().time().delta_time / static_cast<float>(_endTime);
-  else _value = 0;
+  if (_endTime > 0)
+    _value -= game().time().delta_time / static_cast<float>(_endTime);
+  else
+    _value = 0;
   show_fill();
   if (_value <= 0) {
     game().log().log("==> Validating time to make sure no speed hack!");

@@ -10,7 +10,9 @@
 //
 // A stored "_timer" that is not a time of day, or a period outside a day, locks the reward for the
 // day with a "DailyReward: ..." line; a period of 0 is over at once. A later day unlocks before
-// the stored time is read, so a bad "_timer" heals the next day.
+// the stored time is read, so a bad "_timer" heals the next day. A stored date after the clock's
+// (a claim stamped by an endpoint that ran ahead) is cleared with a line and the reward is
+// claimable again; the clock believes an answer only within a day of the device's clock.
 #pragma once
 
 #include <cstdint>

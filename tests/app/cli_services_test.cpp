@@ -1,6 +1,9 @@
 // The menu's services played headless: the daily reward against a loopback clock given on the
 // command line, and the sign-in, achievements and leaderboards it offers.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "platform/kits/clock/clock_answer.hpp"
 #include "support/clock_server.hpp"
 #include "support/shipped_game.hpp"
 
@@ -31,9 +35,17 @@ Outcome run(std::vector<std::string> args) {
   return {code, out.str(), err.str()};
 }
 
+/// A loopback port that is free (a probe server's, given back).
+std::string free_port() {
+  testkit::ClockServer probe;
+  std::string port = probe.url().substr(std::string("http://127.0.0.1:").size());
+  port.pop_back();
+  return port;
+}
+
 TEST(CliServices, TheMenuRunsAgainstAClockGivenOnTheCommandLine) {
   testkit::ClockServer clock;
-  clock.set_time(testkit::june15(10, 0));
+  clock.set_time(testkit::today_at(10, 0));  // the device is this machine
   Outcome r = run({"run", "--game", kGame, "--scene", "Menu", "--clock", clock.url(), "--input", kMenuScript,
                    "--seconds", "7"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -71,15 +83,11 @@ TEST(CliServices, OfflineServicesAndADeadClockShowTheirFailures) {
 }
 
 TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
-  std::string port;
-  {
-    testkit::ClockServer probe;  // a free loopback port, given back
-    port = probe.url().substr(std::string("http://127.0.0.1:").size());
-    port.pop_back();
-  }
+  const std::string port = free_port();
   Outcome served;
   std::thread server([&] {
-    served = run({"serve-clock", "--port", port, "--at", "2026-06-15T10:00:00Z", "--seconds", "3"});
+    served =
+        run({"serve-clock", "--port", port, "--at", iso_time(testkit::today_at(10, 0)), "--seconds", "3"});
   });
   // The menu asks once the server listens (it loads its module first, slowly on a busy machine).
   EXPECT_TRUE(testkit::wait_for_listener(std::stoi(port), 10000));
@@ -87,9 +95,9 @@ TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
                    "--input", kMenuScript, "--seconds", "1"});
   server.join();
   ASSERT_EQ(served.code, 0) << served.err;
-  EXPECT_NE(
-      served.out.find("serving the time on http://127.0.0.1:" + port + "/ from 2026-06-15T10:00:00+00:00"),
-      std::string::npos);
+  EXPECT_NE(served.out.find("serving the time on http://127.0.0.1:" + port + "/ from " +
+                            iso_time(testkit::today_at(10, 0))),
+            std::string::npos);
   EXPECT_TRUE(r.has("Day had passed - configuring now")) << r.out;
 
   EXPECT_EQ(run({"serve-clock", "--at", "tomorrow"}).code, 2);
@@ -102,6 +110,45 @@ TEST(CliServices, ServeClockServesTheTimeTheMenuReads) {
     EXPECT_NE(refused.err.find("--seconds must be from 0 to 31536000"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("serving"), std::string::npos) << seconds;
   }
+}
+
+TEST(CliServices, ServeClockAnswersPastHalfOpenConnectionsAndStopsAtTheLastHttpDate) {
+  const std::string port = free_port();
+  Outcome served;
+  std::thread server([&] {
+    served = run(
+        {"serve-clock", "--port", port, "--at", "9999-12-31T23:59:58Z", "--speed", "4", "--seconds", "4"});
+  });
+  ASSERT_TRUE(testkit::wait_for_listener(std::stoi(port), 10000));
+  // 300 connections that never finish a request: some send nothing, some half a request line.
+  std::vector<int> idle;
+  for (int i = 0; i < 300; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = testkit::loopback(std::stoi(port));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (i % 2) send(fd, "GET / HT", 8, MSG_NOSIGNAL);
+    idle.push_back(fd);
+  }
+  httplib::Client client("127.0.0.1", std::stoi(port));
+  client.set_read_timeout(5);
+  auto asked = std::chrono::steady_clock::now();
+  auto res = client.Get("/");
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_LT(waited, 1.0) << "a normal request waited behind the idle connections";
+  // Past the year 9999 the time stays at its last second, which an HTTP date can still write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  res = client.Get("/");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Date"), "Fri, 31 Dec 9999 23:59:59 GMT");
+  EXPECT_TRUE(parse_http_date(res->get_header_value("Date")));
+  for (int fd : idle) close(fd);
+  server.join();
+  ASSERT_EQ(served.code, 0) << served.err;
+  EXPECT_NE(served.out.find("the served time reached the last second an HTTP date can write"),
+            std::string::npos)
+      << served.out;
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "app/cli.hpp"
+#include "enemies/damage.hpp"
+#include "platform/classes/registry.hpp"
+#include "platform/runtime/game.hpp"
 #include "support/shipped_game.hpp"
 
 namespace sg {
@@ -45,6 +48,20 @@ TEST(DamageReport, TheOutpostRoundPrintsEveryBlastAndKillAndReplaysTheSame) {
 
   EXPECT_EQ(round("1", code), out);  // same seed, same run
   EXPECT_NE(round("7", code), out);  // another seed sends other soldiers
+}
+
+TEST(DamageReport, HugeAmountsAreWrittenWhole) {
+  Game game;
+  std::ostringstream out;
+  DamageReport report(game, out);
+  Component& crate = game.create_object("Crate").add(*Registry::find("ObjectDamage"));
+  DamageEvents& ev = game.shared<DamageEvents>();
+  ev.damaged(crate, -1.0e30f, 12.5f);
+  ev.explosion(crate, Vec3{3.0e38f, 0, -2}, {});
+  EXPECT_NE(out.str().find("Crate (ObjectDamage) takes -1e+30, health 12.50"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("explosion Crate at (3e+38, 0.00, -2.00): nothing in range"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

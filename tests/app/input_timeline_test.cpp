@@ -120,7 +120,7 @@ TEST(InputTimeline, CallsReachObjectsActiveOrNotWithEveryKindOfArgument) {
       "input: no object \"Nobody\" for the call of TimelineProbe.Ping",
       "input: object \"Rig\" has no TimelineProbe for the call of Ping",
       "input: TimelineProbe has no action \"Fly\"",
-      "input: TimelineProbe.Aim on \"Arm\" takes a 2-vector [x, y], the timeline gave a list of 3",
+      "input: TimelineProbe.Aim on \"Arm\" takes a 2-vector [x, y], the timeline gave the list [1, 2, 3]",
       "input: TimelineProbe.Push on \"Arm\" takes a 3-vector [x, y, z], the timeline gave the string \"up\"",
       "input: TimelineProbe.Count on \"Arm\" takes an int, the timeline gave the number 1.5",
       "input: TimelineProbe.Pick on \"Arm\" takes an object's path, the timeline gave the string \"Gone\"",
@@ -227,6 +227,13 @@ TEST(InputTimeline, RefusesEventsItCannotApply) {
       {R"({"frame": 1, "call": {"object": "A", "class": "B", "action": "C", "arg": true}})",
        "call: \"arg\" expects"},
       {R"({"frame": 1, "press": "fire", "time_scale": 1})", "an event needs exactly one of key_down,"},
+      // A number no float holds is named, with why.
+      {R"({"frame": 1, "pointer": [1e39, 5]})",
+       "pointer: expected [x, y] in pixels (1e+39 is beyond a float's range, +-3.40282e+38), got the list "
+       "[1e+39, 5]"},
+      {R"({"frame": 1, "gyro": {"rate": [0, -1e39, 0]}})",
+       "gyro: \"rate\" expects radians per second [x, y, z] (-1e+39 is beyond a float's range"},
+      {R"({"frame": 1, "gyro": {"attitude": [0, 0, 0, 1e39]}})", "got the list [0, 0, 0, 1e+39]"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -236,7 +236,6 @@ TEST_F(DailyRewardTest, DamagedStateAndBadPeriodsLockTheRewardWithALine) {
        "DailyReward: the stored \"_timer\" is not a time of day: \"banana\"", "+ 20 XP"},
       {"timer out of range", "25:00:00", 20260615, 1, 0, 0,
        "DailyReward: the stored \"_timer\" is not a time of day: \"25:00:00\"", "+ 20 XP"},
-      {"date far ahead", "10:00:00", 99991231, 1, 0, 0, "error with date", "Checking the time"},
       {"hours 24", "10:00:00", 20260615, 24, 0, 0,
        "DailyReward: the waiting period 24:0:0 is not a time of day (hours 0-23, minutes and seconds 0-59)",
        "+ 20 XP"},
@@ -258,6 +257,38 @@ TEST_F(DailyRewardTest, DamagedStateAndBadPeriodsLockTheRewardWithALine) {
     for (int i = 0; i < 120; ++i) v->game.step(kFrame);  // and nothing drains or crashes
     EXPECT_FALSE(v->usable());
   }
+  // A claim stamped with a future date (an endpoint that ran ahead, believed by an earlier build)
+  // heals with a line: the reward is claimable at once, and a claim works as on a fresh store.
+  for (int32_t future : {20260616, 20270411, 99991231}) {
+    SCOPED_TRACE(future);
+    {
+      PersistentStore s(store);
+      s.set_string("_timer", "10:00:00");
+      s.set_int("_date", future);
+    }
+    auto v = visit(june15(10, 30));
+    EXPECT_TRUE(v->logged("DailyReward: the stored claim date " + std::to_string(future) +
+                          " is after the clock's date 20260615; the claim is cleared and the reward can be "
+                          "claimed"));
+    EXPECT_TRUE(v->usable());
+    EXPECT_EQ(v->text(), "Get 20 XP");
+    v->claim();
+    EXPECT_EQ(v->game.store().get_int("_date"), 20260615);
+    EXPECT_EQ(v->text(), "+ 20 XP");
+  }
+  // An endpoint that runs ahead of the device by more than a day is not believed: a claim is not
+  // stamped with its date, and the button offers a retry.
+  remove_store();
+  auto ahead = visit(june15(10, 0));
+  server.set_time(june15(12, 0) + 300 * 86400LL);  // the device says June 15th, 12:00
+  ahead->claim();
+  EXPECT_EQ(ahead->game.store().get_string("_timer"), "Standby");
+  EXPECT_EQ(ahead->text(), "No connection - tap to retry");
+  server.set_time(june15(10, 0));
+  ahead->claim();
+  EXPECT_EQ(ahead->game.store().get_int("_date"), 20260615);
+  ahead.reset();
+
   // A bad "_timer" heals on a later day: the day check comes before the time is read.
   {
     PersistentStore s(store);

@@ -179,4 +179,13 @@ inline UnixSeconds june15(int h, int m, int s = 0) {
   return days_from_civil(2026, 6, 15) * 86400 + h * 3600 + m * 60 + s;
 }
 
+/// Today (UTC, by this machine's clock) at the given time of day: within a day of the device's
+/// clock, as the network clock wants an answer to be, whenever the test runs.
+inline UnixSeconds today_at(int h, int m, int s = 0) {
+  UnixSeconds now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return now - now % 86400 + h * 3600 + m * 60 + s;
+}
+
 }  // namespace sg::testkit

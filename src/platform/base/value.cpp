@@ -47,8 +47,20 @@ std::string Value::describe() const {
       while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
       return "the string \"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
     }
-    case Kind::List:
-      return "a list of " + std::to_string(items.size());
+    case Kind::List: {
+      // A short list of numbers is shown whole, so a message names the value that is wrong.
+      constexpr size_t kShownItems = 4;
+      bool plain = !items.empty() && items.size() <= kShownItems;
+      for (const Value& i : items) plain = plain && i.kind == Kind::Number;
+      if (!plain) return "a list of " + std::to_string(items.size());
+      std::string s = "the list [";
+      for (size_t i = 0; i < items.size(); ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", items[i].number);
+        s += (i ? ", " : "") + std::string(buf);
+      }
+      return s + "]";
+    }
     case Kind::Map:
       return "a map";
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace sg {
 
@@ -16,6 +17,18 @@ std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n) {
     out.v[out.n++] = static_cast<float>(i.number);
   }
   return out;
+}
+
+std::string numbers_expected(const Value& v, const std::string& what) {
+  if (v.is_list())
+    for (const Value& i : v.items)
+      if (i.is_number() && !fits_float(i.number)) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " (%g is beyond a float's range, +-%g)", i.number,
+                      static_cast<double>(std::numeric_limits<float>::max()));
+        return what + buf;
+      }
+  return what;
 }
 
 Value number_list(std::initializer_list<float> xs) {
@@ -33,7 +46,7 @@ std::optional<Quat> FieldCodec<Quat>::read(const Value& v, std::string& expected
   } else if (auto n = detail::numbers(v, 3, 3)) {
     return Quat::euler((*n)[0], (*n)[1], (*n)[2]);
   }
-  expected = "Euler angles [x, y, z] in degrees or {\"quat\": [x, y, z, w]}";
+  expected = detail::numbers_expected(v, "Euler angles [x, y, z] in degrees or {\"quat\": [x, y, z, w]}");
   return std::nullopt;
 }
 

@@ -97,6 +97,10 @@ struct Numbers {
 inline bool fits_float(double d) { return std::fabs(d) <= std::numeric_limits<float>::max(); }
 /// The numbers of a list of `min_n`..`max_n` (at most 4) numbers that fit a float, or nothing.
 std::optional<Numbers> numbers(const Value& v, size_t min_n, size_t max_n);
+/// `what` (the list a field or timeline expects), saying which number of `v` no float holds when
+/// that is why `numbers` refused it: "a list of 3 numbers [x, y, z] (1e+39 is beyond a float's
+/// range, +-3.4e+38)".
+std::string numbers_expected(const Value& v, const std::string& what);
 Value number_list(std::initializer_list<float> xs);
 }  // namespace detail
 
@@ -214,7 +218,7 @@ struct FieldCodec<Vec2> {
   static std::string type_name() { return "vector2"; }
   static std::optional<Vec2> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 2, 2);
-    if (!n) return expected = "a list of 2 numbers [x, y]", std::nullopt;
+    if (!n) return expected = detail::numbers_expected(v, "a list of 2 numbers [x, y]"), std::nullopt;
     return Vec2{(*n)[0], (*n)[1]};
   }
   static std::optional<Vec2> read_plain(const PlainValue& v) {
@@ -233,7 +237,7 @@ struct FieldCodec<Vec3> {
   static std::string type_name() { return "vector3"; }
   static std::optional<Vec3> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 3, 3);
-    if (!n) return expected = "a list of 3 numbers [x, y, z]", std::nullopt;
+    if (!n) return expected = detail::numbers_expected(v, "a list of 3 numbers [x, y, z]"), std::nullopt;
     return Vec3{(*n)[0], (*n)[1], (*n)[2]};
   }
   static std::optional<Vec3> read_plain(const PlainValue& v) {
@@ -252,7 +256,7 @@ struct FieldCodec<Vec4> {
   static std::string type_name() { return "vector4"; }
   static std::optional<Vec4> read(const Value& v, std::string& expected) {
     auto n = detail::numbers(v, 4, 4);
-    if (!n) return expected = "a list of 4 numbers [x, y, z, w]", std::nullopt;
+    if (!n) return expected = detail::numbers_expected(v, "a list of 4 numbers [x, y, z, w]"), std::nullopt;
     return Vec4{(*n)[0], (*n)[1], (*n)[2], (*n)[3]};
   }
   static std::optional<Vec4> read_plain(const PlainValue& v) {

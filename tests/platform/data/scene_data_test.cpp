@@ -422,7 +422,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"bad rotation",
                    scene_with("{\"name\": \"A\", \"rotation\": [0, 90]}"),
                    {"object \"A\": \"rotation\": expected Euler angles [x, y, z] in degrees or {\"quat\": "
-                    "[x, y, z, w]}, got a list of 2"}},
+                    "[x, y, z, w]}, got the list [0, 90]"}},
+        BrokenCase{"a number no float holds",
+                   scene_with("{\"name\": \"A\", \"position\": [1e39, 0, 0]}"),
+                   {"object \"A\": \"position\": expected a list of 3 numbers [x, y, z] (1e+39 is beyond a "
+                    "float's range, +-3.40282e+38), got the list [1e+39, 0, 0]"}},
         BrokenCase{"layer out of range",
                    scene_with("{\"name\": \"A\", \"layer\": 32}"),
                    {"object \"A\": \"layer\": expected a layer number 0..31"}},
@@ -466,16 +470,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"lone surrogate escape",
                    "{\"objects\": [\n  {\"name\": \"A\\ud800\"}]}",
                    {"s.json:2:14: bad JSON: bad \\u escape: a lone UTF-16 surrogate"}},
-        BrokenCase{"byte-order mark", "\xEF\xBB\xBF{\"objects\": []}", {"s.json:1:1: bad JSON: the file starts with a byte-order mark"}},
-        BrokenCase{"float beyond the float range",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestPlain\", \"fields\": "
-                              "{\"Speed\": 1e39, \"Aim\": [0, -1e39, 0]}}]}"),
-                   {"s.json:2:78: object \"A\", component SceneTestPlain, field \"Speed\": expected a number "
-                    "within the float range",
-                    "field \"Aim\": expected a list of 3 numbers [x, y, z]"}},
+        BrokenCase{"byte-order mark",
+                   "\xEF\xBB\xBF{\"objects\": []}",
+                   {"s.json:1:1: bad JSON: the file starts with a byte-order mark"}},
+        BrokenCase{
+            "float beyond the float range",
+            scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"SceneTestPlain\", \"fields\": "
+                       "{\"Speed\": 1e39, \"Aim\": [0, -1e39, 0]}}]}"),
+            {"s.json:2:78: object \"A\", component SceneTestPlain, field \"Speed\": expected a number "
+             "within the float range",
+             "field \"Aim\": expected a list of 3 numbers [x, y, z]"}},
         BrokenCase{"class name of a megabyte",
-                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"" + std::string(1 << 20, 'K') +
-                              "\"}]}"),
+                   scene_with("{\"name\": \"A\", \"components\": [{\"class\": \"" +
+                              std::string(1 << 20, 'K') + "\"}]}"),
                    {"unknown component class \"" + std::string(60, 'K') + "...\" (1048576 bytes)"}},
         BrokenCase{"every error is reported",
                    scene_with("{\"name\": \"A\", \"tag\": 5},\n{\"name\": \"B\", \"active\": 1}"),
@@ -665,7 +672,8 @@ TEST(Json, BytesThatAreNotUtf8AreEscapedSoTheDumpStaysValid) {
             "[\"ok \\u00ff \xc3\xa9 \\u00e2\\u0082 \\u00c0\\u00af \\u00ed\\u00a0\\u0080 \xf0\x9f\x8e\xaf\"]");
   Game g;
   ASSERT_TRUE(g.store().set_string("PlayerName", bytes));
-  const auto file = std::filesystem::temp_directory_path() / ("sg_dump_utf8_" + std::to_string(::getpid()) + ".json");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("sg_dump_utf8_" + std::to_string(::getpid()) + ".json");
   std::string error;
   ASSERT_TRUE(write_state_dump(g, file, error)) << error;
   std::ifstream in(file, std::ios::binary);

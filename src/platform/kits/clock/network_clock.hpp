@@ -9,8 +9,8 @@
 //
 // Refused, as no answer: a status other than 2xx, a redirect, a body over `max_body_bytes` (the
 // transfer is cut there), a timeout, a body that is no readable answer (clock_answer.hpp), an
-// impossible date, a time before 2020, and a time further than `max_skew_seconds` from the
-// device's clock. A failed fetch (those, no address, no connection) leaves the last good reading in
+// impossible date, a time before 2020, and a time further than `max_skew_seconds` (a day) from
+// the device's clock. A failed fetch (those, no address, no connection) leaves the last good reading in
 // place, sets `error()` and writes one line, "NetworkClock: no time from ADDRESS: WHY"; the next
 // fetch tries again. Deterministic runs (`sniper run`) take each answer a fixed number of frames
 // after its request (`replay_frames`), so the same run prints the same lines; play and the window
@@ -30,14 +30,19 @@ namespace sg {
 
 class Game;
 
+/// The window around the device's clock within which an answer is believed, seconds (see below).
+inline constexpr int64_t kMaxSkewSeconds = 86400;
+
 /// Limits of one request; the defaults suit a phone on a poor connection.
 struct ClockLimits {
   long connect_timeout_ms = 4000;  ///< to open the connection
   long total_timeout_ms = 8000;    ///< for the whole request
   size_t max_body_bytes = 64 * 1024;
-  /// An answer further than this from the device's own clock is taken for a lie (the device's
-  /// clock may be off by days, not by years). 0 turns the check off.
-  int64_t max_skew_seconds = 400LL * 86400;
+  /// An answer further than this from the device's own clock is taken for a lie: one day. A device
+  /// set to the right local time in the wrong zone is off by up to 14 hours, so an honest answer
+  /// always fits; an endpoint that claims another day than the device cannot stamp a claim with it
+  /// (moving the device's clock as well only makes the honest answer refused). 0 turns the check off.
+  int64_t max_skew_seconds = kMaxSkewSeconds;
   /// The device's clock, for the check above (tests set their own).
   std::function<UnixSeconds()> device_now;
   /// For deterministic headless runs only: the answer is taken exactly this many frames after the

@@ -107,6 +107,10 @@ TEST_F(ClockFixture, BadAnswersAreNoAnswerAndKeepTheLastGoodReading) {
          server.set_time(june15(10, 0) + 5 * 365 * 86400LL);
        },
        "too far from the device's date"},
+      // The device reads 09:00 on the 15th: beyond a day either way is not believed.
+      {"300 days ahead", [&] { server.set_time(june15(9, 0) + 300 * 86400LL); }, "too far"},
+      {"a day and a second ahead", [&] { server.set_time(june15(9, 0) + 86401); }, "too far"},
+      {"a day and a second behind", [&] { server.set_time(june15(9, 0) - 86401); }, "too far"},
       {"before the game existed", [&] { server.set_body("{\"unixtime\": 86400}"); }, "outside the years"},
   };
   size_t lines = 0;
@@ -120,12 +124,15 @@ TEST_F(ClockFixture, BadAnswersAreNoAnswerAndKeepTheLastGoodReading) {
     EXPECT_EQ(clock.current_date(), 20260615);  // the last good reading stays
     EXPECT_EQ(clock.current_time(), "10:00:00");
   }
-  // The next fetch tries again.
+  // The next fetch tries again; within a day of the device's clock is believed.
   server.set_mode(ClockServer::Mode::DateHeader);
   server.set_time(june15(11, 0));
   ASSERT_TRUE(fetch_once());
   EXPECT_TRUE(clock.has_time());
   EXPECT_EQ(clock.current_time(), "11:00:00");
+  server.set_time(june15(9, 0) + 86400);
+  ASSERT_TRUE(fetch_once());
+  EXPECT_EQ(clock.current_date(), 20260616);
 }
 
 TEST_F(ClockFixture, AStalledServerTimesOutWhileFramesGoOn) {
