@@ -12,6 +12,7 @@
 
 #include "app/bullet_time_report.hpp"
 #include "app/damage_report.hpp"
+#include "app/economy_report.hpp"
 #include "app/flow_report.hpp"
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
@@ -139,6 +140,7 @@ class RunOutput {
   DamageReport damage_;
   FlowReport flow_;
   ToolkitReport toolkit_;
+  EconomyReport economy_;
 };
 
 }  // namespace sg::cli

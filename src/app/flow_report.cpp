@@ -6,6 +6,7 @@
 
 #include "flow/level_state.hpp"
 #include "flow/level_timers.hpp"
+#include "platform/kits/ads/ads_service.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -53,10 +54,15 @@ void FlowReport::frame_done() {
     scene_ = game_.scene_name();
     ++scenes_;
   }
-  // The pause menus stop game time; nothing else sets a scale of 0.
+  // The pause menus and adverts stop game time; nothing else sets a scale of 0.
   const bool still = game_.time().time_scale == 0;
-  if (still != still_)
-    out_ << played(game_) << (still ? "time: stands still (paused)\n" : "time: runs again\n");
+  if (still != still_) {
+    const AdsService* ads = game_.service<AdsService>();
+    out_ << played(game_)
+         << (!still                  ? "time: runs again\n"
+             : ads && ads->playing() ? "time: stands still (advert)\n"
+                                     : "time: stands still (paused)\n");
+  }
   still_ = still;
   const bool time_left = level_addtime(game_) >= 0;
   if (time_left_ && !time_left) out_ << played(game_) << "countdown: time is up\n", time_up_in_ = scenes_;

@@ -40,11 +40,10 @@ template <ClassName N>
     cashValue = cash_now(game());
     const bool affordable = cashValue >= R.items[i].price;
     if (SceneObject* o = control(i).get()) {
-      if constexpr (R.hold_to_buy) {
+      if constexpr (R.hold_to_buy)
         if (auto* hold = o->get<LongClickButton>()) hold->set_enabled(affordable);
-      } else {
-        if (auto* b = o->get<Button>()) b->interactable = affordable;
-      }
+      // The button shows it too (dimmed); a hold needs its press, so a dimmed one starts none.
+      if (auto* b = o->get<Button>()) b->interactable = affordable;
     }
     if (Label* l = labels[i]->get()) l->text = affordable ? R.buy_text : R.items[i].short_text;
   }
