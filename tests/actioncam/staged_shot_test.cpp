@@ -1,11 +1,15 @@
 // Staged shots in the shipped long range: the rifle, its control panel and the action camera together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "core/gun_2.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
+#include "platform/kits/bullettime/action_preset.hpp"
 #include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
@@ -178,6 +182,43 @@ TEST(StagedShot, AFingerHeldAcrossTheStagedShotDoesNotFireWhenTheViewComesBack) 
   r.frames(1);
   r.press([&](Input& in) { in.touch_begin(0, fire); }, [](Input& in) { in.touch_end(0); });
   EXPECT_EQ(r.shots, 2);
+}
+
+// Whatever the camera looked at before (the world's origin, at the start), a staged shot is seen
+// along its own line: with every preset of the range, while the action camera has the view it looks
+// about level, as the shot flies (not down on the board from above), and the board comes into view.
+TEST(StagedShot, EveryPresetFramesTheBoardItFliesAt) {
+  LongRange probe;
+  ASSERT_NE(probe.cam, nullptr);
+  const size_t presets = probe.cam->presets.size();
+  ASSERT_EQ(presets, 16u);
+  for (size_t i = 0; i < presets; ++i) {
+    LongRange r;
+    const std::string name = r.cam->presets[i] ? r.cam->presets[i]->class_info().name : "?";
+    SCOPED_TRACE(name);
+    SceneObject* board = r.game.find("Board100");
+    ASSERT_NE(board, nullptr);
+    r.cam->fixedPreset = static_cast<int>(i);
+    r.frames(30);
+    r.press([](Input& in) { in.press_key("Space"); }, [](Input& in) { in.release_key("Space"); });
+    int taken = 0, framed = 0;
+    float steepest = 0;
+    for (int f = 0; f < 600 && (taken == 0 || r.cam->tookOver); ++f) {
+      r.frames(1);
+      if (!r.cam->tookOver) continue;
+      ++taken;
+      const Transform& cam = r.cam->transform();
+      Vec3 to = board->transform().position() - cam.position();
+      float half_fov = r.cam->view()->field_of_view * 0.5f;
+      float off = std::acos(std::clamp(dot(to.normalized(), cam.forward()), -1.0f, 1.0f)) * kRad2Deg;
+      framed += off < std::min(half_fov, 80.0f);
+      steepest =
+          std::max(steepest, std::fabs(std::asin(std::clamp(cam.forward().y, -1.0f, 1.0f))) * kRad2Deg);
+    }
+    if (taken == 0) continue;  // this preset never takes the view (the bolt presets' hit ends it)
+    EXPECT_GT(framed, 0) << "the board never came into view in " << taken << " frames";
+    EXPECT_LT(steepest, 30) << "degrees up or down from level";
+  }
 }
 
 }  // namespace

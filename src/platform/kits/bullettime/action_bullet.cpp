@@ -39,6 +39,7 @@ void ActionBullet::on_created() {
   if (ActionCamera* cam = action_camera_of(game()))
     if (ActionPreset* p = cam->PickPreset()) {
       preset = Handle<ActionPreset>(p);
+      cam->LookAlongShot(transform().position(), transform().forward());
       if (auto& f = game().shared<BulletTimeEvents>().preset_picked) f(*this, *p);
       p->Shoot(object());
     }
@@ -61,6 +62,9 @@ void ActionBullet::on_first_frame() {
     if (!impact_all(first, firstRayLength, true)) return;
     me.set_position(me.position() + me.forward() * first.back().distance);  // flies on from the last
   } else {
+    // The shooter may have turned the bullet since it was made: the camera takes the final direction.
+    if (ActionPreset* p = preset.get())
+      if (ActionCamera* cam = p->camera()) cam->LookAlongShot(me.position(), me.forward());
     scan_path();
   }
   velocity = me.forward() * muzzleSpeed;

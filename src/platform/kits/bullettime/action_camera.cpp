@@ -62,6 +62,7 @@ void ActionCamera::on_created() {
                      "': no Camera on its object; actions do not take the view");
   startFov = fovTarget = camera_ ? camera_->field_of_view : 60;
   goalPosition = transform().position();
+  distanceMultiplier = startDistanceMultiplier;
 }
 
 void ActionCamera::on_enabled() {
@@ -115,6 +116,12 @@ ActionPreset* ActionCamera::PickPreset() {
   return usable[static_cast<size_t>(game().random().range(0, static_cast<int>(usable.size())))];
 }
 
+void ActionCamera::LookAlongShot(Vec3 from, Vec3 dir) {
+  if (!(dir.sqr_length() > 0) || !std::isfinite(dir.x + dir.y + dir.z)) return;
+  lookAtPoint = from + dir * followDistance;
+  transform().set_forward(dir);
+}
+
 // ----- Operations
 
 void ActionCamera::StartAction(float d) {
@@ -151,6 +158,7 @@ void ActionCamera::SlowMotion(float s, float d) {
 
 void ActionCamera::PlaceCamera(Vec3 p, bool blend) {
   goalPosition = p;
+  followHeld = false;  // following takes its direction from the new place
   if (!blend) transform().set_position(p);
 }
 
@@ -273,8 +281,15 @@ void ActionCamera::on_physics_step() {
         (fovTarget - c->field_of_view) * std::min(1.0f, kFovEasing * game().time().time_scale);
   if ((lookAtPoint - me.position()).sqr_length() > 1e-8f) me.look_at(lookAtPoint);
   if (SceneObject* o = lookAtObject.get()) lookAtPoint = o->transform().position();
-  if (follow)
-    goalPosition = lookAtPoint - me.forward() * (followDistance * distanceMultiplier) + cameraOffset;
+  if (follow) {
+    // The place kept is fixed relative to the look-at point: the direction is the camera's forward
+    // as following begins (or the camera is placed anew), not one that turns with every step the
+    // offset moves the camera (which would walk it on by the offset each step, round the point).
+    if (!followHeld) followDirection = me.forward(), followHeld = true;
+    goalPosition = lookAtPoint - followDirection * (followDistance * distanceMultiplier) + cameraOffset;
+  } else {
+    followHeld = false;
+  }
 }
 
 SG_COMPONENT(ActionCamera);

@@ -59,6 +59,7 @@ class ActionCamera : public Component {
   SG_FIELD(std::vector<KindRef<ActionPreset>>, presets);  ///< the presets a bullet may pick
   SG_FIELD(int, fixedPreset) = -1;       ///< index into `presets` every bullet takes; -1 picks at random
   SG_FIELD(float, followDistance) = 15;  ///< units behind the look-at point
+  SG_FIELD(float, startDistanceMultiplier) = 1;  ///< the distance multiplier until the first end action
   SG_FIELD(float, damping) = 1;          ///< part of the way to the goal moved each physics step (1: all)
   SG_FIELD(bool, wallCollision) = true;  ///< during actions, keeps the camera in front of walls
   SG_FIELD(LayerMask, collisionMask);    ///< what counts as a wall
@@ -87,8 +88,10 @@ class ActionCamera : public Component {
   SG_STATE(float, slowDuration) = 0;
   SG_STATE(double, actionStart) = 0;  ///< real time of the last start action, s
   SG_STATE(float, actionDuration) = 0;
-  SG_STATE(bool, tookOver) = false;   ///< the camera has the view (others are remembered)
-  SG_STATE(float, baseStep) = 0.02f;  ///< physics step length when the camera started, s
+  SG_STATE(bool, tookOver) = false;    ///< the camera has the view (others are remembered)
+  SG_STATE(float, baseStep) = 0.02f;   ///< physics step length when the camera started, s
+  SG_STATE(Vec3, followDirection);     ///< the camera's forward as following began, kept while it lasts
+  SG_STATE(bool, followHeld) = false;  ///< followDirection is taken
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<ActionCamera>& c);
@@ -101,6 +104,10 @@ class ActionCamera : public Component {
 
   /// The preset for a new bullet: the fixed one, else one at random; null when there is none to use.
   ActionPreset* PickPreset();
+  /// A staged shot leaves `from` along `dir` (unit length): the camera looks along it, at a point a
+  /// follow distance ahead, so the presets frame the bullet and what lies ahead of it, whatever the
+  /// last shot left the camera looking at.
+  void LookAlongShot(Vec3 from, Vec3 dir);
 
   // ----- Operations of the presets
   /// Takes the view for `d` seconds of real time (restarts the time of a running action).

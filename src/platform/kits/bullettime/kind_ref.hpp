@@ -19,7 +19,8 @@ class KindRef : public Handle<C> {
 template <class C>
 struct FieldCodec<KindRef<C>> {
   static std::string type_name() { return "object reference"; }
-  static std::optional<Resolver<KindRef<C>>> decode(const Value& v, DecodeContext& ctx, std::string& expected) {
+  static std::optional<Resolver<KindRef<C>>> decode(const Value& v, DecodeContext& ctx,
+                                                    std::string& expected) {
     bool is_null = false;
     auto path = detail::decode_ref(v, ctx, "", expected, is_null);
     if (is_null) return detail::constant(KindRef<C>());

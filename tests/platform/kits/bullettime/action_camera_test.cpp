@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/bullet_time_stage.hpp"
 
 namespace sg {
@@ -112,6 +114,43 @@ TEST(ActionCamera, ATapSkipsTheActionAndGivesTimeBackAtOnce) {
   }
 }
 
+// Following keeps the camera at one place relative to the look-at point, offset included: it does
+// not walk on by the offset every step, whatever the multiplier.
+TEST(ActionCamera, FollowingWithAnOffsetKeepsOnePlaceFromTheLookAtPoint) {
+  for (float mult : {0.0f, 1.0f, -0.1f}) {
+    SCOPED_TRACE(mult);
+    BulletTimeStage s;
+    s.frames(1);
+    s.cam->LookAlongShot({0, 1, 0}, {0, 0, 1});
+    s.cam->PlaceCamera({1, 1, -1}, false);
+    s.cam->lookAtPoint = {0, 1, 10};
+    s.cam->cameraOffset = {0, 0, 1};
+    s.cam->distanceMultiplier = mult;
+    s.cam->follow = true;
+    s.frames(10);
+    Vec3 settled = s.cam->transform().position();
+    s.frames(30);
+    EXPECT_LT(distance(s.cam->transform().position(), settled), 1e-3f);
+    EXPECT_LT(distance(settled, {0, 1, 10}), 15 * std::fabs(mult) + 1.01f);
+  }
+}
+
+// The distance multiplier before the first end action is the scene's.
+TEST(ActionCamera, TheStartingDistanceMultiplierIsAField) {
+  Game game;
+  SceneObject& o = game.create_object("Cam");
+  ActionCamera& cam = o.add<ActionCamera>();
+  EXPECT_EQ(cam.distanceMultiplier, 1);
+  SceneObject& o2 = game.create_object("Cam2");
+  o2.set_active(false);
+  ActionCamera& cam2 = o2.add<ActionCamera>();
+  cam2.startDistanceMultiplier = 0.4f;
+  o2.set_active(true);
+  EXPECT_FLOAT_EQ(cam2.distanceMultiplier, 0.4f);
+  cam2.EndAction();
+  EXPECT_EQ(cam2.distanceMultiplier, 1);
+}
+
 TEST(ActionCamera, BadSettingsAreLoggedAndShotsGoUnstaged) {
   struct Case {
     int fixed;
@@ -143,7 +182,8 @@ TEST(ActionPreset, WithoutAnActionCameraItsHooksDoNothing) {
   s.frames(1);
   EXPECT_EQ(p.camera(), nullptr);
   int lines = 0;
-  for (auto& l : s.game.log().lines()) lines += l.find("no ActionCamera in the scene (actionCamera)") != std::string::npos;
+  for (auto& l : s.game.log().lines())
+    lines += l.find("no ActionCamera in the scene (actionCamera)") != std::string::npos;
   EXPECT_EQ(lines, 1);
   s.fire();  // flies and is picked by nobody
   s.frames(5);
