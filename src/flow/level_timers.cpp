@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/saved_state.hpp"
 #include "flow/level_state.hpp"
@@ -21,8 +22,9 @@ std::string format_f0(float seconds) {
   return text;
 }
 
-void set_text(const Handle<Label>& label, std::string text) {
-  if (Label* l = label.get()) l->text = std::move(text);
+// Written into the label's own text, which keeps its room: a clock sets its label every frame.
+void set_text(const Handle<Label>& label, std::string_view text) {
+  if (Label* l = label.get(); l && l->text != text) l->text.assign(text);
 }
 
 void set_active(const Handle<SceneObject>& object, bool active) {

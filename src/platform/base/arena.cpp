@@ -251,6 +251,9 @@ class SmallBlocks {
       p = cut_;
       cut_ += block;
       left_ -= block;
+      // The free list gets room for every block cut here while blocks are being cut, so giving
+      // them back (in a steady frame, say) never grows it.
+      if (free.capacity() < ++cut_count_[s]) free.reserve(cut_count_[s] * 2);
     } else {
       p = free.back();
       free.pop_back();
@@ -269,6 +272,7 @@ class SmallBlocks {
 
  private:
   std::vector<void*> free_[kSlots];
+  size_t cut_count_[kSlots] = {};  // blocks of each size cut from slabs by this pool
   char* cut_ = nullptr;
   size_t left_ = 0;
 };

@@ -1,6 +1,11 @@
 // The physics world: the Bullet world, gravity, the layer matrix and the pair filter.
 #include "platform/physics/physics.hpp"
 
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+
+#include "platform/base/arena.hpp"
 #include "platform/physics/physics_world.hpp"
 #include "platform/runtime/game.hpp"
 
@@ -11,6 +16,31 @@ void detail::BulletDeleter::operator()(btCollisionObject* p) const { delete p; }
 void detail::BulletDeleter::operator()(btRigidBody* p) const { delete p; }
 
 namespace {
+
+// Bullet's memory comes from the small-block pool. Its collision algorithms and their child lists
+// are made and freed by the step and by every contact test (a character controller makes some each
+// move), so from the heap they cost steady frames allocations. Bullet's free is not told the size,
+// so each block starts with it.
+constexpr size_t kBlockHeader = 16;  // bytes: the size, keeping the rest aligned as a pooled block
+std::atomic<uint64_t> library_blocks_taken{0};
+
+void* bullet_allocate(size_t bytes) {
+  library_blocks_taken.fetch_add(1, std::memory_order_relaxed);
+  auto* block = static_cast<char*>(pool_allocate(bytes + kBlockHeader));
+  *reinterpret_cast<size_t*>(block) = bytes + kBlockHeader;
+  return block + kBlockHeader;
+}
+
+void bullet_free(void* p) {
+  if (!p) return;
+  char* block = static_cast<char*>(p) - kBlockHeader;
+  pool_free(block, *reinterpret_cast<size_t*>(block));
+}
+
+// Installed before main, so no Bullet object is ever made with the heap's memory and freed with the
+// pool's (the library has one allocator for the whole process).
+[[maybe_unused]] const bool bullet_uses_pool = (btAlignedAllocSetCustom(bullet_allocate, bullet_free), true);
+
 // Bullet flags kinematic bodies static too (they have no mass): "fixed" means truly static here.
 bool fixed(const btCollisionObject* o) { return o->isStaticObject() && !o->isKinematicObject(); }
 }  // namespace
@@ -30,6 +60,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
 
 Physics::Physics(Game& game) : game_(game), w_(std::make_unique<World>()) {
   w_->filter.physics = this;
+  // Room for what a character controller's move finds near it, made once: grown when a walker first
+  // met more than ever before, it allocated in what was otherwise a steady frame.
+  constexpr size_t kNearObjectsRoom = 256;
+  w_->controller_near.reserve(kNearObjectsRoom);
   w_->world.getPairCache()->setOverlapFilterCallback(&w_->filter);
   w_->world.setGravity(to_bt(gravity_));
   // Boxes of statics are refreshed when they move (sync_transforms), not every step.
@@ -41,6 +75,8 @@ Physics::Physics(Game& game) : game_(game), w_(std::make_unique<World>()) {
 
 // The components take their Bullet objects out of the world as they go (see Collider::~Collider).
 Physics::~Physics() = default;
+
+uint64_t Physics::library_blocks() { return library_blocks_taken.load(std::memory_order_relaxed); }
 
 Physics& physics_of(Game& game) { return game.system_service<Physics>(); }
 

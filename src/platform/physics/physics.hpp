@@ -69,6 +69,9 @@ class Physics : public System {
     size_t narrowphase_tests = 0;  ///< exact collider tests made by queries so far
   };
   Stats stats() const;
+  /// Blocks the physics library has taken from the engine's small-block pool since the program
+  /// started (every world's): Bullet asks the pool, not the heap, so a steady step allocates nothing.
+  static uint64_t library_blocks();
   /// Counts colliders joining the world (new or coming back): a caller that kept a query's result
   /// sees from it whether the world may answer differently now.
   uint64_t registrations() const { return joins_; }

@@ -71,8 +71,11 @@ struct RawContact {
   Collider* key_b;
   uint64_t serial_a, serial_b;
   ContactPoint point;  // normal from key_b towards key_a
+  uint32_t found = 0;  // its place in the step's order: points of one pair keep that order
+  // By pair, then as found: the order a stable sort by pair gives, from a sort that needs no buffer.
   bool operator<(const RawContact& o) const {
-    return serial_a != o.serial_a ? serial_a < o.serial_a : serial_b < o.serial_b;
+    if (serial_a != o.serial_a) return serial_a < o.serial_a;
+    return serial_b != o.serial_b ? serial_b < o.serial_b : found < o.found;
   }
 };
 
@@ -90,8 +93,18 @@ struct NearObject {
   btVector3 lo, hi;
 };
 
+/// The collision configuration's pools, sized to this game: Bullet's defaults (4,096 manifolds and
+/// as many algorithms, made and linked up front) cost a headless run's start 1.5 ms. What a pool
+/// cannot hold Bullet takes from its allocator, the engine's small-block pool.
+inline btDefaultCollisionConstructionInfo collision_pools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 struct Physics::World {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{collision_pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -97,11 +97,17 @@ void Physics::record_contacts() {
       if (swap) std::swap(a, b);
       Vec3 normal = from_bt(pt.m_normalWorldOnB);  // from body 1 towards body 0
       Vec3 point = from_bt(swap ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA());
-      raw.push_back({a, b, a->serial_, b->serial_, {point, swap ? -normal : normal, pt.getDistance()}});
+      raw.push_back({a,
+                     b,
+                     a->serial_,
+                     b->serial_,
+                     {point, swap ? -normal : normal, pt.getDistance()},
+                     static_cast<uint32_t>(raw.size())});
     }
   }
-  // Points grouped by pair, each pair's in the order the step found them.
-  std::stable_sort(raw.begin(), raw.end());
+  // Points grouped by pair, each pair's in the order the step found them (std::stable_sort would
+  // ask the heap for a buffer every step).
+  std::sort(raw.begin(), raw.end());
   ContactPairs& now = w_->gathering;
   now.clear();
   for (size_t r = 0; r < raw.size();) {

@@ -128,6 +128,8 @@ Presentation::~Presentation() = default;
 Presentation& presentation_of(Game& game) { return game.system_service<Presentation>(); }
 
 namespace {
+const Material kNoMaterial;  // what a renderer without a material draws with
+
 template <class T>
 void add_unique(std::vector<T*>& v, T* x) {
   if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
@@ -175,7 +177,9 @@ void Presentation::draw_scene() {
       r->update_placement();
       if (!view.sees(r->world_center_, r->world_radius_)) continue;
       r->visible_frame_ = drawn_frame_;
-      const Material& m = r->own_ ? *r->own_ : (r->material ? *r->material : Material{});
+      // Every branch a reference: with a temporary default among them the whole expression was a
+      // copy of the material, its name's string and all, for every renderer drawn.
+      const Material& m = r->own_ ? *r->own_ : r->material ? *r->material : kNoMaterial;
       items_.push_back(
           {DrawItem::Kind::Mesh, cam, r, r->mesh.get(), m.texture.get(), m.color, m.unlit, r->world_});
     }

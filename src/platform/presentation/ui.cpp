@@ -50,43 +50,51 @@ void UiElement::on_disabled() { ui_of(game()).remove(this); }
 
 // ----- Elements
 
-std::string Label::shown_text() const { return rich_text ? strip_rich_text(text) : text; }
+std::string_view Label::shown() const {
+  if (!rich_text) return text;
+  if (!shown_rich_ || shown_from_ != text) {
+    strip_rich_text(text, shown_);
+    shown_from_ = text;
+    shown_rich_ = true;
+  }
+  return shown_;
+}
 
 namespace {
-UiDraw base_draw(const UiElement& e, UiDraw::Kind kind, Color color) {
-  UiDraw d;
+// Starts an entry as new, keeping the room of its texts.
+void begin_draw(UiDraw& d, const UiElement& e, UiDraw::Kind kind, Color color) {
+  std::string text = std::move(d.text), fill_method = std::move(d.fill_method);
+  d = UiDraw{};
+  text.clear(), fill_method.clear();
+  d.text = std::move(text), d.fill_method = std::move(fill_method);
   d.kind = kind;
   d.element = &e;
   d.rect = e.screen_rect();
   d.color = color;
-  return d;
 }
 }  // namespace
 
-void Label::draw(std::vector<UiDraw>& out) const {
-  UiDraw d = base_draw(*this, UiDraw::Kind::Label, color);
-  d.text = shown_text();
+void Label::draw(UiDraw& d) const {
+  begin_draw(d, *this, UiDraw::Kind::Label, color);
+  d.text = shown();
   d.font_size = std::max(
       1, static_cast<int>(std::lround(static_cast<float>(font_size) * screen_of(game()).ui_scale())));
   d.font = font.get();
   if (!parse_alignment(alignment, d.alignment)) d.alignment = TextAnchor::MiddleCenter;
-  out.push_back(std::move(d));
 }
 
-void Image::draw(std::vector<UiDraw>& out) const {
-  UiDraw d = base_draw(*this, UiDraw::Kind::Image, color);
+void Image::draw(UiDraw& d) const {
+  begin_draw(d, *this, UiDraw::Kind::Image, color);
   d.texture = sprite.get();
   d.fill_method = fill_method;
   d.fill = clamp01(fill_amount);
-  out.push_back(std::move(d));
 }
 
-void Button::draw(std::vector<UiDraw>& out) const {
+void Button::draw(UiDraw& d) const {
   Color c = interactable ? color : disabled_color;
   if (pressed_ && interactable) c = {c.r * 0.78f, c.g * 0.78f, c.b * 0.78f, c.a};  // pressed look
-  UiDraw d = base_draw(*this, UiDraw::Kind::Button, c);
+  begin_draw(d, *this, UiDraw::Kind::Button, c);
   d.text = text;
-  out.push_back(std::move(d));
 }
 
 void Button::pointer_up(Vec2, bool inside) {
@@ -212,10 +220,9 @@ void Slider::pointer_drag(Vec2 p) {
   set_value(min_value + t * (max_value - min_value));
 }
 
-void Slider::draw(std::vector<UiDraw>& out) const {
-  UiDraw d = base_draw(*this, UiDraw::Kind::Slider, color);
+void Slider::draw(UiDraw& d) const {
+  begin_draw(d, *this, UiDraw::Kind::Slider, color);
   d.fill = normalized_value();
-  out.push_back(std::move(d));
 }
 
 // ----- The UI model
@@ -325,9 +332,25 @@ void UiSystem::input_received() {
 }
 
 void UiSystem::draw_scene() {
-  list_.clear();
-  for (UiElement* e : ordered())
-    if (e->active_and_enabled()) e->draw(list_);
+  // The entries are drawn into in place, and those this frame does not need wait in `spare_`, so a
+  // frame that draws what the last one drew allocates nothing.
+  size_t n = 0;
+  for (UiElement* e : ordered()) {
+    if (!e->active_and_enabled()) continue;
+    if (n == list_.size()) {
+      if (spare_.empty()) {
+        list_.emplace_back();
+      } else {
+        list_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
+    }
+    e->draw(list_[n++]);
+  }
+  while (list_.size() > n) {
+    spare_.push_back(std::move(list_.back()));
+    list_.pop_back();
+  }
 }
 
 SG_COMPONENT(Label);

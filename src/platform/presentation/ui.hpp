@@ -45,8 +45,9 @@ class UiElement : public Component {
   void on_enabled();
   void on_disabled();
 
-  /// Adds what the element shows this frame to the UI draw list.
-  virtual void draw(std::vector<UiDraw>& out) const = 0;
+  /// Writes what the element shows this frame into `d`, an entry of the UI draw list kept from an
+  /// earlier frame (its texts keep their room, so a steady frame allocates nothing).
+  virtual void draw(UiDraw& d) const = 0;
   /// Reacts to the pointer (only interactive elements override these).
   virtual bool interactive() const { return false; }
   virtual void pointer_down(Vec2) {}
@@ -67,8 +68,15 @@ class Label : public UiElement {
   SG_FIELDS_END();
 
   /// The text as shown (tags removed when rich).
-  std::string shown_text() const;
-  void draw(std::vector<UiDraw>& out) const override;
+  std::string shown_text() const { return std::string(shown()); }
+  void draw(UiDraw& d) const override;
+
+ private:
+  /// The text as shown, kept until `text` or `rich_text` changes (a label is drawn every frame).
+  std::string_view shown() const;
+  mutable std::string shown_;       // `text` with its tags removed
+  mutable std::string shown_from_;  // the `text` that `shown_` was made from
+  mutable bool shown_rich_ = false;
 };
 
 /// A picture (or a plain colour when no sprite is set), optionally only partly filled.
@@ -81,7 +89,7 @@ class Image : public UiElement {
   SG_FIELD(float, fill_amount) = 1;             ///< 0..1 of the fill shown
   SG_FIELDS_END();
 
-  void draw(std::vector<UiDraw>& out) const override;
+  void draw(UiDraw& d) const override;
 };
 
 /// One call a click makes: `action` on the first `component` of `target` (or, with no component,
@@ -131,7 +139,7 @@ class Button : public UiElement {
   SG_FIELDS_END();
 
  public:
-  void draw(std::vector<UiDraw>& out) const override;
+  void draw(UiDraw& d) const override;
   /// Clicks so far.
   int clicks() const { return clicks_; }
   /// Clicks the button as the pointer would (nothing when not interactable).
@@ -158,7 +166,7 @@ class Slider : public UiElement {
   SG_FIELD(Color, color) = Color::white();
   SG_FIELDS_END();
 
-  void draw(std::vector<UiDraw>& out) const override;
+  void draw(UiDraw& d) const override;
   /// Sets the value clamped to the range (and rounded when `whole_numbers`).
   void set_value(float v);
   /// The value's place in the range, 0..1.
@@ -227,6 +235,7 @@ class UiSystem : public System {
   std::vector<std::pair<int, bool>> began_;  // this frame's new presses: finger (-1 pointer), on the UI
   double began_at_ = -1;                     // real time of the frame `began_` belongs to
   std::vector<UiDraw> list_;
+  std::vector<UiDraw> spare_;  // entries of longer lists than this frame's, kept with their texts' room
 };
 
 /// The game's UI (installed, and added as a system, on first use).

@@ -1,5 +1,6 @@
 // One frame of the game, in the order docs/architecture.md gives.
 #include <algorithm>
+#include <chrono>
 
 #include "platform/runtime/game.hpp"
 #include "platform/store/store.hpp"
@@ -11,7 +12,28 @@ void Game::copy_store_notices() {
   for (; store_notices_seen_ < notices.size(); ++store_notices_seen_) log_.log(notices[store_notices_seen_]);
 }
 
+namespace {
+// Adds the time since the last mark to a part of the frame's split, when one is measured.
+class SplitMarks {
+ public:
+  explicit SplitMarks(Game::FrameSplit* split) : split_(split) {
+    if (split_) last_ = std::chrono::steady_clock::now();
+  }
+  void mark(double Game::FrameSplit::*part) {
+    if (!split_) return;
+    auto now = std::chrono::steady_clock::now();
+    split_->*part += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  Game::FrameSplit* split_;
+  std::chrono::steady_clock::time_point last_;
+};
+}  // namespace
+
 void Game::step(float dt) {
+  SplitMarks split(split_);
   dt = std::max(0.0f, dt);
   // 1. Clocks.
   time_.unscaled_delta_time = dt;
@@ -25,10 +47,12 @@ void Game::step(float dt) {
   input_.begin_frame();
   if (input_source) input_source(*this);
   for (System* s : systems_) s->input_received();
+  split.mark(&FrameSplit::input);
 
   // 3. First frames of the components that became live since the last frame: no other moment of a
   // component runs before its first frame.
   run_first_frames();
+  split.mark(&FrameSplit::components);
   // 4. Physics steps: physics-step hooks, simulation, contacts, then routines waiting for the step.
   double target = time_.time;
   if (target - time_.physics_time > kMaxPhysicsPerFrame) time_.physics_time = target - kMaxPhysicsPerFrame;
@@ -42,6 +66,7 @@ void Game::step(float dt) {
     routines_.run_physics_step();
     time_.physics_time += time_.physics_step;
   }
+  split.mark(&FrameSplit::physics);
 
   // 5. First frames of what became live during the physics steps.
   run_first_frames();
@@ -55,13 +80,18 @@ void Game::step(float dt) {
   routines_.run_due();
 
   // 8. Drawing, then the GUI pass over it.
+  split.mark(&FrameSplit::components);
   for (System* s : systems_) s->draw_scene();
+  split.mark(&FrameSplit::drawing);
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   run_list(gui_list_);
+  split.mark(&FrameSplit::components);
   for (System* s : systems_) s->present();
+  split.mark(&FrameSplit::drawing);
 
   // 9. End of frame routines.
   routines_.run_end_of_frame();
+  split.mark(&FrameSplit::components);
 
   // 10. What was destroyed this frame goes.
   process_destruction();
@@ -75,6 +105,7 @@ void Game::step(float dt) {
   if (frame_dirty_) compact(frame_list_, &Component::frame_slot_), frame_dirty_ = false;
   if (physics_dirty_) compact(physics_list_, &Component::physics_slot_), physics_dirty_ = false;
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
+  split.mark(&FrameSplit::rest);
 }
 
 }  // namespace sg

@@ -248,6 +248,16 @@ class Game {
   /// Hears every message sent, before it is delivered (the runner's recording sets it; unset, a send
   /// pays one test of an empty function).
   std::function<void(const SceneObject& to, Name message, const MessageArg& arg, bool upwards)> message_sent;
+  /// Where the frames' time went, in seconds of the steady clock, added up frame after frame.
+  struct FrameSplit {
+    double input = 0;       ///< clocks, input and its routing
+    double physics = 0;     ///< physics steps: their moments, the simulation, contacts, their routines
+    double components = 0;  ///< first frames, every-frame moments, routines, the GUI pass, end of frame
+    double drawing = 0;     ///< the systems' drawing and presenting
+    double rest = 0;        ///< destruction and scene change
+  };
+  /// Adds each frame's split to `*split` from now on (null stops it; unset, a frame pays a test per part).
+  void measure_frames(FrameSplit* split) { split_ = split; }
 
   // ----- For the engine's own parts
   /// Builds `desc` as live objects under `parent` (null: the scene root), running created/enabled.
@@ -339,6 +349,7 @@ class Game {
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<LoadPreparer>> load_preparers_;  // shared with the loading workers
   std::vector<System*> systems_;
+  FrameSplit* split_ = nullptr;
 
   /// Ends an object and keeps its memory for the next one (objects come and go by the thousand).
   struct ObjectDeleter {

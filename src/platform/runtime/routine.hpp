@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/arena.hpp"
+
 namespace sg {
 
 class Component;
@@ -55,6 +57,10 @@ class [[nodiscard]] Routine {
       return Final{};
     }
     void return_void() {}
+    // Frames come from the small-block pool: a component that starts routines as it goes (one a
+    // frame, some do) costs the heap nothing once the pool has their size.
+    static void* operator new(size_t bytes) { return pool_allocate(bytes); }
+    static void operator delete(void* p, size_t bytes) noexcept { pool_free(p, bytes); }
     // Nothing throws to the player: a routine that throws is a programming error.
     void unhandled_exception() { std::terminate(); }
   };

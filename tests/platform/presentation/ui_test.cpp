@@ -53,10 +53,9 @@ TEST(UiLayout, AnchorsPlaceRectanglesInTheParent) {
     EXPECT_TRUE(near(panel.screen_rect(), ViewRect{10 * k, 20 * k, pw, ph})) << w << "x" << h;
     EXPECT_TRUE(near(l.screen_rect(), ViewRect{10 * k + pw - 205 * k, 25 * k, 200 * k, 40 * k}))
         << w << "x" << h;
-    std::vector<UiDraw> drawn;
+    UiDraw drawn;
     l.draw(drawn);
-    ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_EQ(drawn[0].font_size, 20);
+    EXPECT_EQ(drawn.font_size, 20);
   }
 }
 
@@ -284,6 +283,42 @@ struct Dial : Component, PointerHandler {
     events.push_back(over ? "up over" : "up away");
   }
 };
+
+// The draw list is written into in place from frame to frame: what it shows follows each change of a
+// label's text (a rich one's stripped text is kept until the text changes), and elements that stop
+// and start drawing come and go in their places.
+TEST(UiDrawList, FollowsTextChangesAndElementsComingAndGoing) {
+  Game g;
+  Label& a = g.create_object("a").add<Label>();
+  a.rich_text = true;
+  a.text = "<b>Score</b> 10";
+  Image& b = g.create_object("b").add<Image>();
+  b.fill_method = "radial";
+  Button& c = g.create_object("c").add<Button>();
+  c.text = "Go";
+  auto shown = [&] {
+    ui_of(g).draw_scene();
+    std::vector<std::pair<UiDraw::Kind, std::string>> out;
+    for (const UiDraw& d : ui_of(g).draw_list())
+      out.emplace_back(d.kind, d.kind == UiDraw::Kind::Image ? d.fill_method : d.text);
+    return out;
+  };
+  using K = UiDraw::Kind;
+  using Shown = std::vector<std::pair<UiDraw::Kind, std::string>>;
+  EXPECT_EQ(shown(), (Shown{{K::Label, "Score 10"}, {K::Image, "radial"}, {K::Button, "Go"}}));
+  a.text = "<color=#ff0000>Score</color> 11";
+  EXPECT_EQ(shown(), (Shown{{K::Label, "Score 11"}, {K::Image, "radial"}, {K::Button, "Go"}}));
+  a.rich_text = false;
+  EXPECT_EQ(shown()[0].second, "<color=#ff0000>Score</color> 11");
+  a.rich_text = true;
+  b.set_enabled(false);
+  EXPECT_EQ(shown(), (Shown{{K::Label, "Score 11"}, {K::Button, "Go"}}));
+  b.set_enabled(true);
+  c.set_enabled(false);
+  EXPECT_EQ(shown(), (Shown{{K::Label, "Score 11"}, {K::Image, "radial"}}));
+  c.set_enabled(true);
+  EXPECT_EQ(shown(), (Shown{{K::Label, "Score 11"}, {K::Image, "radial"}, {K::Button, "Go"}}));
+}
 
 TEST(PointerEvents, PressDragReleaseOnTheObjectUnderThePointer) {
   Game g;

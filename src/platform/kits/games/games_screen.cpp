@@ -71,6 +71,16 @@ std::vector<std::string> GamesScreen::rows() const {
   return out;
 }
 
+const std::vector<std::string>& GamesScreen::shown_rows() {
+  if (!rows_built_ || rows_revision_ != services->revision() || rows_screen_ != services->screen()) {
+    rows_ = rows();
+    rows_revision_ = services->revision();
+    rows_screen_ = services->screen();
+    rows_built_ = true;
+  }
+  return rows_;
+}
+
 void GamesScreen::on_gui() {
   if (!services) return;
   Gui& gui = gui_of(game());
@@ -91,7 +101,7 @@ void GamesScreen::on_gui() {
             text_style(kTitleSize, TextAnchor::UpperCenter));
   const GuiStyle row = text_style(kRowSize, TextAnchor::UpperLeft);
   float y = kMargin + 70;
-  for (const std::string& text : rows()) {
+  for (const std::string& text : shown_rows()) {
     if (y + kRowHeight > h - kMargin - 60) break;
     gui.label(Rect{kMargin + 30, y, w - 2 * kMargin - 60, kRowHeight}, text, row);
     y += kRowHeight;

@@ -5,6 +5,7 @@
 // close button shuts them. The overlay's object is kept across scene loads.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ class GamesScreen : public Component {
   void on_gui();
   /// The rows the open screen shows, top to bottom (tests and the headless report read them).
   std::vector<std::string> rows() const;
+
+ private:
+  /// The rows, built again only when the service's lists or the open screen changed since the last
+  /// frame (the screen is drawn every frame it is open).
+  const std::vector<std::string>& shown_rows();
+  std::vector<std::string> rows_;
+  uint64_t rows_revision_ = 0;
+  std::string rows_screen_;
+  bool rows_built_ = false;
 };
 
 }  // namespace sg

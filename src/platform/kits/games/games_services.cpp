@@ -446,6 +446,7 @@ void GamesServices::remember(const std::string& id, const AchievementProgress& p
     progress_.emplace_back(id, p);
   else
     it->second = p;
+  ++revision_;
 }
 
 bool GamesServices::keep_score(const std::string& board, ScoreEntry e) {
@@ -460,6 +461,7 @@ bool GamesServices::keep_score(const std::string& board, ScoreEntry e) {
                              [](const ScoreEntry& x, const ScoreEntry& y) { return x.value > y.value; });
   list.insert(at, e);
   if (list.size() > kKeptScores) list.pop_back();
+  ++revision_;
   return true;
 }
 

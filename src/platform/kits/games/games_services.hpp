@@ -127,6 +127,9 @@ class GamesServices : public System {
   std::vector<ScoreEntry> scores(std::string_view board) const;
   /// The open screen: "achievements", "leaderboards" or "".
   const std::string& screen() const { return screen_; }
+  /// Counts the changes to what the screens list (progress and scores): a screen builds its rows again
+  /// only when this moved.
+  uint64_t revision() const { return revision_; }
   void close_screen();
   /// Whether the file is kept (false for ":memory:" and when it could not be used).
   bool is_persistent() const;
@@ -176,6 +179,7 @@ class GamesServices : public System {
   std::string screen_;
   Handle<SceneObject> overlay_;
   bool active_ = false, signed_in_ = false, reachable_ = true;
+  uint64_t revision_ = 0;
 };
 
 /// The game's games services, installed on first use: the catalogue from game/games_services.json,
