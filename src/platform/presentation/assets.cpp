@@ -88,8 +88,19 @@ AssetRegistry::AssetRegistry(Game& game) : game_(game) {
 
 template <class T>
 std::shared_ptr<const T> AssetRegistry::load(std::string_view name) {
+  // No lock to read: only this thread adds. The key is looked up from a buffer on the stack: what
+  // is drawn every frame asks for its texture every frame, and a new key string was an allocation.
+  constexpr size_t kKeyRoom = 256;
+  std::string_view kind = AssetKindOf<T>::kind;
+  if (kind.size() + 1 + name.size() <= kKeyRoom) {
+    char room[kKeyRoom];
+    kind.copy(room, kind.size());
+    room[kind.size()] = ':';
+    name.copy(room + kind.size() + 1, name.size());
+    if (auto it = cache_.find(std::string_view(room, kind.size() + 1 + name.size())); it != cache_.end())
+      return std::static_pointer_cast<const T>(it->second);
+  }
   std::string key = cache_key<T>(name);
-  // No lock to read: only this thread adds.
   if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<const T>(it->second);
   std::string error;
   std::shared_ptr<const T> made = make_asset<T>(folder_, name, error);
