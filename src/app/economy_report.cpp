@@ -27,6 +27,11 @@ EconomyReport::EconomyReport(Game& game, std::ostream& out) : game_(game), out_(
     out_ << report_stamp(game_) << "flag: " << key << " set (" << by.class_info().name << " on \""
          << by.object().path() << "\")\n";
   });
+  ids_[4] = e.chosen.add([this](const Component& by, const SceneObject& what) {
+    out_ << report_stamp(game_) << "choice: " << by.class_info().name << " on \"" << by.object().path()
+         << "\" " << (by.class_info().name == "CarChoice" ? "switched on" : "spawned") << " \"" << what.path()
+         << "\"\n";
+  });
   ids_[3] = game.shared<AdvertEvents>().ended.add(
       [this](std::string_view cls, const Component* by, ShowResult r, const std::string& reward) {
         out_ << report_stamp(game_) << "advert: " << cls;
@@ -40,6 +45,7 @@ EconomyReport::~EconomyReport() {
   e.bought.remove(ids_[0]);
   e.refused.remove(ids_[1]);
   e.flag_set.remove(ids_[2]);
+  e.chosen.remove(ids_[4]);
   game_.shared<AdvertEvents>().ended.remove(ids_[3]);
 }
 

@@ -1,6 +1,7 @@
 // The headless run's account of the economy: every purchase (what was bought, the price, the cash
 // before and after, the keys stored with it), every purchase refused and why, every flag set, and
-// how every rewarded advert ended with the reward it gave. It only listens.
+// how every rewarded advert ended with the reward it gave, and the character and gun each level
+// took up. It only listens.
 #pragma once
 
 #include <iosfwd>
@@ -20,7 +21,7 @@ class EconomyReport {
  private:
   Game& game_;
   std::ostream& out_;
-  int ids_[4] = {};
+  int ids_[5] = {};
 };
 
 }  // namespace sg

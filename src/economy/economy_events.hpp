@@ -27,6 +27,8 @@ struct EconomyEvents {
   Listeners<const Component&, int, const std::string&> refused;
   /// A flag setter set its flag (or found it already set by the purchase that switched it on).
   Listeners<const Component&, std::string_view> flag_set;
+  /// A level took up a choice: the component and what it spawned or switched on.
+  Listeners<const Component&, const SceneObject&> chosen;
 };
 
 /// The game's economy events (game-wide).
