@@ -26,6 +26,7 @@ constexpr float kLineSpacing = 1.2f;  // line height over font size
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  uint32_t revision = 0;  // of the vertices uploaded
 };
 
 /// How a 2D quad samples its texture.
@@ -104,8 +105,18 @@ struct GlRenderer::Impl {
 
   GpuMesh& mesh(const Mesh* m) {
     auto it = meshes.find(m);
-    if (it != meshes.end()) return it->second;
+    if (it != meshes.end()) {
+      if (it->second.revision != m->revision) {  // deformed since: the vertices again, same count
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.vbo);
+        glBufferSubData(GL_ARRAY_BUFFER, 0,
+                        static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Mesh::Vertex)),
+                        m->vertices.data());
+        it->second.revision = m->revision;
+      }
+      return it->second;
+    }
     GpuMesh g;
+    g.revision = m->revision;
     glGenVertexArrays(1, &g.vao);
     glBindVertexArray(g.vao);
     glGenBuffers(1, &g.vbo);

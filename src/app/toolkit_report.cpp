@@ -4,17 +4,23 @@
 #include <ostream>
 
 #include "platform/runtime/game.hpp"
+#include "sidescenes/side_scene_events.hpp"
 #include "toolkit/toolkit_events.hpp"
 
 namespace sg {
 
 ToolkitReport::ToolkitReport(Game& game, std::ostream& out) : game_(game), out_(out) {
-  ids_[0] = game.shared<ToolkitEvents>().acted.add([this](const Component& c, std::string_view what) {
+  auto print = [this](const Component& c, std::string_view what) {
     line(std::string(c.class_info().name) + " " + c.object().path() + ": " + std::string(what));
-  });
+  };
+  ids_[0] = game.shared<ToolkitEvents>().acted.add(print);
+  ids_[1] = game.shared<SideSceneEvents>().happened.add(print);
 }
 
-ToolkitReport::~ToolkitReport() { game_.shared<ToolkitEvents>().acted.remove(ids_[0]); }
+ToolkitReport::~ToolkitReport() {
+  game_.shared<ToolkitEvents>().acted.remove(ids_[0]);
+  game_.shared<SideSceneEvents>().happened.remove(ids_[1]);
+}
 
 void ToolkitReport::line(const std::string& what) {
   char buf[64];

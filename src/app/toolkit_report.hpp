@@ -22,7 +22,7 @@ class ToolkitReport {
   void line(const std::string& what);
   Game& game_;
   std::ostream& out_;
-  int ids_[1] = {};
+  int ids_[2] = {};
 };
 
 }  // namespace sg

@@ -49,5 +49,17 @@ TEST(ToolkitReport, TheWorkshopSwitchesOnItsTimersAndButtonsAndReplaysTheSame) {
   EXPECT_EQ(run("Toolkit", "input/toolkit.json", "24"), out);
 }
 
+TEST(ToolkitReport, TheLapRunTimesThreeLapsKeepsTheFastestAndShowsIt) {
+  std::string out = run("LapRun", "input/lap.json", "25");
+  expect_in_order(out,
+                  {"LapTimeManager Clock: the clock starts",
+                   "HalfPointTrigger HalfLap: lap-complete trigger armed: 'Runner' passed the half lap",
+                   "LapComplete LapDone: lap 0:07.5, a new record", "store: RawTime = 7.5",
+                   "LapTimeManager Clock: the clock starts", "LapComplete LapDone: lap 0:04.5, a new record",
+                   "LapComplete LapDone: lap 0:05.9, the record 0:04.5 stands", "scene: LapRun -> LapRecord",
+                   "LoadLapTime Record: the record is 0:04.5"});
+  EXPECT_EQ(run("LapRun", "input/lap.json", "25"), out);
+}
+
 }  // namespace
 }  // namespace sg

@@ -55,6 +55,9 @@ struct Mesh {
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  ///< three per triangle
   Vec3 bounds_min, bounds_max;    ///< axis-aligned bounds in the mesh's own space
+  /// Counts changes to the vertices of a mesh that is deformed while drawn (whoever changes them
+  /// raises it; the desktop uploads them again when it changed).
+  uint32_t revision = 0;
   /// Radius of the sphere around the bounds' centre that holds the mesh.
   float bounds_radius() const { return (bounds_max - bounds_min).length() * 0.5f; }
   Vec3 bounds_center() const { return (bounds_min + bounds_max) * 0.5f; }
