@@ -1,9 +1,9 @@
 // Routine resumes against bare coroutine resumes; a frame with many waiting routines against none.
 #include <benchmark/benchmark.h>
 
-#include <coroutine>
 #include <vector>
 
+#include "platform/base/std_compat.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace {

@@ -38,6 +38,8 @@ target_link_libraries(sg_game PUBLIC sg_platform)
 # The command line and the front ends.
 file(GLOB_RECURSE SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+# src/app/web/ is the browser's side of the front end's seams, built by cmake/web.cmake only.
+list(FILTER SG_APP_SOURCES EXCLUDE REGEX "/src/app/web/")
 # The window front end (window, GL, sound output, image codecs) is a module of its own that the
 # program opens only when a window is wanted, so a headless run maps none of those libraries. Its
 # files are named here; a new file that uses them belongs in this list.

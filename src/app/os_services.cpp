@@ -1,28 +1,8 @@
 #include "app/os_services.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace sg {
 
-void DesktopOs::open_url(const std::string& url) {
-  // Handed to the desktop's opener as one argument: no shell ever sees it. The opener runs as a
-  // grandchild so that it is reaped by the system, not left as a zombie of the game.
-  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-  pid_t child = fork();
-  if (child == 0) {
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    _exit(rc == 0 ? 0 : 1);
-  }
-  if (child > 0) {
-    int status;
-    waitpid(child, &status, 0);
-  }
-}
+// DesktopOs::open_url is the platform's: desktop_os.cpp, or the browser's in web/web_os.cpp.
 
 void HeadlessOs::open_url(const std::string& url) { log_.log("URL not opened (no desktop): " + url); }
 

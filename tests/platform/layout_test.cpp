@@ -223,11 +223,14 @@ TEST(Layout, NoTwoKitsIncludeEachOther) {
             "kits/touch/\n");
 }
 
-/// Source files under `src` that are not among `compiled`.
+/// Source files under `src` that are not among `compiled`; the browser's side of the front end
+/// (`app/web/`) is compiled by the browser build alone.
 std::vector<std::string> uncompiled(const fs::path& src, const std::set<fs::path>& compiled) {
   std::vector<std::string> out;
-  for (const fs::path& f : files_under(src, {".cpp"}))
-    if (!compiled.count(fs::weakly_canonical(f))) out.push_back(fs::relative(f, src).string());
+  for (const fs::path& f : files_under(src, {".cpp"})) {
+    std::string rel = fs::relative(f, src).generic_string();
+    if (!compiled.count(fs::weakly_canonical(f)) && !rel.starts_with("app/web/")) out.push_back(rel);
+  }
   return out;
 }
 

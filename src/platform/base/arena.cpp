@@ -129,7 +129,7 @@ void* Arena::allocate_slow(size_t bytes, size_t align) {
 namespace {
 
 /// Small blocks in steps of kStep bytes, cut from slabs of kSlab bytes.
-constexpr size_t kStep = alignof(std::max_align_t);  // bytes; keeps every block aligned
+constexpr size_t kStep = kPoolAlign;  // bytes; keeps every block aligned
 constexpr size_t kSlab = 64 * 1024;
 constexpr size_t kSlots = kLargestPooled / kStep;
 size_t slot(size_t size) { return (size + kStep - 1) / kStep - 1; }
@@ -160,9 +160,12 @@ struct Depot {
       rests.pop_back();
       return r;
     }
-    auto* s = static_cast<char*>(::operator new(kSlab));
+    // The global allocator may align to less than kPoolAlign (8 on WebAssembly): cut from the
+    // first aligned byte of a slab that much larger.
+    auto* s = static_cast<char*>(::operator new(kSlab + kPoolAlign));
     slabs.push_back(s);
-    return {s, kSlab};
+    const auto skip = (kPoolAlign - reinterpret_cast<std::uintptr_t>(s) % kPoolAlign) % kPoolAlign;
+    return {s + skip, kSlab};
   }
   /// Moves up to `n` freed blocks of `slot` to `out`; under the lock.
   void hand_out(size_t slot, std::vector<void*>& out, size_t n) {

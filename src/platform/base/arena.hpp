@@ -135,6 +135,9 @@ constexpr size_t kKeptBufferBytes = size_t{64} << 20;
 /// (what a thread had free goes to the others when it ends), so a game made on a thread that ended,
 /// or held by a static freed after every thread's own memory, frees its blocks safely.
 constexpr size_t kLargestPooled = 1024;  // bytes
+/// Every pooled block is aligned to this, on every target: 16 bytes (what a 64-bit desktop's
+/// allocator gives), though WebAssembly's gives 8.
+constexpr size_t kPoolAlign = 16;  // bytes
 void* pool_allocate(size_t bytes);
 void pool_free(void* p, size_t bytes) noexcept;
 
@@ -153,6 +156,6 @@ class PoolAllocator {
     return true;
   }
 };
-static_assert(alignof(std::max_align_t) >= 16, "pooled blocks are aligned to 16 bytes");
+static_assert(kPoolAlign >= alignof(std::max_align_t), "pooled blocks serve any plain type");
 
 }  // namespace sg

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/base/background_job.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -37,17 +37,13 @@ struct Game::AsyncLoad {
   enum class Stage : uint8_t { Reading, Objects, Values, Loaded };
   std::shared_ptr<SceneLoad> load;
   std::shared_ptr<SceneRead> read;
-  std::thread worker;
+  BackgroundJob worker;
   Stage stage = Stage::Reading;
   int read_frames = 1;             // paced: the frame by which the read is taken (waited for if need be)
   bool staged_this_frame = false;  // real time: this frame made objects or set values
   std::vector<const ObjectDesc*> roots;
   size_t objects = 0;  // in the scene
   StagedBuild build;
-
-  ~AsyncLoad() {
-    if (worker.joinable()) worker.join();
-  }
 };
 
 }  // namespace sg

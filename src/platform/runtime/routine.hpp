@@ -12,7 +12,6 @@
 // deactivated or destroyed; it keeps running while only its component is disabled.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "platform/base/arena.hpp"
+#include "platform/base/std_compat.hpp"
 
 namespace sg {
 

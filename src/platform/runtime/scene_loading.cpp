@@ -156,7 +156,7 @@ std::shared_ptr<SceneLoad> Game::load_scene_async(std::string_view name) {
   if (!ec) a->read_frames = 1 + static_cast<int>(size / kPacedBytesPerFrame);
   // The worker reads the file, its templates and their checks; it shares nothing with the frame
   // but the template cache (locked) and what it hands over.
-  a->worker = std::thread([this, read = a->read, scene = a->load->scene] {
+  a->worker.start([this, read = a->read, scene = a->load->scene] {
     auto desc = read_scene_file(scene, read->errors, [&read](size_t done, size_t total) {
       read->total.store(total, std::memory_order_relaxed);
       read->bytes.store(done, std::memory_order_relaxed);
