@@ -1,5 +1,7 @@
 #include "aiming/aim_choice.hpp"
 
+#include <cstdio>
+
 #include "aiming/attitude_aimers.hpp"
 #include "aiming/rate_aimers.hpp"
 #include "platform/classes/registry.hpp"
@@ -183,6 +185,15 @@ void AimSettingsPanel::on_gui() {
   if (gui.layout_button(steady ? "Ignore small shakes of the phone: on"
                                : "Ignore small shakes of the phone: off"))
     s.set_dead_zone(steady ? 0 : kSteadyDeadZone);
+  // How far a drag turns the view (1: the world follows the finger) and whether up looks down.
+  LookSettings& look = look_settings_of(game());
+  char text[64];
+  std::snprintf(text, sizeof text, "Drag look speed: %.2f", static_cast<double>(look.sensitivity()));
+  const float sensitivity = gui.layout_slider(text, look.sensitivity(), kMinLookSensitivity,
+                                              kMaxLookSensitivity, kLookSensitivityStep);
+  if (sensitivity != look.sensitivity()) look.set_sensitivity(sensitivity);
+  if (gui.layout_toggle("Invert drag look", look.inverted()) != look.inverted())
+    look.set_inverted(!look.inverted());
   gui.layout_label("Hold LeftShift or HOLD to move the phone without the view");
   if (gui.layout_button("Close")) Open = false;
   gui.end_area();

@@ -89,4 +89,7 @@ class AimSettingsPanel : public Component {
   void Calibrate();
 };
 
+/// Look-sensitivity step of the settings screen's slider under the arrow keys.
+inline constexpr float kLookSensitivityStep = 0.05f;
+
 }  // namespace sg

@@ -27,6 +27,7 @@
 #include "core/saved_keys.hpp"
 #include "platform/base/handle.hpp"
 #include "platform/base/math.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
 
 namespace sg {
 
@@ -37,13 +38,16 @@ class Game;
 /// Which aimer turns the range's view (`AimerChoice`).
 enum class AimMode : int32_t { Touch = 0, Attitude = 1, Rate = 2 };
 
-/// The aiming settings' store keys, beside the saved state's (same rules).
-inline constexpr std::array<SavedKey, 5> kAimKeys{{
+/// The aiming settings' store keys, beside the saved state's (same rules). The two look keys are the
+/// rig kit's (`LookSettings` reads and writes them); they are listed here with the others.
+inline constexpr std::array<SavedKey, 7> kAimKeys{{
     detail::int_row("AimZoomScaled", 0),         // 1: the look follows the scope's zoom; 0: it does not
     detail::float_row("AimDeadZone", 0.0f),      // rad/s: slower rates turn no rate integrator
     detail::int_row("AimMode", -1),              // the player's aimer (AimMode); -1: the scene's choice
     detail::string_row("AimAttitudeClass", ""),  // the player's attitude mapper; "": the scene's first
     detail::string_row("AimRateClass", ""),      // the player's rate integrator; "": the scene's first
+    detail::float_row(kLookSensitivityKey, kDefaultLookSensitivity),  // drag look multiplier, 0.25..4
+    detail::int_row(kLookInvertKey, 0),                               // 1: dragging up looks down
 }};
 
 /// The dead zone the settings screen's "ignore small shakes" switches on, rad/s (a steady hand

@@ -85,6 +85,7 @@ class Desktop {
   void feed(Input& in);
   Vec2 to_screen(int x, int y) const;
   void apply_resolution();
+  void read_density();
 
   Game& game_;
   DesktopOptions opt_;
@@ -119,6 +120,7 @@ bool Desktop::open(std::string& error) {
   if (!renderer_->init(error)) return false;
   SDL_GL_GetDrawableSize(window_, &win_w_, &win_h_);
   screen_of(game_).set_resolution(win_w_, win_h_, false);
+  read_density();
 
   if (!opt_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     SDL_AudioSpec want{}, have{};
@@ -172,6 +174,19 @@ void Desktop::apply_resolution() {
   s.set_resolution(win_w_, win_h_, (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
+void Desktop::read_density() {
+  // The display's density in window points, times the drawable's pixels per point; 0 when unknown.
+  // A hidden window (the tests', a scripted screenshot's) lays out as the UI does, whatever display
+  // it runs on, so its picture is the same on every machine.
+  float ddpi = 0;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const bool known =
+      !opt_.hidden && display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0;
+  screen_of(game_).dpi = known && ww > 0 ? ddpi * static_cast<float>(win_w_) / static_cast<float>(ww) : 0.0f;
+}
+
 Vec2 Desktop::to_screen(int x, int y) const {
   // Window coordinates (top left, in window points) to screen pixels from the bottom left.
   int ww = 1, wh = 1;
@@ -196,6 +211,8 @@ void Desktop::poll(bool& quit) {
           SDL_GL_GetDrawableSize(window_, &win_w_, &win_h_);
           screen_of(game_).set_resolution(win_w_, win_h_, screen_of(game_).fullscreen);
         }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED)
+          read_density();  // resized, or moved to another display
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_g && !e.key.repeat) {

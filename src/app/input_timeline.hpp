@@ -68,9 +68,10 @@ class InputTimeline {
   /// applied is also printed there ("[frame 20, 0.317 s] input: press \"fire\"").
   void attach(Game& game, std::ostream* echo = nullptr) const;
 
-  /// Where a `pointer` event's point (pixels of the UI's reference screen, 1920 x 1080, from the
-  /// bottom left) is on `game`'s screen: scaled like the UI about the screen's centre, so a click
-  /// scripted on the headless screen lands on the same button in a window of another size.
+  /// Where a `pointer` or touch event's point (pixels of the UI's reference screen, 1920 x 1080, from
+  /// the bottom left) is on `game`'s screen: scaled like the UI about the screen's centre, so a click
+  /// scripted on the headless screen lands on the same button in a window of another size, and a
+  /// drag (the look moves the world by screen pixels) turns the view the same.
   static Vec2 ui_point(Game& game, Vec2 p);
 
   const std::vector<Event>& events() const { return events_; }

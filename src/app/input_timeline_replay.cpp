@@ -176,9 +176,9 @@ void InputTimeline::fire(Game& game, const Event& e) {
     case Kind::Scroll:
       return in.scroll(e.amount);
     case Kind::TouchBegin:
-      return in.touch_begin(e.id, e.pos);
+      return in.touch_begin(e.id, ui_point(game, e.pos));
     case Kind::TouchMove:
-      return in.touch_move(e.id, e.pos);
+      return in.touch_move(e.id, ui_point(game, e.pos));
     case Kind::TouchEnd:
       return in.touch_end(e.id, e.canceled);
     case Kind::Gyro:

@@ -9,7 +9,9 @@
 
 #include "aiming/attitude_aimers.hpp"
 #include "aiming/rate_aimers.hpp"
+#include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/store/store.hpp"
 #include "support/bullet_time_stage.hpp"
 
 namespace sg {
@@ -165,6 +167,50 @@ TEST(AimSettingsPanel, OpensOnItsKeyAndCalibratesFromItsButton) {
   uint32_t before = aim_settings_of(r.s.game).calibrations();
   panel.Calibrate();  // what the button and a pause screen's button call
   EXPECT_EQ(aim_settings_of(r.s.game).calibrations(), before + 1);
+}
+
+// The screen's look speed is a slider (tap, drag or the arrow keys) and invert a toggle; both reach
+// the rig's look and the store.
+TEST(AimSettingsPanel, TheLookSpeedSliderAndTheInvertToggleSetTheDragLook) {
+  Range r;
+  auto& panel = r.s.game.create_object("Settings").add<AimSettingsPanel>();
+  panel.Choice = &r.choice;
+  panel.Open = true;
+  r.frames(1);
+  auto find = [&](std::string_view prefix) {
+    for (const GuiDraw& d : gui_of(r.s.game).draw_list())
+      if (d.kind == GuiDraw::Kind::Button && d.text.starts_with(prefix)) return d.rect;
+    ADD_FAILURE() << "no " << prefix;
+    return Rect{};
+  };
+  auto tap = [&](Vec2 gui_point) {
+    const float h = static_cast<float>(screen_of(r.s.game).height);
+    r.s.game.input_source = [=](Game& g) {
+      g.input().move_pointer({gui_point.x, h - gui_point.y}), g.input().press_button(0),
+          g.input().release_button(0);
+    };
+    r.frames(1);
+    r.s.game.input_source = nullptr;
+    r.frames(1);
+  };
+  const Rect track = find("Drag look speed: 1.00");
+  tap({track.x + track.width * 0.5f, track.y + track.height * 0.5f});
+  LookSettings& look = look_settings_of(r.s.game);
+  const float half = (kMinLookSensitivity + kMaxLookSensitivity) / 2;
+  EXPECT_NEAR(look.sensitivity(), half, 1e-4f);
+  r.s.game.input_source = [](Game& g) { g.input().press_key("Right"); };
+  r.frames(1);
+  r.s.game.input_source = nullptr;
+  EXPECT_NEAR(look.sensitivity(), half + kLookSensitivityStep, 1e-4f);
+  EXPECT_NEAR(r.s.game.store().get_float(kLookSensitivityKey), half + kLookSensitivityStep, 1e-4f);
+  const float pixel = 2 * std::tan(30 * kDeg2Rad) / 1080 * kRad2Deg;  // of the 60-degree view
+  EXPECT_NEAR(r.rig.degrees_per_pixel(), look.sensitivity() * pixel, 1e-6f);
+
+  const Rect invert = find("Invert drag look: off");
+  tap({invert.x + 10, invert.y + 10});
+  EXPECT_TRUE(look.inverted());
+  EXPECT_EQ(r.s.game.store().get_int(kLookInvertKey), 1);
+  find("Invert drag look: on");
 }
 
 }  // namespace

@@ -308,13 +308,14 @@ TEST(Desktop, AStagedShotOnTheLongRangeIsSeenFromTheActionCamera) {
   const int cx = rifle.w / 2, cy = rifle.h / 2;
   EXPECT_GT(rifle.count(cx - 40, cy - 40, cx + 40, cy + 40, red), 50) << "the rifle's crosshair";
   // The ammunition line's white text in the top left corner, and the fire control in the bottom
-  // right: a 150-pixel square dimming the ground it lies on.
+  // right: a 100-pixel square (the 1920 x 1080 layout's 150, scaled to the window) dimming the ground
+  // it lies on.
   auto text = [](Pixel p, int, int) { return p.r > 200 && p.g > 200 && p.b > 200; };
   const int hx1 = 420, hy1 = 50;
   EXPECT_GT(rifle.count(0, 0, hx1, hy1, text), 100) << "the ammunition line";
   auto dimmed_ground = [](Pixel p, int, int) { return p.r < 110 && p.g < 125 && p.g > p.b + 20; };
-  const int fx0 = 1090, fy0 = 530, fx1 = 1240, fy1 = 680;
-  EXPECT_GT(rifle.count(fx0, fy0, fx1, fy1, dimmed_ground), 15000) << "the fire control";
+  const int fx0 = 1160, fy0 = 600, fx1 = 1250, fy1 = 690;
+  EXPECT_GT(rifle.count(fx0, fy0, fx1, fy1, dimmed_ground), 6500) << "the fire control";
 
   o.frames = 600;  // a bound: the shot leaves at 1 s
   int in_action = 0;

@@ -181,10 +181,10 @@ TEST(InputTimeline, SetsTheTimeScaleAndPressesOnScreenControlsByName) {
   EXPECT_FLOAT_EQ(t.game.time().time_scale, 0.25f);
 }
 
-// A scripted click lands on the same button on every screen: pointer positions are the UI's
-// reference pixels, placed as the UI places its elements; touches stay the screen's own pixels (a
-// drag turns the view by the pixels it moves, on any screen).
-TEST(InputTimeline, PointerPositionsAreTheUisReferencePixelsAndTouchesTheScreens) {
+// A scripted click lands on the same button on every screen: pointer and touch positions are the
+// UI's reference pixels, placed as the UI places its elements (and a drag, which moves the world by
+// screen pixels, turns the view the same on any screen).
+TEST(InputTimeline, PointerAndTouchPositionsAreTheUisReferencePixels) {
   for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}, std::pair{1024, 768}}) {
     TimelineGame t;
     screen_of(t.game).set_resolution(w, h, false);
@@ -203,7 +203,7 @@ TEST(InputTimeline, PointerPositionsAreTheUisReferencePixelsAndTouchesTheScreens
       EXPECT_EQ(pause.clicks(), 1) << w << "x" << h;  // exact on the same shape
     }
     ASSERT_EQ(t.game.input().touches().size(), 1u);
-    EXPECT_EQ(t.game.input().touches()[0].position, (Vec2{100, 50}));
+    EXPECT_EQ(t.game.input().touches()[0].position, InputTimeline::ui_point(t.game, {100, 50}));
   }
 }
 

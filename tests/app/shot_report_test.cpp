@@ -31,7 +31,8 @@ TEST(ShotReport, AFlippingRifleIsReportedOnce) {
       p.add_clip(c);
     }
   });
-  t.root.with<Gun_2>([](Gun_2& gun) { gun.InfinityAmmo = false, gun.AmmoPack = 0, gun.Clip = 0, gun.AmmoIn = 0; });
+  t.root.with<Gun_2>(
+      [](Gun_2& gun) { gun.InfinityAmmo = false, gun.AmmoPack = 0, gun.Clip = 0, gun.AmmoIn = 0; });
   SceneObject& rifle = g.spawn(t, {}, {});
   std::ostringstream out;
   ShotReport report(g, out);
@@ -40,7 +41,8 @@ TEST(ShotReport, AFlippingRifleIsReportedOnce) {
   ASSERT_EQ(lines.size(), 3u) << out.str();
   EXPECT_NE(lines[0].find("ready -> reload requested"), std::string::npos);
   EXPECT_NE(lines[1].find("reload requested -> ready"), std::string::npos);
-  EXPECT_NE(lines[2].find("flips between ready and reload requested every frame (reserve 0)"), std::string::npos);
+  EXPECT_NE(lines[2].find("flips between ready and reload requested every frame (reserve 0)"),
+            std::string::npos);
 
   rifle.get<Gun_2>()->AmmoPack = 10;  // something to reload from: the report speaks again
   for (int i = 0; i < 3; ++i) g.step(1 / 60.0f);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
+#include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 #include "support/frames.hpp"
 
 namespace sg {
@@ -389,6 +392,73 @@ TEST(Gun2, ExtremeIntegersNeitherOverflowNorStall) {
       }
     }
   }
+}
+
+/// Drags a finger by `by` screen pixels across the view, in one frame, and lifts it.
+Vec2 look_drag(Rifle& r, Vec2 by) {
+  const Screen& s = screen_of(r.game);
+  const Vec2 at{static_cast<float>(s.width) * 0.3f, static_cast<float>(s.height) * 0.5f};
+  Camera& cam = *r.view;
+  const Vec3 mark = cam.transform().position() + cam.transform().forward() * 40;  // a board 40 m out
+  const Vec3 before = cam.world_to_screen(mark);
+  for (auto feed : std::initializer_list<std::function<void(Input&)>>{
+           [&](Input& in) { in.touch_begin(0, at); }, [&](Input& in) { in.touch_move(0, at + by); },
+           [](Input& in) { in.touch_end(0); }}) {
+    r.game.input_source = [&](Game& g) { feed(g.input()); };
+    r.frames(1);
+  }
+  r.game.input_source = nullptr;
+  const Vec3 after = cam.world_to_screen(mark);
+  return {after.x - before.x, after.y - before.y};
+}
+
+// A look drag moves the world about one screen pixel per pixel of drag, unzoomed and at every zoom
+// step, in a small window as in a large one (it slid 3.5 pixels per pixel, too twitchy to hold the
+// reticle on a board): the view turns the other way from the world, so the world moves against the
+// finger.
+TEST(Gun2, ALookDragMovesTheWorldAboutAPixelPerPixelAtEveryZoomStep) {
+  struct Size {
+    int w, h;
+  };
+  for (Size size : {Size{640, 360}, Size{1280, 720}, Size{1920, 1080}}) {
+    for (int zoom = 0; zoom <= 3; ++zoom) {
+      SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " zoom step " +
+                   std::to_string(zoom));
+      Rifle r([](Gun_2& g) { g.ZoomFOVLists = {30, 15, 7.5f}; });
+      screen_of(r.game).set_resolution(size.w, size.h, false);
+      r.frames(1);
+      for (int i = 0; i < zoom; ++i) r.gun->ZoomToggle();
+      r.frames(90);  // the field of view settles
+      const float d = static_cast<float>(size.h) * 0.05f;
+      const Vec2 moved = look_drag(r, {d, d / 2});
+      EXPECT_NEAR(-moved.x / d, 1, 0.1f);
+      EXPECT_NEAR(-moved.y / (d / 2), 1, 0.1f);
+    }
+  }
+}
+
+// The player's look sensitivity multiplies the turn and invert turns the vertical look over; both
+// are kept in the store, and a value out of range reads as the nearest sound one.
+TEST(Gun2, TheLookSensitivityAndInvertSettingsShapeTheDragAndAreKept) {
+  Rifle r;
+  screen_of(r.game).set_resolution(1280, 720, false);
+  r.frames(30);
+  LookSettings& look = look_settings_of(r.game);
+  EXPECT_FLOAT_EQ(look.sensitivity(), 1);
+  look.set_sensitivity(2);
+  look.set_inverted(true);
+  const Vec2 moved = look_drag(r, {20, 20});
+  EXPECT_NEAR(-moved.x, 40, 4);
+  EXPECT_NEAR(moved.y, 40, 4) << "inverted: dragging up looks down, the world rises";
+  EXPECT_FLOAT_EQ(r.game.store().get_float(kLookSensitivityKey), 2);
+  EXPECT_EQ(r.game.store().get_int(kLookInvertKey), 1);
+
+  look.set_sensitivity(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_FLOAT_EQ(look.sensitivity(), 2);
+  look.set_sensitivity(100);
+  EXPECT_FLOAT_EQ(look.sensitivity(), kMaxLookSensitivity);
+  r.game.store().set_float(kLookSensitivityKey, -3);
+  EXPECT_FLOAT_EQ(LookSettings(r.game).sensitivity(), kMinLookSensitivity);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct Screen {
   int target_frame_rate = -1;  ///< frames per second; -1 = the platform's default (60 on the desktop)
   int vsync_count = 1;         ///< 0 = no vertical sync (the target frame rate paces frames)
   bool sleep_allowed = true;   ///< the phone may dim its screen
+  float dpi = 0;               ///< pixels per inch where the platform knows it, else 0
   /// Changes the resolution (the desktop resizes its window).
   void set_resolution(int w, int h, bool full) { width = w, height = h, fullscreen = full; }
   float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }

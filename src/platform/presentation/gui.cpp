@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/presentation/camera.hpp"
 #include "platform/runtime/game.hpp"
@@ -230,6 +231,38 @@ bool Gui::button(Rect rect, std::string_view text, const GuiStyle& style) {
   return enabled && rect.contains(press_point_) && rect.contains(release_point_);
 }
 
+float Gui::slider(Rect rect, std::string_view text, float value, float lo, float hi, float step) {
+  if (hi < lo) std::swap(lo, hi);
+  value = std::isfinite(value) ? std::clamp(value, lo, hi) : lo;
+  button(rect, text, skin_.button);  // the track takes presses as a button does
+  if (enabled && rect.contains(press_point_)) {
+    // Held: where the pointer is now; let go this frame: where it came up.
+    const bool held = pressed_, released = release_point_.x >= 0;
+    if (held || released) {
+      const Vec2 at = held ? pointer() : release_point_;
+      const float t = rect.width > 0 ? clamp01((at.x - rect.x) / rect.width) : 0.0f;
+      value = lo + t * (hi - lo);
+      key_slider_ = rect;
+    }
+  }
+  if (enabled && rect == key_slider_) {
+    const Input& in = game_.input();
+    if (in.key_down("Left")) value = std::max(lo, value - step);
+    if (in.key_down("Right")) value = std::min(hi, value + step);
+  }
+  // The knob: a tenth of the track wide, at the value's place.
+  const float knob = rect.width * 0.1f, t = hi > lo ? (value - lo) / (hi - lo) : 0.0f;
+  box(Rect{rect.x + t * (rect.width - knob), rect.y, knob, rect.height}, "");
+  list_.back().pressed = true;  // drawn light, over the track
+  return value;
+}
+
+bool Gui::toggle(Rect rect, std::string_view text, bool on) {
+  caption_.assign(text);
+  caption_ += on ? ": on" : ": off";
+  return button(rect, caption_) ? !on : on;
+}
+
 void Gui::begin_area(Rect rect) { areas_.push_back({rect, 0}); }
 
 void Gui::end_area() {
@@ -254,6 +287,15 @@ Rect Gui::next_layout_rect(float width, float height) {
 
 bool Gui::layout_button(std::string_view text, float width, float height) {
   return button(next_layout_rect(width, height), text);
+}
+
+float Gui::layout_slider(std::string_view text, float value, float lo, float hi, float step, float width,
+                         float height) {
+  return slider(next_layout_rect(width, height), text, value, lo, hi, step);
+}
+
+bool Gui::layout_toggle(std::string_view text, bool on, float width, float height) {
+  return toggle(next_layout_rect(width, height), text, on);
 }
 
 void Gui::layout_label(std::string_view text, float width, float height) {

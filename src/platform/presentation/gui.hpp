@@ -119,12 +119,25 @@ class Gui : public System {
   bool button(Rect rect, std::string_view text, const GuiStyle& style);
   bool button(Rect rect, std::string_view text) { return button(rect, text, skin_.button); }
 
+  /// Draws a slider: a track captioned `text` with a knob at `value` in `lo`..`hi`. A press on it sets
+  /// the value where the pointer lies along the track (a tap, or a drag that began on it, as long as
+  /// it is held); the slider pressed last takes the Left and Right keys, `step` a press. Returns the
+  /// value, changed or not, within the range.
+  float slider(Rect rect, std::string_view text, float value, float lo, float hi, float step);
+  /// Draws a toggle, a button reading "`text`: on" or "`text`: off"; returns the value, turned over
+  /// in the frame it is clicked.
+  bool toggle(Rect rect, std::string_view text, bool on);
+
   // Automatic layout: controls stacked top to bottom inside an area (or the screen).
   /// Starts a layout area (GUI pixels).
   void begin_area(Rect rect);
   void end_area();
   /// A button placed by the layout; width/height 0 take the area's width and a default height.
   bool layout_button(std::string_view text, float width = 0, float height = 0);
+  /// A slider and a toggle placed by the layout (as `slider` and `toggle`).
+  float layout_slider(std::string_view text, float value, float lo, float hi, float step, float width = 0,
+                      float height = 0);
+  bool layout_toggle(std::string_view text, bool on, float width = 0, float height = 0);
   /// A label placed by the layout.
   void layout_label(std::string_view text, float width = 0, float height = 0);
   /// Empty space in the layout, pixels.
@@ -164,6 +177,8 @@ class Gui : public System {
   Vec2 press_point_{-1, -1};    // GUI point where the pointer went down (or -1)
   Vec2 release_point_{-1, -1};  // GUI point where it went up this frame (or -1)
   bool pressed_ = false;
+  Rect key_slider_{-1, -1, 0, 0};  // the slider pressed last: it takes Left and Right
+  std::string caption_;            // a toggle's caption, kept with its room
 };
 
 /// The game's GUI (installed, and added as a system, on first use).

@@ -101,6 +101,60 @@ TEST_F(GuiFixture, ButtonsReportAClickOnRelease) {
   EXPECT_EQ(ov->layout_clicks, 1);
 }
 
+/// A settings page of two sliders and a toggle, as a player sees it.
+struct Settings : Component {
+  float volume = 0.5f, speed = 1;
+  bool invert = false;
+  void on_gui() {
+    Gui& gui = gui_of(game());
+    volume = gui.slider({100, 100, 400, 40}, "Volume", volume, 0, 1, 0.1f);
+    speed = gui.slider({100, 200, 400, 40}, "Speed", speed, 0.25f, 4, 0.25f);
+    invert = gui.toggle({100, 300, 400, 40}, "Invert", invert);
+  }
+};
+
+// A slider takes a tap at a place, follows a drag that began on it while it is held, and the one
+// pressed last takes Left and Right; a press that began elsewhere moves none.
+TEST_F(GuiFixture, SlidersFollowTapsDragsAndTheArrowKeysAndTogglesTurnOver) {
+  ov->object().set_active(false);
+  Settings& page = g.create_object("page").add<Settings>();
+  g.step(1 / 60.0f);
+  auto key = [&](const char* k) {
+    g.input_source = [k](Game& game) { game.input().press_key(k); };
+    g.step(1 / 60.0f);
+    g.input_source = [k](Game& game) { game.input().release_key(k); };
+    g.step(1 / 60.0f);
+  };
+  frame({200, 120}, true, true);  // a quick tap a quarter along the volume track
+  EXPECT_FLOAT_EQ(page.volume, 0.25f);
+  EXPECT_FLOAT_EQ(page.speed, 1);
+  frame({300, 220}, true, false);  // the speed track, held and dragged past its end
+  EXPECT_FLOAT_EQ(page.speed, 0.25f + 0.5f * 3.75f);
+  frame({900, 500}, false, false);
+  EXPECT_FLOAT_EQ(page.speed, 4);
+  frame({140, 500}, false, true);  // let go back over the page, at a tenth of the width
+  EXPECT_FLOAT_EQ(page.speed, 0.25f + 0.1f * 3.75f);
+  EXPECT_FLOAT_EQ(page.volume, 0.25f);
+  key("Right");  // the speed slider was pressed last
+  EXPECT_FLOAT_EQ(page.speed, 0.25f + 0.1f * 3.75f + 0.25f);
+  key("Left"), key("Left"), key("Left");
+  EXPECT_FLOAT_EQ(page.speed, 0.25f) << "not past the end";
+  frame({200, 120}, true, false), frame({200, 120}, false, true);
+  key("Right");
+  EXPECT_FLOAT_EQ(page.volume, 0.35f);
+  frame({700, 120}, true, false), frame({300, 120}, false, true);  // began off it: no change
+  EXPECT_FLOAT_EQ(page.volume, 0.35f);
+
+  frame({200, 320}, true, true);
+  EXPECT_TRUE(page.invert);
+  g.step(1 / 60.0f);
+  bool shown = false;
+  for (const GuiDraw& d : gui_of(g).draw_list()) shown = shown || d.text == "Invert: on";
+  EXPECT_TRUE(shown);
+  frame({200, 320}, true, false), frame({200, 320}, false, true);
+  EXPECT_FALSE(page.invert);
+}
+
 TEST(RichText, StripsKnownTagsOnly) {
   EXPECT_EQ(strip_rich_text("<color=#ff0000>HeadShot : </color><size=30>3</size>"), "HeadShot : 3");
   EXPECT_EQ(strip_rich_text("a < b <x> <b"), "a < b <x> <b");

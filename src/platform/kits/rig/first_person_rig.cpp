@@ -2,16 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include "platform/runtime/game.hpp"
 #include "platform/kits/touch/touch_input.hpp"
+#include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 
 namespace sg {
 
 void FirstPersonRig::on_first_frame() {
   // Start from the pose the scene gave: the rig's yaw, the view camera's own tilt kept as its rest.
   yaw_ = transform().euler_angles().y;
-  if (Camera* view = ViewCamera.get()) view_rest_ = view->transform().local_rotation();
+  if (Camera* view = ViewCamera.get()) {
+    view_rest_ = view->transform().local_rotation();
+    const float fov = view->field_of_view;
+    if (std::isfinite(fov) && fov > 0 && fov < 180) rest_fov_ = fov;
+  }
+}
+
+float FirstPersonRig::degrees_per_pixel() {
+  const int h = screen_of(game()).height;
+  const float pixel = 2 * std::tan(rest_fov_ * 0.5f * kDeg2Rad) / static_cast<float>(h > 0 ? h : 1);
+  return pixel * kRad2Deg * LookScale * look_settings_of(game()).sensitivity();
 }
 
 void FirstPersonRig::show_gun(bool show) {
@@ -24,9 +36,11 @@ bool FirstPersonRig::gun_shown() const {
 }
 
 void FirstPersonRig::look(Vec2 pixels) {
-  float yaw_turn = pixels.x * LookSpeed * SensitivityX;
-  // Dragging up looks up; a positive pitch looks down.
-  float pitch_turn = -pixels.y * LookSpeed * SensitivityY;
+  const float k = pixels == Vec2{} ? 0.0f : degrees_per_pixel();
+  float yaw_turn = pixels.x * k * SensitivityX;
+  // Dragging up looks up (down when the player inverts the look); a positive pitch looks down.
+  float pitch_turn =
+      k == 0 ? 0.0f : -pixels.y * k * SensitivityY * (look_settings_of(game()).inverted() ? -1.0f : 1.0f);
   float pitch = std::clamp(pitch_ + pitch_turn, -PitchLimit, PitchLimit);
   turned_ += Vec2{pitch - pitch_, yaw_turn};
   pitch_ = pitch;
@@ -67,5 +81,30 @@ void FirstPersonRig::apply_pose() {
 }
 
 SG_COMPONENT(FirstPersonRig);
+
+LookSettings::LookSettings(Game& game)
+    : game_(game),
+      sensitivity_(game.store().get_float(kLookSensitivityKey, kDefaultLookSensitivity)),
+      inverted_(game.store().get_int(kLookInvertKey, 0) != 0) {
+  sensitivity_ = std::isfinite(sensitivity_)
+                     ? std::clamp(sensitivity_, kMinLookSensitivity, kMaxLookSensitivity)
+                     : kDefaultLookSensitivity;
+}
+
+void LookSettings::set_sensitivity(float s) {
+  if (!std::isfinite(s)) return;
+  sensitivity_ = std::clamp(s, kMinLookSensitivity, kMaxLookSensitivity);
+  game_.store().set_float(kLookSensitivityKey, sensitivity_);
+}
+
+void LookSettings::set_inverted(bool on) {
+  inverted_ = on;
+  game_.store().set_int(kLookInvertKey, on ? 1 : 0);
+}
+
+LookSettings& look_settings_of(Game& game) {
+  if (auto* s = game.service<LookSettings>()) return *s;
+  return game.set_service(std::make_shared<LookSettings>(game));
+}
 
 }  // namespace sg

@@ -3,6 +3,12 @@
 // view, scaled by two look-sensitivity multipliers that the held gun may overwrite every frame; a
 // view kick lifts the view for a moment. The rig reports how much the view turned this frame and
 // which way it moves, so the gun can sway with it.
+//
+// The look is measured in screen pixels: unzoomed, a drag of one pixel turns the view so the world
+// under the finger moves one pixel (the view camera's field of view at the rig's first frame spread
+// over the screen's height), times `LookScale` and the player's look sensitivity (`LookSettings`).
+// Zoomed, the held gun's multipliers narrow the turn with the field of view, so the world keeps
+// about one pixel per pixel at every zoom step.
 #pragma once
 
 #include "platform/base/handle.hpp"
@@ -20,7 +26,7 @@ class FirstPersonRig : public Component {
   SG_FIELDS_BEGIN(FirstPersonRig);
   SG_FIELD(Handle<Camera>, ViewCamera);  ///< tilted by the vertical look; its object is a child of the rig
   SG_FIELD(Handle<Camera>, GunCamera);   ///< draws the gun; hiding the gun disables it
-  SG_FIELD(float, LookSpeed) = 0.15f;    ///< degrees of turn per pixel of drag
+  SG_FIELD(float, LookScale) = 1;        ///< screen pixels the world moves per pixel of drag, unzoomed
   SG_FIELD(float, PitchLimit) = 80;      ///< furthest the view tilts up or down, degrees
   SG_FIELD(float, KickRecovery) = 8;     ///< how fast a view kick settles, 1/s
   SG_FIELD(float, MoveSpeed) = 0;        ///< walking speed, units/s (0: the player stands)
@@ -36,6 +42,7 @@ class FirstPersonRig : public Component {
   SG_STATE(Vec2, turned_);          ///< this frame's turn: pitch in x, yaw in y, degrees
   SG_STATE(Vec3, moving_);          ///< this frame's movement direction in the rig's own frame
   SG_STATE(Quat, view_rest_);       ///< the view camera's local rotation at the start, kept under the look
+  SG_STATE(float, rest_fov_) = 60;  ///< the view camera's field of view at the start, degrees
   SG_FIELDS_END();
 
  public:
@@ -57,11 +64,42 @@ class FirstPersonRig : public Component {
   Vec2 look_angles() const { return {pitch_, yaw_}; }
   /// Turns the view by a drag of `pixels` (screen pixels, y up), scaled by the multipliers.
   void look(Vec2 pixels);
+  /// Degrees a pixel of drag turns the view before the multipliers: one screen pixel of the unzoomed
+  /// view, times `LookScale` and the player's sensitivity.
+  float degrees_per_pixel();
 
  private:
   void apply_pose();
   /// Takes yaw and pitch from the pose another aimer left the rig in.
   void take_pose();
 };
+
+/// The store keys of the player's look settings.
+inline constexpr char kLookSensitivityKey[] = "LookSensitivity";
+inline constexpr char kLookInvertKey[] = "LookInvert";
+/// The range of the look sensitivity: a quarter to four times the world following the finger.
+inline constexpr float kMinLookSensitivity = 0.25f, kMaxLookSensitivity = 4.0f;
+/// The sensitivity a new player has: the world follows the finger.
+inline constexpr float kDefaultLookSensitivity = 1;
+
+/// The player's look settings (`look_settings_of`): the sensitivity multiplies every rig's look, and
+/// invert makes dragging up look down. Read from the store on first use, written at once when they
+/// change; a stored value out of range (or not a number) reads as the nearest sound one.
+class LookSettings {
+ public:
+  explicit LookSettings(Game& game);
+  float sensitivity() const { return sensitivity_; }
+  void set_sensitivity(float s);
+  bool inverted() const { return inverted_; }
+  void set_inverted(bool on);
+
+ private:
+  Game& game_;
+  float sensitivity_ = kDefaultLookSensitivity;
+  bool inverted_ = false;
+};
+
+/// The game's look settings, read from the store on first use.
+LookSettings& look_settings_of(Game& game);
 
 }  // namespace sg

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/kits/touch/touch_input.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
@@ -6,16 +8,57 @@
 
 namespace sg {
 
+namespace {
+/// The controls' GUI depth: in front of the other draws of the view (lower is in front).
+constexpr int kControlsDepth = -1;
+/// Smallest side a control shrinks to so as to keep clear of the reticle, screen pixels.
+constexpr float kSmallestControl = 16;
+/// Millimetres per inch.
+constexpr float kMmPerInch = 25.4f;
+
+/// Distance from `p` to the nearest point of control `c`, pixels.
+float distance_to(const TouchControl& c, Vec2 p) {
+  const Vec2 nearest{std::clamp(p.x, c.min.x, c.max.x), std::clamp(p.y, c.min.y, c.max.y)};
+  return (p - nearest).length();
+}
+}  // namespace
+
 std::vector<TouchControl> TouchControls::layout() const {
   // Fire in the bottom right corner, zoom above it, reload to its left; fine aim bottom left, and
   // above it the gyroscope's clutch (the phone moves without the view while it is held).
   const Screen& s = screen_of(game());
-  float w = static_cast<float>(s.width), m = Margin, b = ButtonSize;
-  auto at = [&](std::string name, float x, float y, int button) {
-    return TouchControl{std::move(name), {x, y}, {x + b, y + b}, button};
+  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+  // Sized with the screen as the UI is, and no smaller than a fingertip where the density is known.
+  const float k = s.ui_scale();
+  float b = ButtonSize * k, m = Margin * k;
+  if (s.dpi > 0 && MinSizeMm > 0) {
+    const float fingertip = MinSizeMm * s.dpi / kMmPerInch;
+    if (b < fingertip) m *= fingertip / b, b = fingertip;
+  }
+  auto place = [&] {
+    auto at = [&](std::string name, float x, float y, int button) {
+      return TouchControl{std::move(name), {x, y}, {x + b, y + b}, button};
+    };
+    return std::vector<TouchControl>{at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1),
+                                     at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1),
+                                     at("hold", m, 2 * m + b, -1)};
   };
-  return {at("fire", w - m - b, m, -1), at("zoom", w - m - b, 2 * m + b, -1),
-          at("reload", w - 2 * (m + b), m, -1), at("aim", m, m, 1), at("hold", m, 2 * m + b, -1)};
+  // The reticle, and what the scope shows around it, stay clear: controls that would reach into the
+  // circle about the screen's centre, or would not fit beside and above each other (a small or narrow
+  // screen), shrink until none does.
+  const Vec2 centre{w / 2, h / 2};
+  const float clear = ReticleClear * std::min(w, h);
+  std::vector<TouchControl> controls = place();
+  auto crowded = [&] {
+    return 3 * b + 4 * m > w || 2 * b + 3 * m > h ||
+           std::any_of(controls.begin(), controls.end(),
+                       [&](const TouchControl& c) { return distance_to(c, centre) < clear; });
+  };
+  while (crowded() && b > kSmallestControl) {
+    b = std::max(kSmallestControl, b * 0.9f), m *= 0.9f;
+    controls = place();
+  }
+  return controls;
 }
 
 void TouchControls::send(NameOf& name, const std::string& message) {
@@ -24,10 +67,11 @@ void TouchControls::send(NameOf& name, const std::string& message) {
 
 void TouchControls::on_frame() {
   TouchInput& ti = touch_input_of(game());
-  const int width = screen_of(game()).width;
-  if (width != laid_width_ || ButtonSize != laid_size_ || Margin != laid_margin_ || ti.controls().empty()) {
+  const Screen& screen = screen_of(game());
+  const Laid laid{screen.width, screen.height, screen.dpi, ButtonSize, Margin, MinSizeMm, ReticleClear};
+  if (!(laid == laid_) || ti.controls().empty()) {
     ti.set_controls(layout());
-    laid_width_ = width, laid_size_ = ButtonSize, laid_margin_ = Margin;
+    laid_ = laid;
   }
   // A screen over the view (paused, the level over, loading) takes every press and key: behind it
   // the rifle neither fires, zooms nor reloads. Nor does it while a staged shot has the view: what
@@ -57,7 +101,9 @@ void TouchControls::on_gui() {
       {"fire", "FIRE"}, {"zoom", "ZOOM"}, {"reload", "RELOAD"}, {"aim", "AIM"}, {"hold", "HOLD"}};
   Color keep = gui.color;
   const bool keep_under = gui.under_ui;
-  gui.under_ui = true;  // the controls sit on the view, beneath the screens of the UI
+  const int keep_depth = gui.depth;
+  gui.under_ui = true;         // the controls sit on the view, beneath the screens of the UI
+  gui.depth = kControlsDepth;  // ... and in front of the rest of it: the scope's dark surround too
   for (const TouchControl& c : ti.controls()) {
     const char* caption = c.name.c_str();
     for (auto& [name, text] : kCaptions)
@@ -69,6 +115,7 @@ void TouchControls::on_gui() {
   }
   gui.color = keep;
   gui.under_ui = keep_under;
+  gui.depth = keep_depth;
 }
 
 SG_COMPONENT(TouchControls);

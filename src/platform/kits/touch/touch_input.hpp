@@ -124,7 +124,10 @@ inline constexpr char kZoomMessage[] = "ZoomToggle";
 inline constexpr char kReloadMessage[] = "Reload";
 
 /// The on-screen control panel: fire, zoom, reload, a fine-aim button and the gyroscope's clutch
-/// ("hold"), drawn in the GUI pass,
+/// ("hold"), drawn in the GUI pass. The controls are sized with the screen as the UI is (`ButtonSize`
+/// on the 1920 x 1080 layout), at least `MinSizeMm` across where the screen's density is known, and
+/// shrink as far as they must to keep out of a circle about the reticle (`ReticleClear`), so neither
+/// the crosshair nor what the scope shows around the aim point is ever under one;
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
 /// `Target`: the fire control or Space fire, and with `TapFires` a tap on the view (a finger, or the
 /// left button, that comes up within `TapSlop` of where it went down; a drag only looks); the right
@@ -140,11 +143,14 @@ class TouchControls : public Component {
   SG_FIELD(std::string, FireMessage) = kFireMessage;
   SG_FIELD(std::string, ZoomMessage) = kZoomMessage;
   SG_FIELD(std::string, ReloadMessage) = kReloadMessage;
-  SG_FIELD(float, ButtonSize) = 150;  ///< side of a control, pixels
-  SG_FIELD(float, Margin) = 40;       ///< gap to the screen edge and between controls, pixels
-  SG_FIELD(bool, Visible) = true;     ///< draw the controls
-  SG_FIELD(bool, TapFires) = false;   ///< a tap on the view fires too (a drag never does)
-  SG_FIELD(float, TapSlop) = 16;      ///< furthest a tap may stray, pixels of the UI's reference screen
+  SG_FIELD(float, ButtonSize) = 150;  ///< side of a control, pixels of the UI's reference screen
+  SG_FIELD(float, Margin) = 40;       ///< gap to the screen edge and between controls, likewise
+  SG_FIELD(float, MinSizeMm) = 9;     ///< smallest side where the screen's density is known, mm
+  SG_FIELD(float,
+           ReticleClear) = 0.3f;     ///< radius kept clear about the reticle, of the screen's shorter side
+  SG_FIELD(bool, Visible) = true;    ///< draw the controls
+  SG_FIELD(bool, TapFires) = false;  ///< a tap on the view fires too (a drag never does)
+  SG_FIELD(float, TapSlop) = 16;     ///< furthest a tap may stray, pixels of the UI's reference screen
   SG_FIELDS_END();
   void on_frame();
   void on_gui();
@@ -154,8 +160,12 @@ class TouchControls : public Component {
   void send(NameOf& name, const std::string& message);
 
   // The panel is laid out again only when what it depends on changes, not every frame.
-  int laid_width_ = -1;
-  float laid_size_ = 0, laid_margin_ = 0;
+  struct Laid {
+    int width = -1, height = -1;
+    float dpi = 0, size = 0, margin = 0, min_mm = 0, clear = 0;
+    bool operator==(const Laid&) const = default;
+  };
+  Laid laid_;
   NameOf fire_name_, zoom_name_, reload_name_;  // the configured messages, interned once
 };
 

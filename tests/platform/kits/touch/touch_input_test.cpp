@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
@@ -413,6 +416,55 @@ TEST(TouchInput, APressBegunOnAButtonNeverReachesTheRifle) {
   }
 }
 
+// The controls scale with the screen (a fixed 150 pixels covered the crosshair in a 640 x 360
+// window), are at least 9 mm across where the density is known, and keep out of the circle about
+// the reticle, shrinking for it on a screen too small for fingertip-sized controls.
+TEST(TouchControls, ScaleWithTheScreenAndKeepClearOfTheReticle) {
+  struct Case {
+    int w, h;
+    float dpi;
+    float side;  // expected side, pixels (0: whatever keeps the reticle clear)
+  };
+  const Case cases[] = {
+      {640, 360, 0, 50},                  // a third of the 1920 x 1080 layout
+      {1280, 720, 0, 100},                //
+      {1920, 1080, 0, 150},               //
+      {1280, 720, 320, 9 * 320 / 25.4f},  // a phone's density: 9 mm is more than the scaled 100
+      {2340, 1080, 400, 150},             // 9 mm is less than the scaled side
+      {400, 800, 600, 0},                 // 9 mm would reach the reticle: smaller
+  };
+  Panel p;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.dpi) + " dpi");
+    Screen& screen = screen_of(p.game);
+    screen.set_resolution(c.w, c.h, false);
+    screen.dpi = c.dpi;
+    p.frame([](Input&) {});
+    const auto& controls = touch_input_of(p.game).controls();
+    ASSERT_EQ(controls.size(), 5u);
+    const Vec2 centre{c.w / 2.0f, c.h / 2.0f};
+    const float clear = 0.3f * static_cast<float>(std::min(c.w, c.h));
+    for (const TouchControl& a : controls) {
+      SCOPED_TRACE(a.name);
+      const float side = a.max.x - a.min.x;
+      if (c.side > 0)
+        EXPECT_NEAR(side, c.side, 0.01f);
+      else
+        EXPECT_LT(side, 9 * c.dpi / 25.4f);
+      EXPECT_TRUE(a.min.x >= 0 && a.min.y >= 0 && a.max.x <= static_cast<float>(c.w) &&
+                  a.max.y <= static_cast<float>(c.h))
+          << "off the screen";
+      const Vec2 nearest{std::clamp(centre.x, a.min.x, a.max.x), std::clamp(centre.y, a.min.y, a.max.y)};
+      EXPECT_GE((centre - nearest).length(), clear) << "reaches into the reticle's circle";
+      for (const TouchControl& b : controls)
+        if (&a != &b) {
+          EXPECT_FALSE(a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y)
+              << "overlaps " << b.name;
+        }
+    }
+  }
+}
+
 TEST(FirstPersonRig, DragTurnsTheViewScaledByTheMultipliers) {
   Game g;
   SceneObject& player = g.create_object("Player");
@@ -431,10 +483,13 @@ TEST(FirstPersonRig, DragTurnsTheViewScaledByTheMultipliers) {
     if (f == 2) game.input().move_pointer({200, 90});
   };
   for (int i = 0; i < 3; ++i) g.step(kFrame);
-  // 100 px right at 0.15 deg/px x 0.5; 10 px down at 0.15 x 2 looks down 3 degrees.
-  EXPECT_NEAR(rig.view_rotation_change().y, 7.5f, 1e-4f);
-  EXPECT_NEAR(rig.view_rotation_change().x, 3.0f, 1e-4f);
-  EXPECT_NEAR(player.transform().forward().x, std::sin(7.5f * kDeg2Rad), 1e-4f);
+  // A pixel of the 60-degree view on the 1080-pixel screen: 2 tan(30) / 1080 radians. 100 px right
+  // at half that; 10 px down at twice that looks down.
+  const float k = 2 * std::tan(30 * kDeg2Rad) / 1080 * kRad2Deg;
+  EXPECT_NEAR(rig.degrees_per_pixel(), k, 1e-6f);
+  EXPECT_NEAR(rig.view_rotation_change().y, 50 * k, 1e-4f);
+  EXPECT_NEAR(rig.view_rotation_change().x, 20 * k, 1e-4f);
+  EXPECT_NEAR(player.transform().forward().x, std::sin(50 * k * kDeg2Rad), 1e-4f);
   EXPECT_LT(cam.transform().forward().y, 0.0f);
   g.step(kFrame);
   EXPECT_EQ(rig.view_rotation_change(), Vec2{});  // per frame, not accumulated
@@ -445,7 +500,7 @@ TEST(FirstPersonRig, DragTurnsTheViewScaledByTheMultipliers) {
 
   // A kick lifts the view at once and settles back.
   rig.look({0, 100000});
-  rig.look({0, -rig.PitchLimit / (0.15f * 2)});  // level again
+  rig.look({0, -rig.PitchLimit / (k * 2)});  // level again
   rig.set_view_kick(0.2f);
   g.step(kFrame);
   EXPECT_GT(cam.transform().forward().y, 0.0f);
