@@ -52,11 +52,11 @@ TEST(CliServices, TheMenuRunsAgainstAClockGivenOnTheCommandLine) {
   for (const char* line :
        {"==> Enableing button", "DailyReward: shows \"Get 20 XP\"", "YOU EARN 20 REWARDS",
         "Day had passed - configuring now", "DailyReward: shows \"+ 20 XP\" (unusable)",
-        "GamesServices: sign in -> signed in", "GamesServices: ach_club10 at 100%, unlocked",
-        "GamesServices: ach_sniper at 5/100 steps", "GamesServices: ach_sniper at 100%, unlocked",
-        "GamesServices: lb_distance posted 0", "GamesServices: shows the achievements screen",
+        "GamesServices: sign in -> signed in", "GamesServices: ach_welcome at 100%, unlocked",
+        "GamesServices: ach_sniper at 5%", "GamesServices: shows the achievements screen",
         "GamesServices: closed the achievements screen", "GamesServices: lb_score posted 0",
-        "GamesServices: closed the leaderboards screen", "GamesServices: signed out"})
+        "GamesServices: lb_distance posted 0", "GamesServices: closed the leaderboards screen",
+        "GamesServices: signed out"})
     EXPECT_TRUE(r.has(line)) << line << "\n" << r.out;
   EXPECT_EQ(clock.hits(), 1);
 

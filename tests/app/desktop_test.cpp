@@ -441,7 +441,7 @@ TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstL
   if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(g.scene_name(), "Menu");
-  for (const char* b : {"PlayButton", "QuickPlayButton", "TownButton", "QuitButton", "LinkButton"})
+  for (const char* b : {"PlayButton", "QuickPlayButton", "TownButton", "QuitButton", "SettingsButton"})
     EXPECT_TRUE(in_window(walk.centre_of(b))) << b;
   Vec2 play = walk.edge_of("PlayButton");
   {

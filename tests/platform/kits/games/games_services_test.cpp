@@ -213,8 +213,8 @@ TEST(GamesServices, TheScreensListWhatThePlayerHasAndCloseWithEscape) {
   ASSERT_NE(screen, nullptr);
   std::vector<std::string> rows = screen->rows();
   ASSERT_EQ(rows.size(), 9u);
-  EXPECT_EQ(rows[0].rfind("Welcome - Start the game for the first time - unlocked 20", 0), 0u) << rows[0];
-  EXPECT_EQ(rows[8], "Sniper - Play on: every visit and every kill brings it closer - 5/100");
+  EXPECT_EQ(rows[0].rfind("Welcome - Sign in on your first start - unlocked 20", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[8], "Sniper - Every level you start brings it closer; the campaign's end completes it - 5/100");
   bool titled = false;
   for (const GuiDraw& d : gui_of(*game).draw_list()) titled = titled || d.text == "Achievements";
   EXPECT_TRUE(titled);
