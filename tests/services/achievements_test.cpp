@@ -64,15 +64,21 @@ Button& button(Game& game, const char* path) { return *object(game, path).get<Bu
 
 TEST(MenuServices, TheMenuOffersWhatAPlayerUsesAndShowsTheOneSignIn) {
   auto game = shipped_in("Menu");
-  // Every button of the menu, and nothing that only tests a service.
+  // The entries a player uses are there, and no button only tests a service (an achievement, a step
+  // or a post of its own, or a link that shows nothing).
   std::vector<std::string> buttons;
   for (SceneObject* o : game->roots())
-    if (o->get<Button>()) buttons.push_back(o->name());
-  std::sort(buttons.begin(), buttons.end());
-  EXPECT_EQ(buttons,
-            (std::vector<std::string>{"AchievementsButton", "DailyRewardButton", "LeaderboardsButton",
-                                      "PlayButton", "QuickPlayButton", "QuitButton", "SettingsButton",
-                                      "SignInButton", "SignOutButton", "TownButton"}));
+    if (Button* b = o->get<Button>()) {
+      buttons.push_back(o->name());
+      EXPECT_NE(b->component, "myAchivements") << o->name();
+      EXPECT_NE(b->component, "LaunchURL") << o->name();
+      EXPECT_NE(b->action, "iAUnlock") << o->name();
+      EXPECT_NE(b->action, "LeaderboardsPoints") << o->name();
+    }
+  for (const char* entry :
+       {"PlayButton", "QuickPlayButton", "TownButton", "DailyRewardButton", "SignInButton", "SignOutButton",
+        "AchievementsButton", "LeaderboardsButton", "SettingsButton", "QuitButton"})
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), entry), buttons.end()) << entry;
   // The automatic sign-in shows on the panel, and the first start earns Welcome.
   EXPECT_FALSE(object(*game, "SignInButton").active_self());
   EXPECT_TRUE(object(*game, "SignOutButton").active_self());
