@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "enemies/enemy.hpp"
 #include "platform/kits/pool/object_pool.hpp"
+#include "platform/kits/rig/first_person_rig.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/physics/rigid_body.hpp"
 #include "platform/presentation/audio.hpp"
@@ -230,11 +232,11 @@ void DestroyByContact::on_first_frame() {
 
 void DestroyByContact::on_trigger_enter(Collider& other) {
   SceneObject& them = copy_root(other);
-  if (them.compare_tag(kBoundaryTag) || them.compare_tag("Enemy")) return;
+  if (them.compare_tag(kBoundaryTag) || them.compare_tag(kEnemyTag)) return;
   ObjectPool& pool = pool_of(game());
   if (explosion) pool.acquire(explosion, transform().position(), transform().rotation());
   GameController* gc = gameController.get();
-  bool player = them.compare_tag("Player");
+  bool player = them.compare_tag(kPlayerTag);
   if (player) {
     if (playerExplosion)
       pool.acquire(playerExplosion, them.transform().position(), them.transform().rotation());
@@ -311,12 +313,14 @@ void Waves::on_frame() {
 
 void count_coin(Component& coin) {
   SceneObject* o = coin.game().find_with_tag(kGameControllerTag);
-  if (GameController* gc = o ? o->get<GameController>() : nullptr) gc->AddScore(1);
-  tell_side_scene(coin, [] { return std::string("coin"); });
+  GameController* gc = o ? o->get<GameController>() : nullptr;
+  if (gc) gc->AddScore(1);
+  tell_side_scene(
+      coin, [&] { return gc ? "coin (score " + std::to_string(gc->score) + ")" : std::string("coin"); });
 }
 
 void Coin::on_trigger_enter(Collider& other) {
-  if (copy_root(other).compare_tag("Player") || other.object().compare_tag("Player")) count_coin(*this);
+  if (copy_root(other).compare_tag(kPlayerTag) || other.object().compare_tag(kPlayerTag)) count_coin(*this);
 }
 
 SG_COMPONENT(BGScroller);

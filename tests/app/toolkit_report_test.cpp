@@ -14,10 +14,10 @@ namespace {
 
 const std::filesystem::path& kGame = sg::testkit::kShippedGame;
 
-std::string run(const char* scene, const char* input, const char* seconds) {
+std::string run(const char* scene, const char* input, const char* seconds, const char* seed = "1") {
   std::ostringstream out, err;
   int code = run_cli({"run", "--game", kGame.string(), "--scene", scene, "--input", (kGame / input).string(),
-                      "--seconds", seconds},
+                      "--seconds", seconds, "--seed", seed},
                      out, err);
   EXPECT_EQ(code, 0) << err.str();
   return out.str();
@@ -59,6 +59,21 @@ TEST(ToolkitReport, TheLapRunTimesThreeLapsKeepsTheFastestAndShowsIt) {
                    "LapComplete LapDone: lap 0:05.9, the record 0:04.5 stands", "scene: LapRun -> LapRecord",
                    "LoadLapTime Record: the record is 0:04.5"});
   EXPECT_EQ(run("LapRun", "input/lap.json", "25"), out);
+}
+
+TEST(ToolkitReport, TheShooterPlaysWavesToTheEndAndRestartsTheSameFromTheSameSeed) {
+  std::string out = run("SpaceShooter", "input/shooter.json", "26");
+  expect_in_order(
+      out,
+      {"Coin Coin: coin (score 1)", "GameController GameController: wave 1",
+       "DestroyByContact EnemyShip: hit by 'Bolt', +20", "DestroyByContact Asteroid1: hit by 'Bolt', +10",
+       "GameController GameController: wave 2", "GameController GameController: game over, score",
+       "GameController GameController: press R to restart", "GameController GameController: restart",
+       "GameController GameController: wave 1"});
+  // R before the prompt does nothing: one restart only.
+  EXPECT_EQ(out.find(": restart\n"), out.rfind(": restart\n"));
+  EXPECT_EQ(run("SpaceShooter", "input/shooter.json", "26"), out);
+  EXPECT_NE(run("SpaceShooter", "input/shooter.json", "26", "9"), out);
 }
 
 }  // namespace
