@@ -97,7 +97,7 @@ Routine DailyReward::CheckTime() {
     // "Checking the time".
     offline_ = true;
     retry_at_ = game().time().real_time + kRetrySeconds;
-    set_button(true, kOfflineText);
+    set_button(true, clock.disagrees() ? kDisagreeText : kOfflineText);
     co_return;
   }
   offline_ = false;

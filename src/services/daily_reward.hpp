@@ -2,6 +2,9 @@
 // on a later day, checked against the network clock so that changing the device's clock does not
 // help. The claim state lives in the saved state under "_timer" and "_date".
 //
+// The clock is believed only within a day of the device's clock; an answer further off leaves the
+// button on "Check the phone's date - tap to retry" (the endpoint or the device is wrong).
+//
 // The keys read as earlier builds wrote them: "_timer" is "" (never claimed), "Standby" (claimed,
 // waiting for its stamp) or the clock's time of day at the claim, "HH:MM:SS"; "_date" is the
 // clock's date number. Days and times are the clock's, in UTC: moving the device to another time
@@ -56,7 +59,8 @@ class DailyReward : public Component {
   /// Texts the button shows.
   static constexpr std::string_view kClaimText = "Get 20 XP", kWaitText = "+ 20 XP",
                                     kCheckingText = "Checking the time",
-                                    kOfflineText = "No connection - tap to retry";
+                                    kOfflineText = "No connection - tap to retry",
+                                    kDisagreeText = "Check the phone's date - tap to retry";
   /// While the clock cannot be reached, a new check is made this often (real seconds).
   static constexpr float kRetrySeconds = 30;
 

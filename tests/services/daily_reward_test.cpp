@@ -283,7 +283,8 @@ TEST_F(DailyRewardTest, DamagedStateAndBadPeriodsLockTheRewardWithALine) {
   server.set_time(june15(12, 0) + 300 * 86400LL);  // the device says June 15th, 12:00
   ahead->claim();
   EXPECT_EQ(ahead->game.store().get_string("_timer"), "Standby");
-  EXPECT_EQ(ahead->text(), "No connection - tap to retry");
+  EXPECT_EQ(ahead->text(), "Check the phone's date - tap to retry");
+  EXPECT_TRUE(ahead->usable());
   server.set_time(june15(10, 0));
   ahead->claim();
   EXPECT_EQ(ahead->game.store().get_int("_date"), 20260615);

@@ -258,6 +258,7 @@ bool NetworkClock::poll() {
   if (!r) return false;
   in_flight_ = false;
   ++answers_;
+  disagrees_ = false;
   std::string why = std::move(r->why);
   if (r->time) {
     UnixSeconds t = *r->time;
@@ -265,10 +266,11 @@ bool NetworkClock::poll() {
     if (t < kEarliestBelievable || t > kLatestBelievable)
       why = "the answer's time " + std::to_string(t) + " is outside the years the game believes";
     else if (limits_.max_skew_seconds > 0 &&
-             (t - device > limits_.max_skew_seconds || device - t > limits_.max_skew_seconds))
+             (t - device > limits_.max_skew_seconds || device - t > limits_.max_skew_seconds)) {
       why = "the answer's date " + std::to_string(date_number(t)) + " is too far from the device's date " +
             std::to_string(date_number(device));
-    else {
+      disagrees_ = true;
+    } else {
       has_time_ = true;
       error_.clear();
       unix_ = t;

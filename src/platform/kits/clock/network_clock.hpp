@@ -75,6 +75,9 @@ class NetworkClock {
 
   /// Whether the last fetch succeeded (the readings below are then from it).
   bool has_time() const { return has_time_; }
+  /// Whether the last fetch was answered with a time further than the window from the device's
+  /// clock (the endpoint or the device is wrong, not the connection).
+  bool disagrees() const { return disagrees_; }
   /// Why the last fetch failed; empty after a success.
   const std::string& error() const { return error_; }
   /// The date number of the last good reading (yyyymmdd, UTC); 0 before any.
@@ -97,6 +100,7 @@ class NetworkClock {
   bool in_flight_ = false;
   uint64_t requested_frame_ = 0;
   bool has_time_ = false;
+  bool disagrees_ = false;
   std::string error_;
   int32_t date_ = 0;
   std::string time_;
