@@ -5,9 +5,11 @@
 
 // The address is handed over as a string, never as code; the new tab gets no hold on the game's.
 // In Node (the command line) there is no window: nothing opens.
+// clang-format off (the formatter would split JavaScript's operators)
 EM_JS(void, sg_web_open_url, (const char* url), {
-  if (typeof window != = 'undefined') window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+  if (typeof window == 'object') window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
 });
+// clang-format on
 
 namespace sg {
 

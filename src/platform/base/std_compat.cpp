@@ -3,6 +3,7 @@
 #ifdef SG_STD_COMPAT_LIBCPP13
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -10,54 +11,76 @@
 
 namespace sg::std_compat {
 
-std::to_chars_result shortest(char* first, char* last, double value, bool as_float) {
-  // fmt gives the shortest digits that read back; they are laid out here as the standard's
-  // to_chars does: fixed or scientific, whichever is shorter (fixed on a tie).
-  std::string text = as_float ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
-  if (!std::isfinite(value)) {
-    // fmt and to_chars agree on inf, -inf and nan.
-  } else {
-    std::string sign, digits;
-    size_t i = 0;
-    if (text[i] == '-') sign = text[i++];
-    int point = -1, exponent = 0;
-    for (; i < text.size() && text[i] != 'e'; ++i) {
-      if (text[i] == '.')
-        point = static_cast<int>(digits.size());
-      else
-        digits += text[i];
-    }
-    if (i < text.size()) exponent = std::atoi(text.c_str() + i + 1);
-    if (point < 0) point = static_cast<int>(digits.size());
-    // digits d1 d2 ... with the point after `point` digits, times 10^exponent: normalise so that
-    // the value is 0.d1d2... x 10^e10 with d1 non-zero.
-    size_t lead = digits.find_first_not_of('0');
-    if (lead == std::string::npos) {
-      text = sign + "0";
-    } else {
-      int e10 = point - static_cast<int>(lead) + exponent;
-      digits = digits.substr(lead);
-      digits.erase(digits.find_last_not_of('0') + 1);
-      const int n = static_cast<int>(digits.size());
-      std::string fixed;
-      if (e10 <= 0)
-        fixed = "0." + std::string(static_cast<size_t>(-e10), '0') + digits;
-      else if (e10 >= n)
-        fixed = digits + std::string(static_cast<size_t>(e10 - n), '0');
-      else
-        fixed = digits.substr(0, static_cast<size_t>(e10)) + "." + digits.substr(static_cast<size_t>(e10));
-      std::string sci = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + "e";
-      const int se = e10 - 1;
-      sci += se < 0 ? "-" : "+";
-      std::string ed = std::to_string(se < 0 ? -se : se);
-      if (ed.size() < 2) ed = "0" + ed;
-      sci += ed;
-      text = sign + (sci.size() < fixed.size() ? sci : fixed);
-    }
-  }
+namespace {
+
+std::to_chars_result put(char* first, char* last, const std::string& text) {
   if (static_cast<size_t>(last - first) < text.size()) return {last, std::errc::value_too_large};
   for (char c : text) *first++ = c;
   return {first, std::errc()};
+}
+
+}  // namespace
+
+std::to_chars_result format(char* first, char* last, double value, bool as_float, int format, int precision) {
+  const auto fixed_f = static_cast<int>(std::chars_format::fixed);
+  const auto sci_f = static_cast<int>(std::chars_format::scientific);
+  const auto hex_f = static_cast<int>(std::chars_format::hex);
+  const auto general_f = static_cast<int>(std::chars_format::general);
+  if (precision >= 0) {
+    // With a precision the standard's text is printf's, and fmt's is the same.
+    const char* spec = format == fixed_f ? "{:.{}f}"
+                       : format == sci_f ? "{:.{}e}"
+                       : format == hex_f ? "{:.{}a}"
+                                         : "{:.{}g}";
+    return put(first, last, fmt::format(fmt::runtime(spec), value, precision));
+  }
+  // fmt gives the shortest digits that read back; they are laid out here as the standard's
+  // to_chars does: fixed, scientific, or (plain) whichever is shorter, fixed on a tie.
+  std::string text = as_float ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
+  if (!std::isfinite(value)) return put(first, last, text);  // inf, -inf and nan alike
+  std::string sign, digits;
+  size_t i = 0;
+  if (text[i] == '-') sign = text[i++];
+  int point = -1, exponent = 0;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (text[i] == '.')
+      point = static_cast<int>(digits.size());
+    else
+      digits += text[i];
+  }
+  if (i < text.size()) exponent = std::atoi(text.c_str() + i + 1);
+  if (point < 0) point = static_cast<int>(digits.size());
+  // The value is 0.d1d2... x 10^e10, with d1 not zero.
+  size_t lead = digits.find_first_not_of('0');
+  if (lead == std::string::npos) digits = "0", lead = 0, point = 1, exponent = 0;
+  int e10 = point - static_cast<int>(lead) + exponent;
+  digits = digits.substr(lead);
+  digits.erase(std::max<size_t>(1, digits.find_last_not_of('0') + 1));
+  if (digits == "0") e10 = 1;
+  const int n = static_cast<int>(digits.size());
+  std::string fixed;
+  if (e10 <= 0)
+    fixed = "0." + std::string(static_cast<size_t>(-e10), '0') + digits;
+  else if (e10 >= n)
+    fixed = digits + std::string(static_cast<size_t>(e10 - n), '0');
+  else
+    fixed = digits.substr(0, static_cast<size_t>(e10)) + "." + digits.substr(static_cast<size_t>(e10));
+  std::string sci = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + "e";
+  const int se = digits == "0" ? 0 : e10 - 1;
+  sci += se < 0 ? "-" : "+";
+  std::string ed = std::to_string(se < 0 ? -se : se);
+  if (ed.size() < 2) ed = "0" + ed;
+  sci += ed;
+  if (format == fixed_f) return put(first, last, sign + fixed);
+  if (format == sci_f) return put(first, last, sign + sci);
+  if (format == hex_f) return put(first, last, fmt::format("{:a}", value));
+  if (format == general_f) {
+    // %g's rule, with the shortest digits: scientific when the exponent is below -4 or not below
+    // the number of digits.
+    const int x = se;
+    return put(first, last, sign + ((x < -4 || x >= std::max(n, 1)) ? sci : fixed));
+  }
+  return put(first, last, sign + (sci.size() < fixed.size() ? sci : fixed));
 }
 
 std::from_chars_result parse(const char* first, const char* last, double& value, bool as_float) {

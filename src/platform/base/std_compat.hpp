@@ -29,7 +29,9 @@ using std::experimental::suspend_never;
 #include <type_traits>
 
 namespace sg::std_compat {
-std::to_chars_result shortest(char* first, char* last, double value, bool as_float);
+/// Laid out as `format` says (0: the shortest of fixed and scientific); `precision` < 0 gives the
+/// shortest digits that read back.
+std::to_chars_result format(char* first, char* last, double value, bool as_float, int format, int precision);
 std::from_chars_result parse(const char* first, const char* last, double& value, bool as_float);
 }  // namespace sg::std_compat
 
@@ -43,10 +45,23 @@ requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
 #endif
 /// The shortest text that reads back as `value`, fixed or scientific, whichever is shorter.
 inline to_chars_result to_chars(char* first, char* last, double value) {
-  return sg::std_compat::shortest(first, last, value, false);
+  return sg::std_compat::format(first, last, value, false, 0, -1);
 }
 inline to_chars_result to_chars(char* first, char* last, float value) {
-  return sg::std_compat::shortest(first, last, value, true);
+  return sg::std_compat::format(first, last, value, true, 0, -1);
+}
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format f) {
+  return sg::std_compat::format(first, last, value, false, static_cast<int>(f), -1);
+}
+inline to_chars_result to_chars(char* first, char* last, float value, chars_format f) {
+  return sg::std_compat::format(first, last, value, true, static_cast<int>(f), -1);
+}
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format f, int precision) {
+  return sg::std_compat::format(first, last, value, false, static_cast<int>(f),
+                                precision < 0 ? 6 : precision);
+}
+inline to_chars_result to_chars(char* first, char* last, float value, chars_format f, int precision) {
+  return sg::std_compat::format(first, last, value, true, static_cast<int>(f), precision < 0 ? 6 : precision);
 }
 /// The general format: an optional '-', digits with an optional point and exponent, inf, nan.
 inline from_chars_result from_chars(const char* first, const char* last, double& value) {

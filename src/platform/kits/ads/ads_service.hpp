@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/handle.hpp"
 #include "platform/runtime/fwd.hpp"
