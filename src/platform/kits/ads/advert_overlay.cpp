@@ -12,7 +12,8 @@ namespace sg {
 namespace {
 
 constexpr int kOverlayDepth = -2000;  // in front of the game's GUI and the games screens
-constexpr float kBannerHeight = 90;   // pixels
+constexpr float kBannerWidth = 720;   // pixels of the UI's reference screen
+constexpr float kBannerHeight = 60;   // pixels of the UI's reference screen
 
 }  // namespace
 
@@ -30,12 +31,16 @@ void AdvertOverlay::on_gui() {
   GuiStyle text = gui.skin().label;
   text.alignment = TextAnchor::MiddleCenter;
   if (service->banner_shown() && !(player && player->video_on())) {
+    // A strip at the bottom centre, laid out for the UI's reference screen and scaled as the UI is,
+    // so the controls in the corners stay free.
+    const float k = screen.ui_scale();
+    const Rect strip{(w - kBannerWidth * k) / 2, h - kBannerHeight * k, kBannerWidth * k, kBannerHeight * k};
     gui.color = Color{0.95f, 0.8f, 0.25f, 1};
-    gui.draw_texture(Rect{0, h - kBannerHeight, w, kBannerHeight}, white);
+    gui.draw_texture(strip, white);
     gui.color = tint;
-    text.font_size = 28;
+    text.font_size = static_cast<int>(24 * k);
     text.text_color = Color{0.1f, 0.1f, 0.1f, 1};
-    gui.label(Rect{0, h - kBannerHeight, w, kBannerHeight}, "Banner advert (the game's stand-in)", text);
+    gui.label(strip, "Banner advert (the game's stand-in)", text);
   }
   if (player && player->video_on()) {
     gui.color = Color{0.05f, 0.06f, 0.09f, 1};
