@@ -9,6 +9,7 @@
 #include "core/saved_state.hpp"
 #include "flow/level_timers.hpp"
 #include "platform/kits/ads/ads_service.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 #include "scoring/score_counts.hpp"
 #include "support/frames.hpp"
@@ -136,6 +137,25 @@ TEST(AdsService, GameTimeStandsStillUnderAVideoAndItsScaleComesBackAsItWas) {
   EXPECT_EQ(a.g.time().time_scale, 0.5f);
   a.frames(1);
   EXPECT_GT(a.g.time().time, before);
+}
+
+TEST(AdsService, ATapOnAPlayingVideoReachesNothingBeneathIt) {
+  AdsGame a;
+  Button& b = a.g.create_object("Beneath").add<Button>();
+  int frame = 0;
+  a.g.input_source = [&](Game& game) {  // a tap in the middle of the screen every 20 frames
+    ++frame;
+    if (frame % 20 == 1) game.input().move_pointer({960, 540}), game.input().press_button(0);
+    if (frame % 20 == 3) game.input().release_button(0);
+  };
+  a.frames(10);
+  ASSERT_EQ(b.clicks(), 1);
+  a.ads().show(kVideoPlacement);
+  a.frames(50);
+  EXPECT_EQ(b.clicks(), 1);
+  a.frames(30);  // the video is over
+  EXPECT_FALSE(a.ads().playing());
+  EXPECT_EQ(b.clicks(), 2);
 }
 
 TEST(AdsService, ASecondShowWhileOnePlaysFailsAndRepeatingAnIdentifierIsHarmless) {

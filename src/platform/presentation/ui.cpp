@@ -271,11 +271,13 @@ UiElement* UiSystem::hit_test(Vec2 p) {
   return nullptr;
 }
 
-bool UiSystem::pointer_over_ui() { return hit_test(primary_pointer(game_.input()).position) != nullptr; }
+bool UiSystem::pointer_over_ui() {
+  return covered_ || hit_test(primary_pointer(game_.input()).position) != nullptr;
+}
 
 bool UiSystem::view_covered() {
   const Screen& s = screen_of(game_);
-  return hit_test({static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2}) != nullptr;
+  return covered_ || hit_test({static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2}) != nullptr;
 }
 
 namespace {
@@ -302,9 +304,17 @@ void UiSystem::input_received() {
   // Who owns each new press is judged before any is routed: a click may close the screen it hit.
   began_.clear();
   began_at_ = game_.time().real_time;
-  if (in.pointer_button_down(0)) began_.emplace_back(-1, hit_test(in.pointer_pressed_at()) != nullptr);
+  if (in.pointer_button_down(0))
+    began_.emplace_back(-1, covered_ || hit_test(in.pointer_pressed_at()) != nullptr);
   for (const Touch& t : in.touches())
-    if (t.began) began_.emplace_back(t.finger_id, hit_test(t.position - t.delta_position) != nullptr);
+    if (t.began)
+      began_.emplace_back(t.finger_id, covered_ || hit_test(t.position - t.delta_position) != nullptr);
+  if (covered_) {
+    // A press under the cover reaches nothing; one held from before lets go without a click.
+    if (UiElement* x = pressed_.get()) x->pointer_up(primary_pointer(in).position, false);
+    pressed_.reset();
+    return;
+  }
 
   PrimaryPointer p = primary_pointer(in);
   if (p.down) {

@@ -220,6 +220,10 @@ class UiSystem : public System {
   bool view_covered();
   /// Re-sorts the drawing order (after moving UI objects in the hierarchy).
   void hierarchy_changed() { order_dirty_ = true; }
+  /// Something drawn over the whole screen (an advert) takes every press: while set, no element is
+  /// pressed, clicked or clicked by its key, and the pointer and the view count as covered.
+  void set_covered(bool covered) { covered_ = covered; }
+  bool covered() const { return covered_; }
   const std::vector<UiDraw>& draw_list() const { return list_; }
 
   void add(UiElement* e);
@@ -234,6 +238,7 @@ class UiSystem : public System {
   Handle<UiElement> pressed_;
   std::vector<std::pair<int, bool>> began_;  // this frame's new presses: finger (-1 pointer), on the UI
   double began_at_ = -1;                     // real time of the frame `began_` belongs to
+  bool covered_ = false;
   std::vector<UiDraw> list_;
   std::vector<UiDraw> spare_;  // entries of longer lists than this frame's, kept with their texts' room
 };

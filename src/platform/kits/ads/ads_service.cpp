@@ -7,6 +7,7 @@
 #include "platform/data/scene_data.hpp"
 #include "platform/input/key_names.hpp"
 #include "platform/kits/ads/advert_overlay.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -100,6 +101,7 @@ void AdsService::started(std::string_view placement) {
   // Game time stands still under the advert; whatever scale it had comes back with it.
   saved_scale_ = game_.time().time_scale;
   game_.time().time_scale = 0;
+  ui_of(game_).set_covered(true);  // a tap on the advert reaches nothing beneath it
   note("Ads: shows " + shown(placement));
 }
 
@@ -107,6 +109,7 @@ void AdsService::ended(ShowResult r) {
   if (!playing_) return;
   playing_ = false;
   game_.time().time_scale = saved_scale_;
+  ui_of(game_).set_covered(false);
   note("Ads: " + shown(placement_) + " " + result_name(r));
   if (handler_) due_.emplace_back(std::exchange(handler_, {}), r);
 }
