@@ -47,6 +47,8 @@ struct ScoreCounts {
 struct ScoreEvents {
   /// A count changed: which, by whom (an adder, a counter's reset or refresh), from what to what.
   Listeners<Count, const Component&, int32_t, int32_t> changed;
+  /// An end-of-level count-up reached its value (it shows `value`).
+  Listeners<const Component&, int32_t> counted_up;
 };
 
 /// The count `c` of `game`.

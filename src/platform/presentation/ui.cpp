@@ -35,11 +35,16 @@ ViewRect UiElement::screen_rect() const {
   else
     parent = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
   const float k = s.ui_scale();  // the fields are pixels of the reference screen
+  // The element's own transform moves it by its local position (reference pixels) and scales its
+  // size: what an animator's clip animates on the HUD (a label that slides or grows in).
+  const Vec3 moved = transform().local_position(), scaled = transform().local_scale();
   ViewRect r;
-  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, position.x * k, size.x * k, pivot.x,
-             offset_min.x * k, offset_max.x * k, r.x, r.width);
-  place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, position.y * k, size.y * k, pivot.y,
-             offset_min.y * k, offset_max.y * k, r.y, r.height);
+  place_axis(parent.x, parent.width, anchor_min.x, anchor_max.x, (position.x + moved.x) * k,
+             size.x * scaled.x * k, pivot.x, offset_min.x * k, offset_max.x * k, r.x, r.width);
+  place_axis(parent.y, parent.height, anchor_min.y, anchor_max.y, (position.y + moved.y) * k,
+             size.y * scaled.y * k, pivot.y, offset_min.y * k, offset_max.y * k, r.y, r.height);
+  if (anchor_min.x != anchor_max.x) r.x += moved.x * k;  // a stretched axis slides too
+  if (anchor_min.y != anchor_max.y) r.y += moved.y * k;
   return r;
 }
 
@@ -76,9 +81,11 @@ void begin_draw(UiDraw& d, const UiElement& e, UiDraw::Kind kind, Color color) {
 
 void Label::draw(UiDraw& d) const {
   begin_draw(d, *this, UiDraw::Kind::Label, color);
-  d.text = shown();
-  d.font_size = std::max(
-      1, static_cast<int>(std::lround(static_cast<float>(font_size) * screen_of(game()).ui_scale())));
+  // Its text grows with its transform's scale (an announcement growing in); shrunk away, none shows.
+  const float grown = transform().local_scale().y;
+  if (grown >= kSmallestShownScale) d.text = shown();
+  d.font_size = std::max(1, static_cast<int>(std::lround(static_cast<float>(font_size) * grown *
+                                                         screen_of(game()).ui_scale())));
   d.font = font.get();
   if (!parse_alignment(alignment, d.alignment)) d.alignment = TextAnchor::MiddleCenter;
 }

@@ -55,7 +55,11 @@ class UiElement : public Component {
   virtual void pointer_up(Vec2, bool /*inside*/) {}
 };
 
-/// Text. With `rich_text`, tags such as <b> and <color=#ff0000> shape it instead of showing.
+/// The transform scale below which a label shows nothing (an announcement shrunk away).
+inline constexpr float kSmallestShownScale = 0.05f;
+
+/// Text. With `rich_text`, tags such as <b> and <color=#ff0000> shape it instead of showing. Its
+/// transform's scale scales its text too.
 class Label : public UiElement {
  public:
   SG_FIELDS_BEGIN(Label, UiElement);

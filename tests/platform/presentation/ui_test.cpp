@@ -59,6 +59,27 @@ TEST(UiLayout, AnchorsPlaceRectanglesInTheParent) {
   }
 }
 
+TEST(UiLayout, TheElementsOwnTransformSlidesAndScalesIt) {
+  // What an animator's clip moves on the HUD: local position in reference pixels, scale on the size
+  // and the text; shrunk away, a label shows no text.
+  Game g;
+  SceneObject& o = g.create_object("banner");
+  Label& l = o.add<Label>();
+  l.size = {200, 40};
+  l.font_size = 30;
+  l.text = "Nice shot!";
+  o.transform().set_local_position({100, -50, 0});
+  o.transform().set_local_scale({0.5f, 0.5f, 1});
+  EXPECT_EQ(l.screen_rect(), (ViewRect{960 + 100 - 50, 540 - 50 - 10, 100, 20}));
+  UiDraw d;
+  l.draw(d);
+  EXPECT_EQ(d.font_size, 15);
+  EXPECT_EQ(d.text, "Nice shot!");
+  o.transform().set_local_scale({0, 0, 1});
+  l.draw(d);
+  EXPECT_TRUE(d.text.empty());
+}
+
 struct UiFixture : ::testing::Test {
   Game g;
   Shop* shop = nullptr;
