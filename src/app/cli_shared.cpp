@@ -181,7 +181,8 @@ RunOutput::RunOutput(Game& game, std::ostream& out)
       damage_(game, out),
       flow_(game, out),
       toolkit_(game, out),
-      economy_(game, out) {}
+      economy_(game, out),
+      score_(game, out) {}
 
 void RunOutput::frame_done() {
   printed_ = print_new_lines(game_, printed_, out_);

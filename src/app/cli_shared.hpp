@@ -15,6 +15,7 @@
 #include "app/economy_report.hpp"
 #include "app/flow_report.hpp"
 #include "app/input_timeline.hpp"
+#include "app/score_report.hpp"
 #include "app/shot_report.hpp"
 #include "app/target_report.hpp"
 #include "app/toolkit_report.hpp"
@@ -115,7 +116,8 @@ bool apply_service_options(Game& g, const SessionOptions& o, std::ostream& err);
 bool load_timeline(const std::filesystem::path& file, std::optional<InputTimeline>& out, std::ostream& err);
 
 /// What a run prints as it goes, headless or in a window: the debug log's lines, and the reports of
-/// every shot and hit, staged shot, target, damage, state of the flow, toolkit component and side scene. One
+/// every shot and hit, staged shot, target, damage, state of the flow, toolkit component and side scene,
+/// and score change. One
 /// list, so that `run` and `play` print the same.
 class RunOutput {
  public:
@@ -141,6 +143,7 @@ class RunOutput {
   FlowReport flow_;
   ToolkitReport toolkit_;
   EconomyReport economy_;
+  ScoreReport score_;
 };
 
 }  // namespace sg::cli

@@ -32,7 +32,7 @@ constexpr SavedKey write_only_int_row(std::string_view n) { return {n, KeyType::
 }  // namespace detail
 
 /// The whole saved state of the game. Keys are case-sensitive ("distance" and "Distance" differ).
-inline constexpr std::array<SavedKey, 32> kSavedKeys{{
+inline constexpr std::array<SavedKey, 36> kSavedKeys{{
     detail::int_row("SavedCash", 0),                 // the player's cash; working copy in TotalCash
     detail::int_row("Highscore", 0),                 // record: best score
     detail::int_row("HiHeadScore", 0),               // record: best headshot count
@@ -65,6 +65,10 @@ inline constexpr std::array<SavedKey, 32> kSavedKeys{{
     detail::float_row("MilliSave", 0.0f),            // saved lap: sub-second part
     detail::float_row("RawTime", 0.0f),              // saved lap: whole time, seconds
     detail::int_row("volume", 50),                   // sound switch: 50 on, 0 off
+    detail::float_row("BestShot", 0.0f),             // record: longest shot with the standard rifle, metres
+    detail::float_row("BestShot50c", 0.0f),          // record: longest shot with the "50c" rifle, metres
+    detail::float_row("BestShotm24", 0.0f),          // record: longest shot with the "m24" rifle, metres
+    detail::float_row("BestShotsvd", 0.0f),          // record: longest shot with the "svd" rifle, metres
 }};
 
 /// The table row of `name`, or null.

@@ -29,13 +29,27 @@ template <ClassName N>
 [[gnu::used]] void CountUp<N>::write(const char* prefix, int32_t n) {
   const Handle<Label>* h = nullptr;
   switch (R.label) {
-    case CountUpLabel::coinText: h = &coinText; break;
-    case CountUpLabel::headText: h = &headText; break;
-    case CountUpLabel::headShot: h = &headShot; break;
-    case CountUpLabel::TShot: h = &TShot; break;
-    case CountUpLabel::cash_: h = &cash_; break;
-    case CountUpLabel::civilShot: h = &civilShot; break;
-    case CountUpLabel::CashDisplay: h = &CashDisplay; break;
+    case CountUpLabel::coinText:
+      h = &coinText;
+      break;
+    case CountUpLabel::headText:
+      h = &headText;
+      break;
+    case CountUpLabel::headShot:
+      h = &headShot;
+      break;
+    case CountUpLabel::TShot:
+      h = &TShot;
+      break;
+    case CountUpLabel::cash_:
+      h = &cash_;
+      break;
+    case CountUpLabel::civilShot:
+      h = &civilShot;
+      break;
+    case CountUpLabel::CashDisplay:
+      h = &CashDisplay;
+      break;
   }
   if (Label* l = h->get())
     write_label(l, prefix, n);
@@ -78,7 +92,8 @@ template <ClassName N>
       if (SceneObject* s = stars[i]->get())
         s->set_active(true);
       else
-        warn_once(std::string("star") + std::to_string(i + 1), "a star is not set: it is not shown at its count");
+        warn_once(std::string("star") + std::to_string(i + 1),
+                  "a star is not set: it is not shown at its count");
     }
   if constexpr (R.pays) {
     play_on_slot(game(), AnimSlot::anim2, "AddCash");

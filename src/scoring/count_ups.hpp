@@ -25,8 +25,8 @@ inline constexpr int32_t kCashPerCountedUnit = 100;
 /// cash), first FIRST + 0, waits PAUSE, then per step STEP + n, waits STEP_PAUSE, and then ...".
 struct CountUpRow {
   const char* name;
-  Count count;                   ///< the shared count it counts up to ...
-  bool cash;                     ///< ... or the cash balance
+  Count count;  ///< the shared count it counts up to ...
+  bool cash;    ///< ... or the cash balance
   CountUpLabel label;
   const char* first;             ///< the initial label's prefix (count 0)
   const char* step;              ///< each step's prefix
@@ -60,7 +60,8 @@ consteval bool count_up_rows_valid(const auto& table) {
   }
   return true;
 }
-static_assert(count_up_rows_valid(kCountUps), "a count-up counts a count or the cash, with its stars in order");
+static_assert(count_up_rows_valid(kCountUps),
+              "a count-up counts a count or the cash, with its stars in order");
 
 template <ClassName N>
 class CountUp : public Component {

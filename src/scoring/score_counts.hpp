@@ -49,6 +49,8 @@ struct ScoreEvents {
   Listeners<Count, const Component&, int32_t, int32_t> changed;
   /// An end-of-level count-up reached its value (it shows `value`).
   Listeners<const Component&, int32_t> counted_up;
+  /// A level's results were shown (their text: the shot log).
+  Listeners<const Component&, const std::string&> results;
 };
 
 /// The count `c` of `game`.
