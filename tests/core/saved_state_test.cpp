@@ -13,7 +13,7 @@ namespace {
 TEST(SavedKeys, TableHoldsEachKeyOnceAndFreshStoreReadsDefaults) {
   std::set<std::string_view> names;
   for (const SavedKey& k : kSavedKeys) EXPECT_TRUE(names.insert(k.name).second) << k.name;
-  EXPECT_EQ(names.size(), 32u);
+  EXPECT_EQ(names.size(), 36u);  // the 32 keys of the saved state and the four rifles' best shots
 
   // A fresh install: cash 0, records 0, level and weapon 1, nothing bought, sound on, reward ready.
   Game g;
