@@ -1,6 +1,7 @@
 #include "scoring/score_counters.hpp"
 
 #include "core/saved_state.hpp"
+#include "flow/level_state.hpp"
 #include "platform/kits/games/games_services.hpp"
 #include "platform/runtime/game.hpp"
 #include "scoring/achievement_report.hpp"
@@ -154,7 +155,8 @@ SG_COMPONENT(score_);
 void ScoreByTime_::on_first_frame() { hiScoreCount = read_key(game().store(), keys::hiTime); }
 
 void ScoreByTime_::on_frame() {
-  if (!scoreIncrease) return;
+  // Points come for time played: an ended level's clock stands, and so does its time score.
+  if (!scoreIncrease || level_over(game())) return;
   scoreCount += pointsPerSeconds * game().time().delta_time;
   if (beats_record(scoreCount, hiScoreCount)) {
     hiScoreCount = scoreCount;

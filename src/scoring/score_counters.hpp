@@ -146,7 +146,7 @@ struct PublishedScore {
   Handle<score_> instance;
 };
 
-/// Points per second while `scoreIncrease` holds, with the best kept under "hiTime".
+/// Points per second while `scoreIncrease` holds and the level runs, with the best kept under "hiTime".
 class ScoreByTime_ : public Component {
  public:
   SG_FIELDS_BEGIN(ScoreByTime_);
