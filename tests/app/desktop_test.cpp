@@ -20,6 +20,8 @@
 #include "app/input_timeline.hpp"
 #include "app/shot_report.hpp"
 #include "core/gun_2.hpp"
+#include "core/saved_state.hpp"
+#include "platform/kits/ads/ads_service.hpp"
 #include "platform/kits/bullettime/action_camera.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/presentation/camera.hpp"
@@ -556,6 +558,55 @@ TEST(Desktop, TheChainsScriptedClicksLandInTheWindow) {
   if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(g.scene_name(), "Load1");
+}
+
+// The shop in the window: an item the cash cannot cover is drawn dimmed, one it covers in its own
+// colour, and once it is held to the end it is gone and the button it unlocks is usable.
+TEST(Desktop, TheShopsHoldToBuyItemIsLockedThenAffordableThenBought) {
+  if (!in_a_display("TheShopsHoldToBuyItemIsLockedThenAffordableThenBought")) return;
+  FolderGame folder;
+  Game& g = folder.g;
+  ASSERT_TRUE(g.open_scene("Shop"));
+  // No advert interrupts the walk.
+  dynamic_cast<LocalAdvertPlayer&>(ads_service_of(g).backend()).settings().fill.clear();
+  WindowWalk walk(g);
+  auto colour_of = [](const Shot& s, Vec2 p) {
+    return s.at(static_cast<int>(p.x), s.h - 1 - static_cast<int>(p.y));
+  };
+  auto near = [](Pixel p, Color c) {
+    return std::abs(p.r - c.r * 255) < 12 && std::abs(p.g - c.g * 255) < 12 && std::abs(p.b - c.b * 255) < 12;
+  };
+  const Color button{0.62f, 0.68f, 0.74f, 1};
+
+  int rc = walk.run([] { return true; }, shot_file("shop_locked"), 10);
+  if (rc == 2 && std::getenv("SDL_VIDEODRIVER")) GTEST_SKIP() << "no window can be opened here";
+  ASSERT_EQ(rc, 0);
+  const Vec2 item = walk.edge_of("ShopPanel/Item1"), next = walk.edge_of("ShopPanel/NextLevel");
+  {
+    Shot locked(shot_file("shop_locked"));
+    ASSERT_EQ(locked.w, 1280);
+    EXPECT_FALSE(near(colour_of(locked, item), button)) << "dimmed while the cash is short";
+  }
+
+  change_cash(g, 150);
+  ASSERT_EQ(walk.run([] { return true; }, shot_file("shop_affordable"), 10), 0);
+  {
+    Shot affordable(shot_file("shop_affordable"));
+    EXPECT_TRUE(near(colour_of(affordable, item), button)) << "drawn in its colour once the cash covers it";
+    EXPECT_FALSE(near(colour_of(affordable, next), button)) << "what it unlocks is still locked";
+  }
+
+  // Held for 1.5 s: the pointer goes down on the item, stays, and lets go after the hold is done.
+  walk.queued.push_back([item](Input& in) { in.move_pointer(item), in.press_button(0); });
+  for (int i = 0; i < 100; ++i) walk.queued.emplace_back();
+  walk.queued.push_back([](Input& in) { in.release_button(0); });
+  ASSERT_EQ(walk.run([&] { return walk.queued.empty(); }, shot_file("shop_bought"), 300), 0);
+  Shot bought(shot_file("shop_bought"));
+  const Pixel gone = colour_of(bought, item);
+  EXPECT_LT(gone.r + gone.g + gone.b, 40) << "the bought item's control is gone";
+  EXPECT_TRUE(near(colour_of(bought, next), button)) << "the next-level button is unlocked";
+  EXPECT_EQ(read_key(g.store(), keys::SavedCash), 50);
+  EXPECT_TRUE(flag_set(g.store(), keys::NexLev));
 }
 
 }  // namespace
