@@ -7,6 +7,7 @@
 // Each reports its frames' median and worst processor time, the split of a frame (components and
 // routines, physics, drawing: means, in µs), and what the frames allocated, counted at the C library's
 // level (tests/support/allocation_counter.hpp, so the physics engine's and SQLite's allocations count).
+// It also gives the scene's objects, its mesh renderers and the draw items of the last frame.
 // A steady idle frame allocates nothing: more than the few frames an event may take (a level's time
 // running out) is an error naming the scene and the count, which fails scripts/bench.sh. So is a timeline run
 // whose every frame of its last second allocates. The baseline, in another unit, is the frame of a game with
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/presentation/render.hpp"
 #include "support/allocation_counter.hpp"
 #include "support/bare_frame.hpp"
 #include "support/shipped_scene_runs.hpp"
@@ -75,6 +77,8 @@ class FrameRecord {
     state.counters["bytes"] = static_cast<double>(a.bytes) / n;
     state.counters["alloc_frames"] = static_cast<double>(alloc_frames_);
     state.counters["objects"] = static_cast<double>(game_.object_count());
+    state.counters["drawn"] = static_cast<double>(presentation_of(game_).items().size());
+    state.counters["renderers"] = static_cast<double>(presentation_of(game_).mesh_renderers().size());
   }
 
  private:

@@ -83,6 +83,9 @@ struct ClassInfo {
   /// The class's own state shown in the state dump (never read from scene data): only `encode` is set.
   std::vector<FieldInfo> state;
   std::vector<ActionInfo> actions;
+  /// One bit per action, at its name's id modulo 64: a message whose bit is not set reaches no
+  /// action of the class, and a send passes the component by with one test.
+  uint64_t action_bits = 0;
   Moments moments;
   /// What a configured component of the class needs of its object (null: nothing; see Needs).
   void (*needs)(const Component&, Needs&) = nullptr;
@@ -94,6 +97,8 @@ struct ClassInfo {
   /// The field called `n`, or null.
   const FieldInfo* field(std::string_view n) const;
   /// The action called `n`, or null.
+  /// The bit of `action_bits` that a message called `n` would find set.
+  static constexpr uint64_t action_bit(Name n) { return uint64_t{1} << (n.id() % 64); }
   const ActionInfo* action(Name n) const {
     for (auto& a : actions)
       if (a.name == n) return &a;
@@ -218,6 +223,7 @@ class ClassBuilder {
   ClassBuilder& action(const char* name, void (T::*fn)()) {
     info_.actions.push_back(
         {Name(name), "", [fn](Component& c, const MessageArg&) { (static_cast<T&>(c).*fn)(); }});
+    info_.action_bits |= ClassInfo::action_bit(info_.actions.back().name);
     return *this;
   }
   template <class A>
@@ -228,6 +234,7 @@ class ClassBuilder {
            P p{};
            if (detail::convert_arg<P>(arg, p)) (static_cast<T&>(c).*fn)(p);
          }});
+    info_.action_bits |= ClassInfo::action_bit(info_.actions.back().name);
     return *this;
   }
   /// An action whose string argument is the name of a scene it loads.

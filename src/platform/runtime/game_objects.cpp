@@ -252,7 +252,7 @@ void Game::destroy_component_now(Component& c) {
   if (c.created_ && c.info_->moments.destroyed) c.info_->moments.destroyed(c);
   SceneObject& o = c.object();
   auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
-  if (it != o.components_.end()) o.components_.erase(it);
+  if (it != o.components_.end()) o.components_.erase(it), ++o.components_version_;
   o.note_shape_change();
 }
 

@@ -281,6 +281,7 @@ void SceneObject::attach(std::unique_ptr<Component> c, const ClassInfo& info) {
   ref.object_ = this;
   ref.info_ = &info;
   components_.push_back(std::move(c));
+  ++components_version_;
   if (in_scene_) note_shape_change();  // (an object being built has no record yet)
   if (in_scene_ && active_in_hierarchy_) {
     game_->component_created(ref);
@@ -304,17 +305,43 @@ Component* SceneObject::get(const ClassInfo& info) const {
 void SceneObject::send_message(Name message, const MessageArg& arg, bool upwards) {
   if (game_->message_sent) game_->message_sent(*this, message, arg, upwards);
   for (SceneObject* o = this; o;) {
-    if (o->active_in_hierarchy_) {
-      // Index loop: a handler may add components to the object.
-      for (size_t i = 0; i < o->components_.size(); ++i) {
-        Component* c = o->components_[i].get();
-        for (const ActionInfo& a : c->info_->actions)
-          if (a.name == message) a.invoke(*c, arg);
-      }
-    }
+    if (o->active_in_hierarchy_) o->deliver(message, arg);
     if (!upwards) break;
     Transform* p = o->transform_.parent();
     o = p ? &p->object() : nullptr;
+  }
+}
+
+void SceneObject::deliver(Name message, const MessageArg& arg) {
+  LastMessage& last = last_message_;
+  if (last.name == message && last.version == components_version_ && last.count <= LastMessage::kKept) {
+    for (uint8_t k = 0; k < last.count; ++k) last.action[k]->invoke(*last.component[k], arg);
+    // A handler may have added components: they joined at the end, and the search reaches them as
+    // it always did.
+    if (components_.size() > last.components) search(message, arg, last.components, nullptr);
+    return;
+  }
+  LastMessage found;
+  found.count = 0;
+  found.version = components_version_;
+  found.components = static_cast<uint32_t>(components_.size());
+  search(message, arg, 0, &found);
+  // Kept only when no handler changed the components meanwhile.
+  if (components_version_ == found.version) found.name = message, last = found;
+}
+
+void SceneObject::search(Name message, const MessageArg& arg, size_t from, LastMessage* found) {
+  const uint64_t bit = ClassInfo::action_bit(message);
+  // Index loop: a handler may add components to the object.
+  for (size_t i = from; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    const ClassInfo& info = *c->info_;
+    if (!(info.action_bits & bit)) continue;  // no action of the class has a name with its bit
+    for (const ActionInfo& a : info.actions) {
+      if (a.name != message) continue;
+      if (found && i < found->components) found->keep(c, a);
+      a.invoke(*c, arg);
+    }
   }
 }
 

@@ -294,6 +294,33 @@ class SceneObject : public detail::Tracked {
   uint32_t store_index_ = 0;        // place in the game's object list
   uint32_t tag_slot_ = UINT32_MAX;  // place in the game's list of its tag (none until it is in the scene)
   std::string name_;
+
+  struct LastMessage;
+  /// Calls this object's handlers of `message` (send_message, for each object it reaches).
+  void deliver(Name message, const MessageArg& arg);
+  /// Calls the handlers of `message` among the components from place `from` on; `found` (if any)
+  /// keeps those standing below its `components`.
+  void search(Name message, const MessageArg& arg, size_t from, LastMessage* found);
+  /// What the last message delivered here found: the same message again (a weapon's "Damage" to
+  /// the same target, a control's every frame) calls its handlers without a search of the
+  /// components and their classes' actions. Valid while `components_version_` stands.
+  struct LastMessage {
+    static constexpr uint8_t kKept = 2;  // handlers kept; a message with more is searched each time
+    Name name;
+    uint32_t version = 0;
+    uint32_t components = 0;    // how many components the object had when they were found
+    uint8_t count = kKept + 1;  // handlers found, or kKept + 1: nothing kept
+    Component* component[kKept] = {};
+    const ActionInfo* action[kKept] = {};
+    void keep(Component* c, const ActionInfo& a) {
+      if (count < kKept)
+        component[count] = c, action[count] = &a, ++count;
+      else
+        count = kKept + 1;
+    }
+  };
+  LastMessage last_message_;
+  uint32_t components_version_ = 0;  // grows as a component joins or leaves the object
 };
 
 namespace detail {

@@ -248,6 +248,46 @@ TEST(Messages, DeliveredByNameWithAnArgument) {
   EXPECT_NE(Name("Damage"), Name("damage"));
 }
 
+// A message sent again finds its handlers without a search, and still follows the object's
+// components: one a handler adds hears the same send, one destroyed hears no more, and an object with
+// more handlers than are kept reaches them all.
+struct Grower : Component {
+  std::vector<std::string>* log = nullptr;
+  bool grown = false;
+  void Damage(float) {
+    log->push_back(object().name() + ":Grower");
+    if (!grown) grown = true, object().add<Hearer>().log = log;
+  }
+  static void describe(ClassBuilder<Grower>& c) { c.action("Damage", &Grower::Damage); }
+};
+
+TEST(Messages, SentAgainTheyFollowTheComponentsAsTheyChange) {
+  Game g;
+  std::vector<std::string> log;
+  SceneObject& o = g.create_object("O");
+  o.add<Deaf>();
+  Hearer& first = o.add<Hearer>();
+  first.log = &log;
+  o.add<Grower>().log = &log;
+  auto damage = [&] {
+    log.clear();
+    o.send_message(Name("Damage"), 1.0f);
+    return log;
+  };
+  using Heard = std::vector<std::string>;
+  EXPECT_EQ(damage(), (Heard{"O:Damage 1", "O:Grower", "O:Damage 1"}));  // the new one hears it too
+  EXPECT_EQ(damage(), (Heard{"O:Damage 1", "O:Grower", "O:Damage 1"}));
+  EXPECT_EQ(damage(), (Heard{"O:Damage 1", "O:Grower", "O:Damage 1"}));
+  g.destroy(first);
+  g.step(1 / 60.0f);
+  EXPECT_EQ(damage(), (Heard{"O:Grower", "O:Damage 1"}));
+  EXPECT_EQ(damage(), (Heard{"O:Grower", "O:Damage 1"}));
+  o.add<Hearer>().log = &log;
+  o.send_message(Name("Count"), 2);  // another message in between
+  EXPECT_EQ(damage(), (Heard{"O:Grower", "O:Damage 1", "O:Damage 1"}));
+  EXPECT_EQ(damage(), (Heard{"O:Grower", "O:Damage 1", "O:Damage 1"}));
+}
+
 TEST(Handles, ReadNullAfterTheEndOfTheFrame) {
   Game g;
   SceneObject& o = g.create_object("O");
