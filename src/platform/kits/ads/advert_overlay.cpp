@@ -49,9 +49,10 @@ void AdvertOverlay::on_gui() {
     text.text_color = Color::white();
     text.font_size = 44;
     const std::string& p = player->placement();
+    // Whole texts, not joined: the overlay is drawn every frame of the video.
     gui.label(Rect{0, h * 0.25f, w, 80},
-              (p == "rewardedVideo" ? "Rewarded video advert" : "Video advert") +
-                  std::string(" (the game's stand-in)"),
+              p == "rewardedVideo" ? "Rewarded video advert (the game's stand-in)"
+                                   : "Video advert (the game's stand-in)",
               text);
     text.font_size = 34;
     const int left = static_cast<int>(std::ceil(std::max(player->seconds_left(), 0.0f)));
