@@ -55,5 +55,14 @@ TEST(EconomyReport, TheLevelSpawnsTheCharacterAndSwitchesOnTheGunChosenBeforeIt)
                         "choice: CarChoice on \"Guns\" switched on \"Guns/Gun1\""});
 }
 
+TEST(EconomyReport, OutOfRoundsAWatchedAdvertGivesFiveRounds) {
+  const std::string out = run("L_4", "ammo.json", "16");
+  expect_in_order(out,
+                  {"score: shots 1 -> 0 (takeAmmo", "Ads: shows \"video\"", "time: stands still (advert)",
+                   "score: shots 0 -> 5 (Ads_Request_L3 on \"OutOfRounds/AdOffer\")",
+                   "advert: Ads_Request_L3 on \"OutOfRounds/AdOffer\" Finished, reward 5 rounds", "Watch",
+                   "time: runs again", "score: shots 5 -> 4 (takeAmmo"});
+}
+
 }  // namespace
 }  // namespace sg
