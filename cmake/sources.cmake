@@ -46,7 +46,7 @@ list(FILTER SG_APP_SOURCES EXCLUDE REGEX "/src/app/web/")
 set(SG_DESKTOP_SOURCES
     ${CMAKE_SOURCE_DIR}/src/app/desktop.cpp ${CMAKE_SOURCE_DIR}/src/app/gl_renderer.cpp
     ${CMAKE_SOURCE_DIR}/src/app/gl_shaders.cpp ${CMAKE_SOURCE_DIR}/src/app/font_atlas.cpp
-    ${CMAKE_SOURCE_DIR}/src/app/gl_driver.cpp)
+    ${CMAKE_SOURCE_DIR}/src/app/gl_driver.cpp ${CMAKE_SOURCE_DIR}/src/app/frame_loop.cpp)
 list(REMOVE_ITEM SG_APP_SOURCES ${SG_DESKTOP_SOURCES})
 add_library(sg_desktop MODULE ${SG_DESKTOP_SOURCES})
 set_target_properties(sg_desktop PROPERTIES PREFIX "" OUTPUT_NAME sniper-desktop

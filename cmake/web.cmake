@@ -60,7 +60,7 @@ target_link_libraries(sg_game PUBLIC sg_platform)
 file(GLOB_RECURSE SG_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 # src/app/web/ holds the browser's side of the seams the desktop fills in its own files.
 foreach(f main.cpp desktop.cpp gl_renderer.cpp gl_shaders.cpp font_atlas.cpp gl_driver.cpp clock_server.cpp
-          desktop_os.cpp)
+          desktop_os.cpp frame_loop.cpp)
   list(REMOVE_ITEM SG_APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/${f})
 endforeach()
 add_library(sg_app STATIC ${SG_APP_SOURCES})
@@ -73,3 +73,32 @@ target_link_libraries(sniper-cli PRIVATE sg_app)
 target_link_options(sniper-cli PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
                     -sEXIT_RUNTIME=1 -sTOTAL_STACK=8388608)
 
+
+# The page: the desktop front end itself, over SDL's emscripten backend (a canvas, WebGL 2 and the
+# browser's audio), with the seams in src/app/web/. OpenGL's header is the GLES 3 one there; the
+# frame loop runs on the browser's animation frames (web/web_frame_loop.cpp).
+set(SG_WEB_GL_INCLUDE ${CMAKE_BINARY_DIR}/glinclude)
+file(WRITE ${SG_WEB_GL_INCLUDE}/epoxy/gl.h "#pragma once\n#include <GLES3/gl3.h>\n")
+file(GLOB_RECURSE SG_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
+foreach(f main.cpp clock_server.cpp desktop_os.cpp gl_driver.cpp desktop_loader.cpp frame_loop.cpp)
+  list(REMOVE_ITEM SG_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/src/app/${f})
+endforeach()
+set(SG_PAGE_DIR ${CMAKE_BINARY_DIR}/page)
+add_executable(sniper-page ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${SG_PAGE_SOURCES}
+                           $<TARGET_OBJECTS:sg_platform> $<TARGET_OBJECTS:sg_game>)
+target_include_directories(sniper-page PRIVATE ${CMAKE_SOURCE_DIR}/src
+                                               ${SG_WEB_PREFIX}/include/SDL2)
+target_include_directories(sniper-page SYSTEM PRIVATE ${SG_WEB_GL_INCLUDE})
+target_link_libraries(sniper-page PRIVATE sg_web_libs ${SG_WEB_PREFIX}/lib/libSDL2.a)
+set_target_properties(sniper-page PROPERTIES OUTPUT_NAME sniper RUNTIME_OUTPUT_DIRECTORY ${SG_PAGE_DIR})
+set(SG_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+target_link_options(
+  sniper-page PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=8388608 -sEXIT_RUNTIME=0
+  -sINVOKE_RUN=0 -sEXPORTED_RUNTIME_METHODS=callMain,FS -lidbfs.js
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=sg_web_page_support
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/src/app/web/web_library.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/game@/game" "SHELL:--preload-file ${SG_FONT}@${SG_FONT}")
+set_property(TARGET sniper-page APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/web/index.html
+                                                         ${CMAKE_SOURCE_DIR}/src/app/web/web_library.js)
+add_custom_command(TARGET sniper-page POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/src/app/web/index.html ${SG_PAGE_DIR}/index.html)

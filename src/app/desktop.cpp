@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/desktop_module.hpp"
+#include "app/frame_loop.hpp"
 #include "app/gl_driver.hpp"
 #include "app/gl_renderer.hpp"
 #include "platform/input/key_names.hpp"
@@ -77,6 +78,8 @@ class Desktop {
   ~Desktop() { shutdown(); }
 
   int run();
+  /// One frame of the loop: input, a step, drawing; false once the run is over.
+  bool frame();
 
  private:
   bool open(std::string& error);
@@ -89,6 +92,15 @@ class Desktop {
 
   Game& game_;
   DesktopOptions opt_;
+  /// What the frame loop keeps from one frame to the next.
+  struct LoopState {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last;
+    int frames = 0;
+    int rc = 0;
+    bool quit = false;
+    bool audio_paused = false;
+  } loop_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   SDL_AudioDeviceID audio_dev_ = 0;
@@ -114,7 +126,15 @@ bool Desktop::open(std::string& error) {
                              opt_.height, flags);
   if (!window_) return error = std::string("window: ") + SDL_GetError(), false;
   gl_ = SDL_GL_CreateContext(window_);
-  if (!gl_) return error = std::string("OpenGL 3.3 core context: ") + SDL_GetError(), false;
+  if (!gl_) {
+    // No desktop OpenGL here (a browser's WebGL 2, a phone): OpenGL ES 3.0 runs the same drawing.
+    std::string core_error = SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_)
+      return error = "OpenGL 3.3 core context: " + core_error + "; OpenGL ES 3.0: " + SDL_GetError(), false;
+  }
   keep_gl_driver_loaded();
   renderer_ = std::make_unique<GlRenderer>();
   if (!renderer_->init(error)) return false;
@@ -316,54 +336,55 @@ int Desktop::run() {
     if (previous_source) previous_source(g);
     feed(g.input());
   };
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  int frames = 0;
-  int rc = 0;
-  bool quit = false;
-  bool audio_paused = false;
-  while (!quit && !game_.quit_requested()) {
-    poll(quit);
-    const Screen& s = screen_of(game_);
-    int fps = s.target_frame_rate > 0 ? s.target_frame_rate : kDefaultFrameRate;
-    bool unattended = opt_.frames > 0 || opt_.fixed_step;
-    // Focus lost: no frames are stepped (time scale untouched) and the sound stops.
-    bool pause = !focused_ && !unattended;
-    if (audio_dev_ && pause != audio_paused)
-      SDL_PauseAudioDevice(audio_dev_, pause ? 1 : 0), audio_paused = pause;
-    if (pause) {
-      SDL_Delay(50);
-      last = Clock::now();
-      continue;
-    }
-    SDL_GL_SetSwapInterval(s.vsync_count > 0 && !unattended ? 1 : 0);
-    auto now = Clock::now();
-    float dt = unattended ? 1.0f / static_cast<float>(fps)
-                          : std::min(kMaxFrameDelta, std::chrono::duration<float>(now - last).count());
-    last = now;
-    game_.step(dt);
-    bool go_on = !opt_.after_step || opt_.after_step();
-    apply_resolution();
-    renderer_->draw(game_, win_w_, win_h_);
-    ++frames;
-    if (!go_on || (opt_.frames > 0 && frames >= opt_.frames)) {
-      if (!opt_.screenshot.empty() && !renderer_->save_png(opt_.screenshot)) {
-        std::fprintf(stderr, "desktop: cannot write %s\n", opt_.screenshot.c_str());
-        rc = 1;
-      }
-      quit = true;
-    }
-    renderer_->blit_to_window(win_w_, win_h_);
-    SDL_GL_SwapWindow(window_);
-    if (!unattended && (s.vsync_count <= 0 || SDL_GL_GetSwapInterval() == 0)) {
-      // No vertical sync: pace frames to the target rate.
-      auto budget = std::chrono::duration<float>(1.0f / static_cast<float>(fps));
-      auto spent = Clock::now() - now;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
-    }
-  }
+  loop_.last = LoopState::Clock::now();
+  run_frame_loop([this] { return frame(); });
   game_.input_source = previous_source;
-  return rc;
+  return loop_.rc;
+}
+
+bool Desktop::frame() {
+  using Clock = LoopState::Clock;
+  auto& [last, frames, rc, quit, audio_paused] = loop_;
+  if (quit || game_.quit_requested()) return false;
+  poll(quit);
+  const Screen& s = screen_of(game_);
+  int fps = s.target_frame_rate > 0 ? s.target_frame_rate : kDefaultFrameRate;
+  bool unattended = opt_.frames > 0 || opt_.fixed_step;
+  // Focus lost: no frames are stepped (time scale untouched) and the sound stops.
+  bool pause = !focused_ && !unattended;
+  if (audio_dev_ && pause != audio_paused)
+    SDL_PauseAudioDevice(audio_dev_, pause ? 1 : 0), audio_paused = pause;
+  if (pause) {
+    if (!host_paces_frames()) SDL_Delay(50);
+    last = Clock::now();
+    return true;
+  }
+  SDL_GL_SetSwapInterval(s.vsync_count > 0 && !unattended ? 1 : 0);
+  auto now = Clock::now();
+  float dt = unattended ? 1.0f / static_cast<float>(fps)
+                        : std::min(kMaxFrameDelta, std::chrono::duration<float>(now - last).count());
+  last = now;
+  game_.step(dt);
+  bool go_on = !opt_.after_step || opt_.after_step();
+  apply_resolution();
+  renderer_->draw(game_, win_w_, win_h_);
+  ++frames;
+  if (!go_on || (opt_.frames > 0 && frames >= opt_.frames)) {
+    if (!opt_.screenshot.empty() && !renderer_->save_png(opt_.screenshot)) {
+      std::fprintf(stderr, "desktop: cannot write %s\n", opt_.screenshot.c_str());
+      rc = 1;
+    }
+    quit = true;
+  }
+  renderer_->blit_to_window(win_w_, win_h_);
+  SDL_GL_SwapWindow(window_);
+  if (!unattended && !host_paces_frames() && (s.vsync_count <= 0 || SDL_GL_GetSwapInterval() == 0)) {
+    // No vertical sync: pace frames to the target rate.
+    auto budget = std::chrono::duration<float>(1.0f / static_cast<float>(fps));
+    auto spent = Clock::now() - now;
+    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+  }
+  return !quit && !game_.quit_requested();
 }
 
 int run(Game& game, const DesktopOptions& options) {

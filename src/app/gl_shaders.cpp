@@ -111,7 +111,19 @@ bool gl_status(GLuint id, GLenum what, GetIv get_iv, GetLog get_log, const char*
   return false;
 }
 
-GLuint compile(GLenum kind, const char* src, std::string& error) {
+/// `src` with the version line the context takes: the sources are written for 3.30 core and stay
+/// within what GLSL ES 3.00 accepts, so on an OpenGL ES context (WebGL 2) only that line changes.
+std::string versioned(const char* src) {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const bool es = version && std::string(version).rfind("OpenGL ES", 0) == 0;
+  std::string text(src);
+  if (es && text.rfind("#version", 0) == 0) text = "#version 300 es" + text.substr(text.find('\n'));
+  return text;
+}
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+  const std::string text = versioned(source);
+  const char* src = text.c_str();
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
