@@ -284,6 +284,34 @@ void Animator::play(std::string_view name, int /*layer*/, float normalized_time)
   enter(name, normalized_time);
 }
 
+void Animator::sample_state_clip() {
+  // The state's clip poses the animator's object and its children: looping with a looping state,
+  // else held at its end (an announcement that has shrunk away stays away).
+  const AnimSet::State* s = controller ? find_state(current_) : nullptr;
+  if (!s || s->clip.empty()) return;
+  const AnimClip* clip = controller->clip(s->clip);
+  if (!clip || clip->length <= 0) return;
+  const float t = clip->wrap == AnimClip::Wrap::Loop || s->loop
+                      ? std::fmod(std::max(0.0f, state_time_), clip->length)
+                      : std::clamp(state_time_, 0.0f, clip->length);
+  for (const AnimCurve& c : clip->curves) {
+    Transform* target = c.path.empty() ? &transform() : transform().find(c.path);
+    if (!target) continue;
+    const Vec3 v = c.sample(t);
+    switch (c.property) {
+      case AnimCurve::Property::Position:
+        target->set_local_position(v);
+        break;
+      case AnimCurve::Property::Scale:
+        target->set_local_scale(v);
+        break;
+      case AnimCurve::Property::Rotation:
+        target->set_local_rotation(Quat::euler(v));
+        break;
+    }
+  }
+}
+
 float Animator::normalized_time() const {
   const AnimSet::State* s = find_state(current_);
   return s && s->length > 0 ? state_time_ / s->length : 0;
@@ -325,6 +353,7 @@ void Animator::advance(float dt) {
   if (const AnimSet::State* s = find_state(current_);
       s && !s->loop && !s->next.empty() && state_time_ >= s->length)
     enter(s->next, 0);
+  sample_state_clip();
   if (!ik_pass) return;
   ++ik_passes_;
   for (const auto& c : object().components()) {

@@ -180,10 +180,12 @@ class Animator : public Component {
   /// Inverse-kinematics passes run so far.
   int ik_passes() const { return ik_passes_; }
 
-  /// Advances the current state by `dt` seconds of game time × speed and runs the IK pass.
+  /// Advances the current state by `dt` seconds of game time × speed, poses by its clip (a state
+  /// of the controller that names one) and runs the IK pass.
   void advance(float dt);
 
  private:
+  void sample_state_clip();
   template <class E>
   static size_t index(E e) {
     return static_cast<size_t>(e);

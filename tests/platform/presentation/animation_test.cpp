@@ -162,6 +162,34 @@ struct HandAim : Component, IkPassHandler {
   }
 };
 
+TEST(Animator, AStatesClipPosesTheChildrenAndHoldsItsEnd) {
+  Game g;
+  SceneObject& o = g.create_object("hud");
+  SceneObject& banner = g.create_object("Banner", &o);
+  banner.transform().set_local_scale({0, 0, 1});
+  Animator& a = o.add<Animator>();
+  std::string err;
+  auto set = parse_anim_set(
+      R"({"clips": [{"name": "grow", "length": 1, "wrap": "clamp", "curves": [
+            {"path": "Banner", "property": "scale", "keys": [[0, 0, 0, 1], [0.5, 1, 1, 1], [1, 0, 0, 1]]},
+            {"path": "Banner", "property": "position", "keys": [[0, 0, -40, 0], [0.5, 0, 0, 0]]}]}],
+          "states": [{"name": "Idle", "loop": true}, {"name": "stbtp", "length": 1, "clip": "grow"}],
+          "default": "Idle"})",
+      "hud.json", err);
+  ASSERT_TRUE(set) << err;
+  a.controller = AnimSetRef(set, "hud.json");
+  a.set_enabled(false);
+  a.set_enabled(true);
+  g.step(0.25f);
+  EXPECT_EQ(banner.transform().local_scale().x, 0);  // the default state has no clip
+  a.play("stbtp");
+  g.step(0.5f);
+  EXPECT_NEAR(banner.transform().local_scale().x, 1, 1e-5f);
+  EXPECT_NEAR(banner.transform().local_position().y, 0, 1e-5f);
+  g.step(0.75f);
+  EXPECT_NEAR(banner.transform().local_scale().y, 0, 1e-5f);  // held at its end: shrunk away
+}
+
 TEST(Animator, StatesParametersAndTheIkPass) {
   Game g;
   SceneObject& o = g.create_object("hud");
