@@ -1,5 +1,6 @@
 #include "aiming/aim_choice.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "aiming/attitude_aimers.hpp"
@@ -58,6 +59,7 @@ void AimerChoice::on_first_frame() {
 }
 
 void AimerChoice::on_frame() {
+  if (modeShownFor > 0) modeShownFor -= game().time().unscaled_delta_time;
   if (!NextKey.empty() && game().input().key_down(NextKey)) NextMode();
   // The settings screen may have changed the choice.
   AimMode wanted = settings_->mode(scene_mode());
@@ -122,7 +124,26 @@ void AimerChoice::remove_aimer() {
   }
 }
 
+void AimerChoice::on_gui() {
+  if (modeShownFor <= 0) return;
+  Gui& gui = gui_of(game());
+  const Screen& s = screen_of(game());
+  const Color keep_color = gui.color;
+  const bool keep_under = gui.under_ui;
+  gui.color = Color::white();
+  gui.under_ui = true;  // part of the view: the screens of the UI stay in front of it
+  GuiStyle style;
+  style.font_size = static_cast<int>(std::lround(36 * s.ui_scale()));
+  style.text_color = Color{1, 1, 1, 1};
+  style.alignment = TextAnchor::MiddleCenter;
+  const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+  gui.label(Rect{0, h * 0.18f, w, h * 0.08f}, std::string("Aiming: ") + mode_text(current), style);
+  gui.color = keep_color;
+  gui.under_ui = keep_under;
+}
+
 void AimerChoice::apply(AimMode m) {
+  const int before = current;
   remove_aimer();
   current = asked_ = static_cast<int>(m);
   if (m != AimMode::Touch) {
@@ -141,6 +162,8 @@ void AimerChoice::apply(AimMode m) {
     }
   }
   if (FirstPersonRig* rig = Rig.get()) rig->TouchLook = !aimer_;
+  // The scene's first choice goes unsaid; a change is shown.
+  if (before >= 0 && current != before) modeShownFor = kModeShownSeconds;
 }
 
 SG_COMPONENT(AimerChoice);

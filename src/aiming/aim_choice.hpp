@@ -38,11 +38,14 @@ class AimerChoice : public Component {
   SG_FIELD(std::string, NextKey) = "V";  ///< steps to the next aimer ("" for none)
   SG_STATE(int, current) = -1;           ///< the aimer in use (AimMode), -1 before the first frame
   SG_STATE(std::string, aimerClass);     ///< the gyroscope aimer's class, "" for touch look
+  SG_STATE(float, modeShownFor) = 0;     ///< real seconds the changed aiming mode stays on screen
   SG_FIELDS_END();
 
   static void describe(ClassBuilder<AimerChoice>& c);
   void on_first_frame();
   void on_frame();
+  /// Says the aiming mode on screen for a while after it changed ("Aiming: touch look").
+  void on_gui();
   void on_enabled();
   void on_disabled();
 
@@ -88,6 +91,9 @@ class AimSettingsPanel : public Component {
   void Toggle() { Open = !Open; }
   void Calibrate();
 };
+
+/// How long a changed aiming mode stays on screen, real seconds.
+inline constexpr float kModeShownSeconds = 2;
 
 /// Look-sensitivity step of the settings screen's slider under the arrow keys.
 inline constexpr float kLookSensitivityStep = 0.05f;

@@ -393,9 +393,12 @@ void GlRenderer::draw(Game& game, int width, int height) {
       }
     }
   };
-  draw_gui(true);
-  if (auto* ui = game.service<UiSystem>()) {
+  // The view's GUI, the UI, the rest of the GUI, then the UI's front layer (an overlay over all).
+  auto draw_ui = [&](bool front) {
+    auto* ui = game.service<UiSystem>();
+    if (!ui) return;
     for (const UiDraw& d : ui->draw_list()) {
+      if (d.front != front) continue;
       const ViewRect& r = d.rect;
       switch (d.kind) {
         case UiDraw::Kind::Image: {
@@ -427,8 +430,11 @@ void GlRenderer::draw(Game& game, int width, int height) {
         }
       }
     }
-  }
+  };
+  draw_gui(true);
+  draw_ui(false);
   draw_gui(false);
+  draw_ui(true);
   glBindVertexArray(0);
   glUseProgram(0);
 }

@@ -57,7 +57,11 @@ bool LoadingScreen::LoadScene(Game& game, std::string_view scene) {
   return true;
 }
 
-void LoadingScreen::on_created() { set_alpha(0); }
+void LoadingScreen::on_created() {
+  set_alpha(0);
+  // Over everything, the next scene's UI and GUI included, until it has faded.
+  ui_of(game()).set_front(object(), true);
+}
 
 void LoadingScreen::set_alpha(float a) {
   alpha = a;
@@ -66,6 +70,7 @@ void LoadingScreen::set_alpha(float a) {
   set_graphic_alpha(downPanel, a);
   set_graphic_alpha(loader, a);
   set_graphic_alpha(status, a);
+  set_graphic_alpha(progressBar, a);  // the bar fades with the rest, or it would stand alone
 }
 
 void LoadingScreen::on_frame() {

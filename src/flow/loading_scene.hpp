@@ -34,7 +34,7 @@ class LoadingScreen : public Component {
   SG_FIELD(Handle<Slider>, progressBar);
   SG_FIELD(float, animationSpeed) = 1.25f;  ///< alpha change per second
   SG_STATE(std::string, loadingScene);      ///< the scene being loaded ("" when idle)
-  SG_STATE(float, alpha) = 0;               ///< of the five graphics (not clamped)
+  SG_STATE(float, alpha) = 0;               ///< of the five graphics and the bar (not clamped)
 
  private:
   SG_STATE(bool, failed_) = false;     // the load failed or was stopped: fading out without a new scene

@@ -213,5 +213,29 @@ TEST(AimSettingsPanel, TheLookSpeedSliderAndTheInvertToggleSetTheDragLook) {
   find("Invert drag look: on");
 }
 
+// A change of the aiming mode is said on screen for a while; the scene's first choice is not.
+TEST(AimerChoice, AChangedModeShowsOnScreen) {
+  Range r;
+  auto shown = [&] {
+    for (const GuiDraw& d : gui_of(r.s.game).draw_list())
+      if (d.text.starts_with("Aiming: ")) return d.text;
+    return std::string();
+  };
+  r.frames(1);
+  EXPECT_EQ(shown(), "");
+  const std::pair<int, const char*> modes[] = {
+      {1, "Aiming: gyroscope (attitude)"}, {2, "Aiming: gyroscope (rate)"}, {0, "Aiming: touch look"}};
+  for (auto [mode, text] : modes) {
+    r.choice.SetMode(mode);
+    r.frames(1);
+    EXPECT_EQ(shown(), text);
+  }
+  r.frames(static_cast<int>(kModeShownSeconds * 60) + 2);
+  EXPECT_EQ(shown(), "") << "gone after a while";
+  r.choice.SetMode(0);  // no change: nothing to say
+  r.frames(1);
+  EXPECT_EQ(shown(), "");
+}
+
 }  // namespace
 }  // namespace sg

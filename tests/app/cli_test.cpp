@@ -325,7 +325,7 @@ TEST(Cli, PlayHeadlessOpensOnTheMenuAndWalksTheChain) {
   EXPECT_EQ(r.code, 0) << r.err;
   for (const char* e :
        {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1", "level won",
-        "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1660 frames"})
+        "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1720 frames"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 

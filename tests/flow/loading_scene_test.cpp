@@ -149,6 +149,8 @@ TEST(LoadingOverlay, FadesInLoadsBehindItAndFadesOutAfterTheSwitch) {
   EXPECT_GE(frames, 0.8 * 60);                        // the fade-in takes 1 / 1.25 s
   EXPECT_EQ(LoadingScreen::instance(*f.g), overlay);  // kept across the load
   EXPECT_TRUE(overlay->object().active_self());
+  // In front of the scene that came under it (its UI and GUI too) until it has faded.
+  EXPECT_TRUE(ui_of(*f.g).front_at({960, 540}));
   const float top = overlay->alpha;
   EXPECT_GE(top, 1);
   f.steps(1);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/presentation/camera.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -153,6 +154,11 @@ bool Gui::button_at(Vec2 point) const {
 void Gui::input_received() {
   PrimaryPointer p = primary_pointer(game_.input());
   release_point_ = {-1, -1};
+  // A press on the UI's front layer (an overlay over a scene change) is the overlay's.
+  if (UiSystem* ui = game_.service<UiSystem>(); p.down && ui && ui->front_at(p.position)) {
+    p.down = false, pressed_ = false;
+    press_point_ = {-1, -1};
+  }
   if (p.down) press_point_ = pointer(), pressed_ = true;
   if (p.up) {
     release_point_ = pointer();

@@ -251,13 +251,16 @@ void UiSystem::remove(UiElement* e) {
 
 const std::vector<UiElement*>& UiSystem::ordered() {
   if (!order_dirty_) return ordered_;
-  // Hierarchy order: the root's place among the roots, then each sibling index down the path.
+  // Hierarchy order: the front layer after the rest, then the root's place among the roots, then
+  // each sibling index down the path.
+  std::erase_if(front_, [](const Handle<SceneObject>& h) { return !h.get(); });
   auto key = [&](const UiElement* e) {
     std::vector<size_t> k;
     const Transform* t = &e->transform();
     for (; t->parent(); t = t->parent()) k.push_back(t->sibling_index());
     const auto& roots = game_.roots();
     k.push_back(static_cast<size_t>(std::find(roots.begin(), roots.end(), &t->object()) - roots.begin()));
+    k.push_back(in_front(&t->object()) ? 1 : 0);
     std::reverse(k.begin(), k.end());
     return k;
   };
@@ -269,6 +272,29 @@ const std::vector<UiElement*>& UiSystem::ordered() {
   for (auto& [k, e] : keyed) ordered_.push_back(e);
   order_dirty_ = false;
   return ordered_;
+}
+
+bool UiSystem::in_front(const SceneObject* root) const {
+  return std::any_of(front_.begin(), front_.end(),
+                     [root](const Handle<SceneObject>& h) { return h.get() == root; });
+}
+
+bool UiSystem::in_front(const UiElement& e) const {
+  const Transform* t = &e.transform();
+  while (t->parent()) t = t->parent();
+  return in_front(&t->object());
+}
+
+void UiSystem::set_front(SceneObject& root, bool front) {
+  std::erase_if(front_, [&](const Handle<SceneObject>& h) { return !h.get() || h.get() == &root; });
+  if (front) front_.emplace_back(&root);
+  order_dirty_ = true;
+}
+
+bool UiSystem::front_at(Vec2 p) {
+  if (front_.empty()) return false;
+  UiElement* e = hit_test(p);
+  return e && in_front(*e);
 }
 
 UiElement* UiSystem::hit_test(Vec2 p) {
@@ -362,7 +388,8 @@ void UiSystem::draw_scene() {
         spare_.pop_back();
       }
     }
-    e->draw(list_[n++]);
+    e->draw(list_[n]);
+    list_[n++].front = !front_.empty() && in_front(*e);
   }
   while (list_.size() > n) {
     spare_.push_back(std::move(list_.back()));

@@ -195,6 +195,7 @@ struct UiDraw {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   std::string fill_method;  ///< images
   float fill = 1;           ///< images: fill amount; sliders: normalized value
+  bool front = false;       ///< in the front layer: drawn over the whole GUI too (`UiSystem::set_front`)
 };
 
 /// The UI model (a service and system): element lists, pointer routing, the frame's UI draw list.
@@ -228,6 +229,12 @@ class UiSystem : public System {
   /// pressed, clicked or clicked by its key, and the pointer and the view count as covered.
   void set_covered(bool covered) { covered_ = covered; }
   bool covered() const { return covered_; }
+  /// Puts the UI under `root` in the front layer, or takes it out: in front of every other element,
+  /// whatever scene loads after it, and drawn over the whole GUI too (an overlay that covers a scene
+  /// change until it has faded). Its elements take the presses on them first, GUI buttons' included.
+  void set_front(SceneObject& root, bool front);
+  /// Whether a screen point (from the bottom left) lies on a front-layer element that takes hits.
+  bool front_at(Vec2 p);
   const std::vector<UiDraw>& draw_list() const { return list_; }
 
   void add(UiElement* e);
@@ -235,9 +242,12 @@ class UiSystem : public System {
 
  private:
   const std::vector<UiElement*>& ordered();
+  bool in_front(const SceneObject* root) const;
+  bool in_front(const UiElement& e) const;
   Game& game_;
   std::vector<UiElement*> elements_;
-  std::vector<UiElement*> ordered_;  // elements_ in hierarchy order (later = drawn on top)
+  std::vector<UiElement*> ordered_;  // elements_ in hierarchy order, the front layer last (later = on top)
+  std::vector<Handle<SceneObject>> front_;  // roots of the front layer
   bool order_dirty_ = true;
   Handle<UiElement> pressed_;
   std::vector<std::pair<int, bool>> began_;  // this frame's new presses: finger (-1 pointer), on the UI

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -217,6 +218,49 @@ TEST_F(UiFixture, APressOnAButtonsPartIsTheButtons) {
     g.destroy(holder);
     g.step(1 / 60.0f);
   }
+}
+
+/// A GUI button in the middle of the screen, as a menu's GUI screen draws one.
+struct GuiButton : Component {
+  int clicks = 0;
+  void on_gui() {
+    if (gui_of(game()).button({860, 490, 200, 100}, "Sign in")) ++clicks;
+  }
+};
+
+// An overlay in the front layer covers what comes after it, a scene loaded under it included: it is
+// drawn after everything (over the GUI as well) and takes the presses on it, a GUI button's too,
+// until it goes.
+TEST_F(UiFixture, TheFrontLayerCoversLaterElementsAndTheGui) {
+  SceneObject& overlay = g.create_object("Overlay");
+  Image& shade = overlay.add<Image>();
+  shade.anchor_min = {0, 0}, shade.anchor_max = {1, 1}, shade.size = {0, 0};
+  g.keep_across_loads(overlay);
+  ui_of(g).set_front(overlay, true);
+  // The next scene's button and GUI, made after the overlay (at the fixture's button's place).
+  Button& later = g.create_object("Play").add<Button>();
+  later.size = {200, 100};
+  GuiButton& gui_button = g.create_object("SignIn").add<GuiButton>();
+  g.step(1 / 60.0f);
+  EXPECT_EQ(ui_of(g).hit_test({960, 540}), &shade);
+  EXPECT_TRUE(ui_of(g).front_at({960, 540}));
+  const std::vector<UiDraw>& drawn = ui_of(g).draw_list();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back().element, &shade);
+  EXPECT_TRUE(drawn.back().front);
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [](const UiDraw& d) { return d.front; }), 1);
+  for (bool touch : {false, true}) tap({960, 540}, touch);
+  EXPECT_EQ(later.clicks() + buy->clicks(), 0);
+  EXPECT_EQ(gui_button.clicks, 0);
+
+  overlay.set_active(false);  // faded: what it covered takes presses again
+  tap({960, 540}, true);
+  EXPECT_EQ(later.clicks(), 1);
+  EXPECT_EQ(gui_button.clicks, 1);
+  overlay.set_active(true);
+  ui_of(g).set_front(overlay, false);
+  g.step(1 / 60.0f);
+  EXPECT_EQ(ui_of(g).hit_test({960, 540}), &later) << "out of the front layer it is a root like the others";
 }
 
 TEST_F(UiFixture, TopmostElementTakesTheHitAndSlidersDrag) {
