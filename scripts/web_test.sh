@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build (scripts/web.sh) and checks it: the command line compiled for Node plays
-# the scripted chain and the range's rounds as the native program does (scripts/web_compare.py).
+# the scripted chain and the range's rounds as the native program does (scripts/web_compare.py),
+# then the page is driven in headless chromium as a phone (scripts/web_browser.sh).
 # The native program is the first of build/bench/sniper and build/asan/sniper there is (SG_NATIVE
 # names another); without one, build/asan is built.
 set -euo pipefail
@@ -21,3 +22,4 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export SDL_AUDIODRIVER=dummy
 python3 scripts/web_compare.py "$native" build/web/sniper-cli.js
+bash scripts/web_browser.sh
