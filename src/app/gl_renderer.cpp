@@ -20,7 +20,6 @@ namespace sg {
 
 namespace {
 
-constexpr int kDefaultFontSize = 14;  // pixels, when a style gives none
 constexpr float kLineSpacing = 1.2f;  // line height over font size
 
 struct GpuMesh {

@@ -168,6 +168,15 @@ void RifleHud::on_gui() {
               Rect{w * 0.5f + float(sx) * r - dot * 0.5f, h * 0.5f + float(sy) * r - dot * 0.5f, dot, dot},
               white_);
         }
+    // With shape markers a target's hit is also boxed, so it is told from a miss without its colour.
+    if (hit_target_ && screen_of(game()).shape_markers) {
+      float half = (kMarkerInner + float(kMarkerDots + 1) * kMarkerDot) * u;
+      float line = dot * 0.75f;
+      float x0 = w * 0.5f - half, y0 = h * 0.5f - half, side = 2 * half;
+      for (Rect edge : {Rect{x0, y0, side, line}, Rect{x0, y0 + side - line, side, line},
+                        Rect{x0, y0, line, side}, Rect{x0 + side - line, y0, line, side}})
+        gui.draw_texture(edge, white_);
+    }
     gui.color = keep_color;
   }
   hit_text(hit_line_);

@@ -178,9 +178,15 @@ void Waypoint_::on_frame() {
                           ": the marker stays where it is");
     return;
   }
+  const Screen& screen = screen_of(game());
+  // With shape markers the marker is a ring with a cross as well as a colour.
+  if (screen.shape_markers != shaped_) {
+    shaped_ = screen.shape_markers;
+    if (shaped_) plain_sprite_ = image->sprite;
+    image->sprite = shaped_ ? assets_of(game()).ref<Texture>("builtin:crosshair") : plain_sprite_;
+  }
   const ViewRect rect = image->screen_rect();
   const float w = rect.width / 2, h = rect.height / 2;
-  const Screen& screen = screen_of(game());
   const float W = static_cast<float>(screen.width), H = static_cast<float>(screen.height);
   const Vec3 goal = t->transform().position();
   Vec3 p = cam->world_to_screen(goal + offset);

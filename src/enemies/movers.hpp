@@ -121,6 +121,10 @@ class Waypoint_ : public Component {
   SG_FIELD(Vec3, offset);  ///< added to the target's position
   SG_FIELDS_END();
   void on_frame();
+
+ private:
+  bool shaped_ = false;     // the marker shows the shape (the screen's shape markers)
+  SpriteRef plain_sprite_;  // what it showed before
 };
 
 }  // namespace sg

@@ -98,6 +98,9 @@ void PlayerSettings::apply() {
   if (frame_rate_cap_ > 0) s.target_frame_rate = frame_rate_cap_;
   if (resolution_.width > 0 && (s.width != resolution_.width || s.height != resolution_.height))
     s.set_resolution(resolution_.width, resolution_.height, false);
+  s.left_handed = left_handed_;
+  s.text_scale = large_text_ ? kLargeTextScale : 1.0f;
+  s.shape_markers = shape_markers_;
 }
 
 PlayerSettings& player_settings_of(Game& game) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "aiming/aim_choice.hpp"
 #include "core/saved_state.hpp"
+#include "flow/settings_screen.hpp"
 #include "platform/kits/games/games_services.hpp"
 #include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
@@ -101,7 +101,7 @@ TEST(MenuServices, TheMenuOffersWhatAPlayerUsesAndShowsTheOneSignIn) {
   EXPECT_EQ(s.scores("lb_distance")[0].value, 340);
 
   button(*game, "SettingsButton").click();
-  EXPECT_TRUE(object(*game, "Settings").get<AimSettingsPanel>()->Open);
+  EXPECT_TRUE(object(*game, "Settings").get<SettingsScreen>()->Open);
 
   // Starting to play brings Sniper 5 steps closer (Welcome gave the first 5).
   button(*game, "PlayButton").click();

@@ -20,6 +20,10 @@ struct Screen {
   int vsync_count = 1;         ///< 0 = no vertical sync (the target frame rate paces frames)
   bool sleep_allowed = true;   ///< the phone may dim its screen
   float dpi = 0;               ///< pixels per inch where the platform knows it, else 0
+  // What the player asks of the picture (the settings screen sets them):
+  float text_scale = 1;        ///< labels of the UI and the GUI are drawn this much larger
+  bool left_handed = false;    ///< the on-screen controls are mirrored left for right
+  bool shape_markers = false;  ///< markers tell targets apart by shape as well as by colour
   /// Changes the resolution (the desktop resizes its window).
   void set_resolution(int w, int h, bool full) { width = w, height = h, fullscreen = full; }
   float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }

@@ -217,6 +217,9 @@ void Gui::label(Rect rect, std::string_view text, const GuiStyle& style) {
   else
     d.text.assign(text);
   d.style = style;
+  if (float k = screen_of(game_).text_scale; k != 1)
+    d.style.font_size = static_cast<int>(
+        std::lround(static_cast<float>(style.font_size > 0 ? style.font_size : kDefaultFontSize) * k));
   d.texture = style.background.get();
   d.tint = color;
   d.depth = depth;

@@ -41,10 +41,13 @@ enum class TextAnchor : uint8_t {
 bool parse_alignment(std::string_view name, TextAnchor& out);
 std::string alignment_name(TextAnchor a);
 
+/// The font size of a style that sets none, pixels.
+inline constexpr int kDefaultFontSize = 14;
+
 /// How a label or button looks (a "skin" entry): font, size, colour, alignment, background.
 struct GuiStyle {
   FontRef font;       ///< empty = the default font
-  int font_size = 0;  ///< pixels; 0 = the default (14)
+  int font_size = 0;  ///< pixels; 0 = the default (kDefaultFontSize)
   Color text_color = Color::white();
   TextAnchor alignment = TextAnchor::UpperLeft;
   TextureRef background;  ///< drawn stretched behind the text, if set

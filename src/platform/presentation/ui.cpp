@@ -84,8 +84,9 @@ void Label::draw(UiDraw& d) const {
   // Its text grows with its transform's scale (an announcement growing in); shrunk away, none shows.
   const float grown = transform().local_scale().y;
   if (grown >= kSmallestShownScale) d.text = shown();
-  d.font_size = std::max(
-      1, static_cast<int>(std::lround(static_cast<float>(font_size) * grown * screen_of(game()).ui_scale())));
+  d.font_size =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(font_size) * grown *
+                                               screen_of(game()).ui_scale() * screen_of(game()).text_scale)));
   d.font = font.get();
   if (!parse_alignment(alignment, d.alignment)) d.alignment = TextAnchor::MiddleCenter;
 }

@@ -58,6 +58,12 @@ std::vector<TouchControl> TouchControls::layout() const {
     b = std::max(kSmallestControl, b * 0.9f), m *= 0.9f;
     controls = place();
   }
+  // Left-handed: the same panel mirrored, fire and zoom on the left, fine aim on the right.
+  if (s.left_handed)
+    for (TouchControl& c : controls) {
+      float left = w - c.max.x;
+      c.max.x = w - c.min.x, c.min.x = left;
+    }
   return controls;
 }
 
@@ -68,7 +74,8 @@ void TouchControls::send(NameOf& name, const std::string& message) {
 void TouchControls::on_frame() {
   TouchInput& ti = touch_input_of(game());
   const Screen& screen = screen_of(game());
-  const Laid laid{screen.width, screen.height, screen.dpi, ButtonSize, Margin, MinSizeMm, ReticleClear};
+  const Laid laid{screen.width, screen.height, screen.dpi,   ButtonSize,
+                  Margin,       MinSizeMm,     ReticleClear, screen.left_handed};
   if (!(laid == laid_) || ti.controls().empty()) {
     ti.set_controls(layout());
     laid_ = laid;

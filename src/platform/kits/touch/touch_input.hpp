@@ -127,7 +127,8 @@ inline constexpr char kReloadMessage[] = "Reload";
 /// ("hold"), drawn in the GUI pass. The controls are sized with the screen as the UI is (`ButtonSize`
 /// on the 1920 x 1080 layout), at least `MinSizeMm` across where the screen's density is known, and
 /// shrink as far as they must to keep out of a circle about the reticle (`ReticleClear`), so neither
-/// the crosshair nor what the scope shows around the aim point is ever under one;
+/// the crosshair nor what the scope shows around the aim point is ever under one; with the
+/// screen's `left_handed` the panel is mirrored left for right;
 /// plus the desktop's keys and buttons for the same actions. Each control sends its message to
 /// `Target`: the fire control or Space fire, and with `TapFires` a tap on the view (a finger, or the
 /// left button, that comes up within `TapSlop` of where it went down; a drag only looks); the right
@@ -163,6 +164,7 @@ class TouchControls : public Component {
   struct Laid {
     int width = -1, height = -1;
     float dpi = 0, size = 0, margin = 0, min_mm = 0, clear = 0;
+    bool mirrored = false;
     bool operator==(const Laid&) const = default;
   };
   Laid laid_;
