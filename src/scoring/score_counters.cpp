@@ -91,10 +91,11 @@ template <ClassName N>
 [[gnu::used]] void Counter<N>::unlockAchive() {
   if constexpr (R.unlocks) {
     auto on = [this](const Handle<SceneObject>& h, const char* field) {
-      if (SceneObject* o = h.get())
-        o->set_active(true);
-      else
+      if (SceneObject* o = h.get()) {
+        if (!o->active_self()) o->set_active(true);  // switched once; later refreshes find it on
+      } else {
         warn_once(field, std::string("`") + field + "` is not set: its achievement is not triggered");
+      }
     };
     if (value() >= kAchieve1Score) {
       on(DAchive1, "DAchive1");
