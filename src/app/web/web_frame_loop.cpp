@@ -9,9 +9,10 @@
 
 #include "app/frame_loop.hpp"
 
-// clang-format off (the formatter would split JavaScript's operators)
+// The formatter would split JavaScript's operators: it keeps off the JavaScript.
+// clang-format off
 EM_JS(void, sg_web_frames, (uintptr_t frame, uintptr_t arg, uintptr_t below), {
-  const step = () = > {
+  function step() {
     const saved = stackSave();
     stackRestore(below);
     let more = false;
@@ -21,7 +22,7 @@ EM_JS(void, sg_web_frames, (uintptr_t frame, uintptr_t arg, uintptr_t below), {
       stackRestore(saved);
     }
     if (more) requestAnimationFrame(step);
-  };
+  }
   requestAnimationFrame(step);
   throw 'unwind';
 });

@@ -5,7 +5,8 @@
 
 // The address is handed over as a string, never as code; the new tab gets no hold on the game's.
 // In Node (the command line) there is no window: nothing opens.
-// clang-format off (the formatter would split JavaScript's operators)
+// The formatter would split JavaScript's operators: it keeps off the JavaScript.
+// clang-format off
 EM_JS(void, sg_web_open_url, (const char* url), {
   if (typeof window == 'object') window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
 });
