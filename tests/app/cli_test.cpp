@@ -323,9 +323,9 @@ TEST(Cli, TimelineProblems) {
 TEST(Cli, PlayHeadlessOpensOnTheMenuAndWalksTheChain) {
   Result r = cli({"play", "--game", kGame.string(), "--headless", "--store", ":memory:"});
   EXPECT_EQ(r.code, 0) << r.err;
-  for (const char* e :
-       {"script: ", "input/chain.json\n", "scene: Menu -> LevelSelect", "scene: Load1 -> L_1", "level won",
-        "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1720 frames"})
+  for (const char* e : {"script: ", "input/chain.json\n", "scene: Menu -> CharacterSelect",
+                        "scene: Levels -> LevelSelect", "scene: Load1 -> L_1", "level won",
+                        "scene: L_2 -> Menu", "game: quits\n", "played \"Menu\" headless: 1750 frames"})
     EXPECT_NE(r.out.find(e), std::string::npos) << e << " in:\n" << r.out;
 }
 

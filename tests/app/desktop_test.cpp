@@ -422,8 +422,9 @@ bool drawn_text(Game& g, const std::string& text) {
   return false;
 }
 
-// The way into a level in the window: the menu (its buttons in view), level select (level 2 shown
-// locked), the loading scene (bar, then the prompt once the level is ready) and the level itself.
+// The way into a level in the window: the menu (its buttons in view), the spotter and the rifle,
+// level select (level 2 shown locked), the loading scene (bar, then the prompt once the level is
+// ready) and the level itself.
 TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel) {
   if (!in_a_display("TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstLevel")) return;
   FolderGame folder;
@@ -452,8 +453,21 @@ TEST(Desktop, TheWindowLeadsFromTheMenuThroughLevelSelectAndLoadingIntoTheFirstL
     EXPECT_TRUE(near(at(menu, play), Color{0.3f, 0.62f, 0.3f, 1})) << "Play is drawn where it is clicked";
   }
 
-  // Level select on a fresh store: level 1 usable, level 2 dimmed and deaf.
+  // Play goes through the spotter and the rifle: the first of each on a fresh store.
   walk.click("PlayButton");
+  ASSERT_EQ(walk.run([&] { return g.scene_name() == "CharacterSelect"; }, shot_file("spotter")), 0);
+  std::filesystem::remove(shot_file("spotter"));
+  ASSERT_EQ(g.scene_name(), "CharacterSelect");
+  walk.click("Carousel/Entry0/Choose");
+  ASSERT_EQ(walk.run([&] { return g.scene_name() == "Levels"; }, shot_file("armoury")), 0);
+  std::filesystem::remove(shot_file("armoury"));
+  ASSERT_EQ(g.scene_name(), "Levels");
+  walk.click("Gun1/Pick");
+  ASSERT_EQ(walk.run([] { return true; }, shot_file("armoury"), 10), 0);
+  std::filesystem::remove(shot_file("armoury"));
+
+  // Level select on a fresh store: level 1 usable, level 2 dimmed and deaf.
+  walk.click("Go/ToLevelSelect");
   ASSERT_EQ(walk.run([&] { return g.scene_name() == "LevelSelect"; }, shot_file("select")), 0);
   ASSERT_EQ(g.scene_name(), "LevelSelect");
   {
@@ -542,7 +556,7 @@ TEST(Desktop, TheLevelsScreensAndButtonsStandInFrontOfTheRiflesView) {
 }
 
 // The chain's timeline, scripted on the headless screen, clicks the same buttons in a 1280 x 720
-// window: Play on the menu, then level 1 on level select.
+// window: Play on the menu, the spotter, the rifle, then level 1 on level select.
 TEST(Desktop, TheChainsScriptedClicksLandInTheWindow) {
   if (!in_a_display("TheChainsScriptedClicksLandInTheWindow")) return;
   FolderGame folder;

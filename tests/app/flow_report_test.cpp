@@ -12,6 +12,7 @@
 #include "app/cli.hpp"
 #include "core/gun_2.hpp"
 #include "core/saved_state.hpp"
+#include "economy/selection.hpp"
 #include "flow/level_timers.hpp"
 #include "platform/kits/loading/loading_screen_service.hpp"
 #include "platform/kits/touch/touch_input.hpp"
@@ -35,20 +36,21 @@ std::string walk(const std::string& store = ":memory:") {
   return out.str();
 }
 
-// The scripted player walks the chain: menu, level select (level 2 locked), the first level behind
-// a loading scene that waits for a tap, won; the second level unlocked and started; paused and
-// resumed; lost; retried through the retry loading scene; left for the menu from the pause screen.
-// Then the town behind its loading scene (a tap), loaded again behind the automatic one, left by
-// shooting its sign, which drops a crate into the gate that goes to level select through the loading
-// overlay; back to the menu; the town once more, left by its Menu button through the overlay; the
-// first level at once by Quick play, lost, left for level select from the lose screen; the menu, and
-// the back key quits the game there.
+// The scripted player walks the chain: menu, the spotter and the rifle, level select (level 2 locked), the
+// first level behind a loading scene that waits for a tap, won; the second level unlocked and started; paused
+// and resumed; lost; retried through the retry loading scene; left for the menu from the pause screen. Then
+// the town behind its loading scene (a tap), loaded again behind the automatic one, left by shooting its
+// sign, which drops a crate into the gate that goes to level select through the loading overlay; back to the
+// menu; the town once more, left by its Menu button through the overlay; the first level at once by Quick
+// play, lost, left for level select from the lose screen; the menu, and the back key quits the game there.
 TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
   const std::string out = walk();
   const std::vector<std::string> expected = {
-      "[frame 7, 0.117 s] scene: Menu -> LevelSelect",
-      "[frame 32, 0.533 s] scene: LevelSelect -> Load1",  // the click at frame 20 on level 2 did nothing
-      "[frame 60, 1.000 s] scene: Load1 -> L_1",          // Escape at frame 33 came before it was ready
+      "[frame 7, 0.117 s] scene: Menu -> CharacterSelect",
+      "[frame 12, 0.200 s] scene: CharacterSelect -> Levels",  // the spotter shown, chosen
+      "[frame 32, 0.533 s] scene: Levels -> LevelSelect",      // the first rifle taken
+      "[frame 62, 1.033 s] scene: LevelSelect -> Load1",       // the click at frame 50 on level 2 did nothing
+      "[frame 90, 1.500 s] scene: Load1 -> L_1",               // Escape at frame 63 came before it was ready
       "outcome: GameManager_2 on \"Manager\": level won",
       "store: SavedCash = 100",
       "store: levelReached = 2",    // as the win screen comes up, in the frame of the win
@@ -85,6 +87,36 @@ TEST(FlowReport, TheChainFromTheMenuToTheSecondLevelAndBack) {
     at = found + line.size();
   }
   EXPECT_EQ(out, walk());  // same run, same lines
+}
+
+// Play leads through the choices before a level: a player who chose a spotter before finds it shown
+// and goes on with one tap, which also makes it the spotter the levels spawn in this run; the
+// armoury's rifle then opens the way to level select.
+TEST(FlowReport, PlayPassesTheStoredSpotterChoiceOnToLevelSelect) {
+  Game g(sg::testkit::shipped_game_options());
+  install_presentation(g);
+  write_key(g.store(), keys::CharacterSelected, 2);
+  ASSERT_TRUE(g.open_scene("Menu"));
+  g.step(1 / 60.0f);
+  auto click = [&g](const char* path) {
+    SceneObject* o = g.find(path);
+    ASSERT_NE(o, nullptr) << path << " in " << g.scene_name();
+    o->get<Button>()->click();
+    g.step(1 / 60.0f);
+  };
+  click("PlayButton");
+  ASSERT_EQ(g.scene_name(), "CharacterSelect");
+  g.step(1 / 60.0f);
+  for (const char* other : {"Carousel/Entry0", "Carousel/Entry1"}) EXPECT_EQ(g.find(other), nullptr) << other;
+  click("Carousel/Entry2/Choose");
+  ASSERT_EQ(g.scene_name(), "Levels");
+  EXPECT_EQ(g.shared<SelectionShared>().PlayerNum, 2);
+  EXPECT_EQ(read_key(g.store(), keys::CharacterSelected), 2);
+  g.step(1 / 60.0f);
+  EXPECT_EQ(g.find("Go"), nullptr) << "no way on before a rifle is taken";
+  click("Gun1/Pick");
+  click("Go/ToLevelSelect");
+  EXPECT_EQ(g.scene_name(), "LevelSelect");
 }
 
 // What the walk won is in the store's file when the game has ended, after all its scene changes.
