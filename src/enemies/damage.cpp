@@ -9,6 +9,7 @@
 #include "platform/kits/pool/object_pool.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
+#include "platform/presentation/animation.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
@@ -133,6 +134,7 @@ template <ClassName N>
   }
   health = start_health_;
   if (Animator* a = animator.get()) a->set_enabled(true);
+  if (Enemy* walker = object().template get<Enemy>()) walker->set_enabled(true);
 }
 
 template <ClassName N>
@@ -191,6 +193,7 @@ template <ClassName N>
     // No latch: every further hit below zero stops the animator and asks for the release again
     // (the pool ignores a second release of the same use).
     if (Animator* a = animator.get()) a->set_enabled(false);
+    if (!down_) fall();
     if (events.detonated) events.detonated(*this, !down_);
     down_ = true;
   } else {
@@ -203,6 +206,22 @@ template <ClassName N>
     if (explosion) game().spawn(explosion, transform().position(), transform().rotation());
   if constexpr (R.goes == Goes::Destroyed) game().destroy(object());
   if constexpr (R.goes == Goes::Released) remove_later(object(), lifetime);
+}
+
+template <ClassName N>
+[[gnu::used]] void Destructible<N>::fall() {
+  // The shot body stops where it stands and falls there before it goes: a walker would carry on
+  // and cross-fade its poses back over the fall.
+  SceneObject* poses = &object();
+  if (Enemy* walker = object().template get<Enemy>()) {
+    walker->set_enabled(false);
+    if (SceneObject* m = walker->Myself.get()) poses = m;
+  }
+  if (fallClip.empty()) return;
+  if (ClipPlayer* clips = poses->template get<ClipPlayer>();
+      !clips || !clips->cross_fade(fallClip, kFallFade))
+    this->warn_once("fallClip", "no clip \"" + fallClip + "\" on the clip player of '" + poses->path() +
+                                    "': the body goes without falling");
 }
 
 template <ClassName N>

@@ -110,7 +110,8 @@ enum class Goes : uint8_t {
   Destroyed,  ///< destroyed at once
   Stays,      ///< it stays where it is
   Released,   ///< an enemy body: back to the pool after `lifetime`; no latch, so every hit below zero
-              ///< detonates it again; its animator stops, and it comes back whole from the pool
+              ///< detonates it again; its animator stops, its walker stops and it falls (`fallClip`),
+              ///< and it comes back whole from the pool
 };
 
 /// What tells the destructibles apart: one row per class. Read across: at detonation it leaves its
@@ -143,6 +144,7 @@ class Destructible : public Component {
   SG_FIELDS_BEGIN(Destructible);
   SG_FIELD_IF(kBody, float, lifetime) = 0;  ///< seconds of game time before the body goes back
   SG_FIELD_IF(kBody, Handle<Animator>, animator);
+  SG_FIELD_IF(kBody, std::string, fallClip) = "Fall";  ///< played as the body goes down ("" for none)
   SG_FIELD(float, health) = 50;
   SG_FIELD_IF(R.blast != Blast::None, TemplateRef, explosion);
   SG_FIELD(bool, exploded) = false;
@@ -161,6 +163,8 @@ class Destructible : public Component {
  public:
   /// Seconds a mesh of the hiding kind stays hidden.
   static constexpr float kHideSeconds = 9;
+  /// Seconds the fall clip fades in over.
+  static constexpr float kFallFade = 0.1f;
   /// Pain seconds a "Damage" and a "SingleHitBoxDamage" message give the player.
   static constexpr float kPainDamage = 2.5f, kPainHitBox = 0.8f;
 
@@ -185,6 +189,8 @@ class Destructible : public Component {
   /// Takes `amount` off the health; false (with a log line) when it is not a number.
   bool take(float amount, const char* message);
   Routine rMesh();
+  /// A body going down: its walker stops and it plays its fall clip.
+  void fall();
   bool made_ = false;
 };
 

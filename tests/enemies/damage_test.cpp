@@ -15,9 +15,11 @@
 #include "platform/physics/rigid_body.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
+#include "platform/presentation/presentation.hpp"
 #include "platform/runtime/game.hpp"
 #include "support/family_members.hpp"
 #include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 
 namespace sg {
 namespace {
@@ -377,6 +379,39 @@ TEST(Destructibles, PooledEnemyBodyComesBackClean) {
   s.frames(1);
   EXPECT_EQ(s.detonated, (std::vector<std::string>{"Soldier", "Soldier again"}));
   EXPECT_GT(e->timethink, 0);  // decided afresh on its first frame
+}
+
+// The shipped soldier, shot: he stops, falls where he stood with his rifle in his hand, and only
+// then goes back to the pool; he comes back standing and walking.
+TEST(Destructibles, AShotSoldierFallsBeforeHeGoesAndHoldsHisRifle) {
+  Game game{testkit::shipped_game_options()};
+  install_presentation(game);
+  ASSERT_TRUE(game.open_scene("Outpost"));
+  ObjectPool& pool = pool_of(game);
+  SceneObject* o = pool.acquire("Soldier", {30, 0, 30}, {});
+  ASSERT_NE(o, nullptr);
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) game.step(kFrame);
+  };
+  step(20);
+  SceneObject* figure = game.find(o->path() + "/Figure");
+  SceneObject* rifle = game.find(o->path() + "/Figure/ArmR/Rifle");
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(rifle, nullptr) << "the rifle is in his hand, so it moves with the arm";
+  Vec3 stood = o->transform().position();
+  o->send_message("Damage", 60.0f);
+  step(static_cast<int>(0.7f / kFrame));
+  EXPECT_TRUE(o->active_self()) << "still there: he falls first";
+  EXPECT_FALSE(o->get<Enemy>()->enabled()) << "no more walking";
+  EXPECT_LT(distance(o->transform().position(), stood), 0.3f);
+  EXPECT_LT(figure->transform().up().y, 0.2f) << "lying on the ground";
+  step(static_cast<int>(1.5f / kFrame));
+  EXPECT_FALSE(o->active_self()) << "gone after his lifetime";
+  SceneObject* again = pool.acquire("Soldier", {30, 0, 30}, {});
+  ASSERT_EQ(again, o);
+  step(2);
+  EXPECT_TRUE(o->get<Enemy>()->enabled());
+  EXPECT_GT(figure->transform().up().y, 0.95f) << "standing again";
 }
 
 TEST(Destructibles, PlayerPainOverlayFadesFromFullOpacity) {
