@@ -134,7 +134,6 @@ template <ClassName N>
   }
   health = start_health_;
   if (Animator* a = animator.get()) a->set_enabled(true);
-  if (Enemy* walker = object().template get<Enemy>()) walker->set_enabled(true);
 }
 
 template <ClassName N>
@@ -214,7 +213,7 @@ template <ClassName N>
   // and cross-fade its poses back over the fall.
   SceneObject* poses = &object();
   if (Enemy* walker = object().template get<Enemy>()) {
-    walker->set_enabled(false);
+    walker->Down();
     if (SceneObject* m = walker->Myself.get()) poses = m;
   }
   if (fallClip.empty()) return;

@@ -35,7 +35,7 @@ void Enemy::on_created() {
   targetPosition = start_.targetPosition;
   timethink = start_.timethink;
   state = start_.state;
-  isGrounded = false;
+  isGrounded = down = false;
 }
 
 void Enemy::on_first_frame() {
@@ -55,6 +55,7 @@ void Enemy::on_frame() {
   } else {
     --timethink;
   }
+  if (down) return;
   isGrounded = GroundChecking();
 
   Transform& t = transform();

@@ -38,6 +38,7 @@ class Enemy : public Component {
   SG_FIELD(float,
            DistanceToGround) = 0.1f;   ///< reach of the ground ray below the collider's centre, minus 0.1
   SG_STATE(bool, isGrounded) = false;  ///< the last ground check
+  SG_STATE(bool, down) = false;        ///< shot: it stays where it fell (see Down)
   SG_FIELDS_END();
 
   /// The fall acceleration before `GravityMult`, units per second per second.
@@ -50,6 +51,10 @@ class Enemy : public Component {
   void on_frame();
   /// Whether the enemy stands on something (see the class comment).
   bool GroundChecking();
+  /// Shot: from now on it neither moves, turns nor changes its pose (a fall clip plays undisturbed),
+  /// until the pool hands it out again. It still keeps its clock of decisions, drawing what a walker
+  /// draws, so one going down leaves the course of the rest of the run as it was.
+  void Down() { down = true; }
 
  private:
   // What a pooled enemy starts each life with (its own state when first made).

@@ -402,7 +402,7 @@ TEST(Destructibles, AShotSoldierFallsBeforeHeGoesAndHoldsHisRifle) {
   o->send_message("Damage", 60.0f);
   step(static_cast<int>(0.7f / kFrame));
   EXPECT_TRUE(o->active_self()) << "still there: he falls first";
-  EXPECT_FALSE(o->get<Enemy>()->enabled()) << "no more walking";
+  EXPECT_TRUE(o->get<Enemy>()->down) << "no more walking";
   EXPECT_LT(distance(o->transform().position(), stood), 0.3f);
   EXPECT_LT(figure->transform().up().y, 0.2f) << "lying on the ground";
   step(static_cast<int>(1.5f / kFrame));
@@ -410,7 +410,7 @@ TEST(Destructibles, AShotSoldierFallsBeforeHeGoesAndHoldsHisRifle) {
   SceneObject* again = pool.acquire("Soldier", {30, 0, 30}, {});
   ASSERT_EQ(again, o);
   step(2);
-  EXPECT_TRUE(o->get<Enemy>()->enabled());
+  EXPECT_FALSE(o->get<Enemy>()->down);
   EXPECT_GT(figure->transform().up().y, 0.95f) << "standing again";
 }
 
