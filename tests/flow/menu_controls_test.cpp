@@ -7,8 +7,12 @@
 
 #include "flow/flow_game.hpp"
 #include "platform/presentation/animation.hpp"
+#include "platform/presentation/presentation.hpp"
+#include "platform/presentation/ui.hpp"
 #include "platform/runtime/game.hpp"
+#include "platform/store/store.hpp"
 #include "support/frames.hpp"
+#include "support/shipped_game.hpp"
 #include "toolkit/animator_slots.hpp"
 
 namespace sg {
@@ -98,6 +102,46 @@ TEST(LevelStartHelpers, ActivateSendsActionAndLevel2PlaysOnTheSlot) {
   g.create_object("Announce2").add<level2>();
   g.step(kFrame);
   EXPECT_EQ(animator.current_state(), "l2");
+}
+
+// The menu's "Reset progress" asks first: "No" (or the back key) keeps everything and does not
+// quit the game; "Yes" erases the saved game.
+TEST(MenuControls, ResettingProgressAsksFirst) {
+  Game game{testkit::shipped_game_options()};
+  install_presentation(game);
+  ASSERT_TRUE(game.open_scene("Menu"));
+  game.store().set_int("levelReached", 3);
+  game.store().set_int("SavedCash", 700);
+  auto step = [&](int n) {
+    for (int i = 0; i < n; ++i) game.step(kFrame);
+  };
+  auto button = [&](const char* path) {
+    SceneObject* o = game.find(path);
+    return o ? o->get<Button>() : nullptr;
+  };
+  step(2);
+  ASSERT_NE(button("ResetButton"), nullptr);
+  EXPECT_EQ(game.find("ResetConfirm"), nullptr) << "nothing is asked until the button is pressed";
+  button("ResetButton")->click();
+  step(1);
+  SceneObject* confirm = game.find("ResetConfirm");
+  ASSERT_TRUE(confirm && button("ResetConfirm/Yes")) << "it asks before it erases";
+  EXPECT_EQ(game.store().get_int("levelReached", 1), 3);
+  game.input_source = [](Game& g) { g.input().press_key("Escape"); };
+  step(1);
+  game.input_source = [](Game& g) { g.input().release_key("Escape"); };
+  step(1);
+  game.input_source = nullptr;
+  EXPECT_FALSE(confirm->active_self()) << "the back key says no";
+  EXPECT_FALSE(game.quit_requested()) << "and does not quit the game from the menu behind";
+  EXPECT_EQ(game.store().get_int("SavedCash", 0), 700);
+  button("ResetButton")->click();
+  step(1);
+  button("ResetConfirm/Yes")->click();
+  step(1);
+  EXPECT_FALSE(confirm->active_self());
+  EXPECT_EQ(game.store().get_int("levelReached", 1), 1);
+  EXPECT_EQ(game.store().get_int("SavedCash", 0), 0);
 }
 
 }  // namespace

@@ -10,9 +10,16 @@ namespace sg {
 using namespace reading;
 
 int Manifest::index_of(std::string_view scene) const {
+  scene = resolve(scene);
   for (size_t i = 0; i < scenes.size(); ++i)
     if (scenes[i] == scene) return static_cast<int>(i);
   return -1;
+}
+
+std::string_view Manifest::resolve(std::string_view name) const {
+  if (aliases.empty()) return name;
+  auto it = aliases.find(std::string(name));
+  return it == aliases.end() ? name : std::string_view(it->second);
 }
 
 std::string Manifest::setting(std::string_view key, std::string_view def) const {
@@ -75,6 +82,25 @@ void read_layers(const Value& v, Manifest& m, CarefulReader& r) {
       r.error(val.loc, "\"layers\"", "unknown key " + q(key) + did_you_mean(key, kLayerKeys));
 }
 
+/// "aliases": other names of scenes of the build list, {"NAME": "SCENE", ...} (read after the list).
+void read_aliases(const Value& v, Manifest& m, CarefulReader& r) {
+  if (!v.is_map()) {
+    r.error(v.loc, "", "\"aliases\": expected an object of other names of scenes, got " + v.describe());
+    return;
+  }
+  for (const auto& [name, scene] : v.members) {
+    if (!valid_resource_name(name) || std::find(m.scenes.begin(), m.scenes.end(), name) != m.scenes.end())
+      r.error(scene.loc, "\"aliases\"",
+              "name " + q(name) + " is no valid scene name, or a scene of the build list");
+    else if (!scene.is_string() || std::find(m.scenes.begin(), m.scenes.end(), scene.text) == m.scenes.end())
+      r.error(scene.loc, "\"aliases\"",
+              "name " + q(name) + ": expected a scene of the build list, got " + scene.describe() +
+                  (scene.is_string() ? did_you_mean(scene.text, m.scenes) : ""));
+    else
+      m.aliases[name] = scene.text;
+  }
+}
+
 }  // namespace
 
 LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
@@ -96,6 +122,7 @@ LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
     return failed<Manifest>(std::move(errors));
   }
   const Value* start = nullptr;
+  const Value* aliases = nullptr;
   for (const auto& [key, val] : root->members) {
     if (key == "scenes") {
       if (!val.is_list()) {
@@ -130,10 +157,13 @@ LoadResult<Manifest> load_manifest(const std::filesystem::path& game_dir) {
       }
     } else if (key == "layers") {
       read_layers(val, *m, r);
+    } else if (key == "aliases") {
+      aliases = &val;
     } else {
       r.error(val.loc, "", "unknown key " + q(key) + " of the manifest" + did_you_mean(key, kManifestKeys));
     }
   }
+  if (aliases) read_aliases(*aliases, *m, r);
   if (start && !m->scenes.empty() && m->index_of(m->start) < 0)
     r.error(start->loc, "\"start\"",
             "scene " + q(m->start) + " is not in the build list" + did_you_mean(m->start, m->scenes));

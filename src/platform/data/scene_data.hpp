@@ -110,14 +110,17 @@ struct SceneDesc {
 struct Manifest {
   std::filesystem::path dir;                    // the game folder
   std::vector<std::string> scenes;              // build list: index = position
+  std::map<std::string, std::string> aliases;   // other names of scenes of the build list: name -> scene
   std::string start;                            // the scene the game opens with
   std::map<std::string, std::string> settings;  // outside-service identifiers and addresses
   std::vector<std::string> layer_names;         // up to 32; index = layer number
   /// Pairs of layers that do not collide (physics reads it).
   std::vector<std::pair<int, int>> ignored_layer_pairs;
 
-  /// The build index of `scene`, or -1.
+  /// The build index of `scene` (or of the scene it is another name of), or -1.
   int index_of(std::string_view scene) const;
+  /// The scene of the build list that `name` names: itself, or the scene it is another name of.
+  std::string_view resolve(std::string_view name) const;
   /// A setting, or `def` when absent.
   std::string setting(std::string_view key, std::string_view def = "") const;
 };

@@ -69,7 +69,7 @@ inline const std::vector<std::string> kSceneKeys = {"objects", "templates"};
 inline const std::vector<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
                                                      "rotation", "scale", "components", "children"};
 inline const std::vector<std::string> kComponentKeys = {"class", "enabled", "fields"};
-inline const std::vector<std::string> kManifestKeys = {"scenes", "start", "settings", "layers"};
+inline const std::vector<std::string> kManifestKeys = {"scenes", "aliases", "start", "settings", "layers"};
 inline const std::vector<std::string> kLayerKeys = {"names", "ignore_collisions"};
 constexpr int kLayerCount = 32;  // layers 0..31, as physics masks are 32 bits
 

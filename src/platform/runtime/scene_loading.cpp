@@ -82,12 +82,14 @@ std::shared_ptr<SceneDesc> Game::read_scene_file(std::string_view name, std::vec
   read.game_dir = options_.game_dir;
   read.layer_names = &manifest_.layer_names;
   read.progress = progress;
-  auto r = load_scene_file(options_.game_dir / "scenes" / (std::string(name) + ".json"), read);
+  // Another name of a scene loads that scene, under its own name.
+  const std::string scene(manifest_.resolve(name));
+  auto r = load_scene_file(options_.game_dir / "scenes" / (scene + ".json"), read);
   if (!r) {
     errors = std::move(r.errors);
     return nullptr;
   }
-  r.value->name = std::string(name);
+  r.value->name = scene;
   return r.value;
 }
 

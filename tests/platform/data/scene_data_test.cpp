@@ -517,6 +517,23 @@ TEST(SceneData, BrokenSceneLeavesTheRunningGameAlone) {
   EXPECT_NE(log.find("scene \"Missing\" is not in the game's build list"), std::string::npos) << log;
 }
 
+// A component built to load another name of a scene loads that scene, under the scene's own name.
+TEST(SceneData, AnAliasLoadsItsSceneUnderTheScenesName) {
+  TempGame t("alias");
+  t.write("manifest.json", R"({"scenes": ["Good", "Menu"], "start": "Good", "aliases": {"1": "Menu"}})");
+  t.write("scenes/Good.json", R"({"objects": [{"name": "Keeper"}]})");
+  t.write("scenes/Menu.json", R"({"objects": [{"name": "Title"}]})");
+  Game::Options o;
+  o.game_dir = t.dir;
+  Game g(o);
+  ASSERT_TRUE(g.open_scene("Good"));
+  ASSERT_TRUE(g.load_scene("1"));
+  g.step(1 / 60.0f);
+  EXPECT_EQ(g.scene_name(), "Menu");
+  EXPECT_EQ(g.scene_index(), 1);
+  EXPECT_NE(g.find("Title"), nullptr);
+}
+
 TEST(SceneData, PipesInPlaceOfTheManifestOrASceneAreRefusedAtOnce) {
   TempGame t("pipes");
   ASSERT_EQ(::mkfifo((t.dir / "manifest.json").c_str(), 0600), 0);
@@ -636,7 +653,18 @@ TEST(SceneData, ManifestReadsAndChecksItsParts) {
   EXPECT_EQ(m.value->setting("missing", "x"), "x");
   EXPECT_EQ(m.value->ignored_layer_pairs, (std::vector<std::pair<int, int>>{{1, 1}, {0, 2}}));
 
-  t.write("manifest.json", R"({"scenes": ["Menu", "Menu"], "start": "Lvl",
+  // Other names of scenes: each names a scene of the list and is none itself.
+  t.write("manifest.json",
+          R"({"scenes": ["Menu", "Level1"], "start": "Menu", "aliases": {"1": "Menu", "L1": "Level1"}})");
+  m = load_manifest(t.dir);
+  ASSERT_TRUE(m) << joined(m.errors);
+  EXPECT_EQ(m.value->index_of("1"), 0);
+  EXPECT_EQ(m.value->resolve("L1"), "Level1");
+  EXPECT_EQ(m.value->resolve("Level1"), "Level1");
+  EXPECT_EQ(m.value->index_of("L2"), -1);
+
+  t.write("manifest.json",
+          R"({"scenes": ["Menu", "Menu"], "start": "Lvl", "aliases": {"Menu": "Menu", "x": "Levl1"},
       "layers": {"names": ["Bullet"], "ignore_collisions": [["Bulet", 0]]}, "setting": {}})");
   m = load_manifest(t.dir);
   ASSERT_FALSE(m);
@@ -645,7 +673,9 @@ TEST(SceneData, ManifestReadsAndChecksItsParts) {
                         "expected a layer name of \"names\" or a number 0..31, got the string \"Bulet\" (did "
                         "you mean Bullet?)",
                         "unknown key \"setting\" of the manifest (did you mean settings?)",
-                        "scene \"Lvl\" is not in the build list"})
+                        "scene \"Lvl\" is not in the build list",
+                        "name \"Menu\" is no valid scene name, or a scene of the build list",
+                        "name \"x\": expected a scene of the build list, got the string \"Levl1\""})
     EXPECT_NE(all.find(e), std::string::npos) << e << " in:\n" << all;
 }
 
