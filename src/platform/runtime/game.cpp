@@ -2,6 +2,7 @@
 #include "platform/runtime/game.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstddef>
 
@@ -10,6 +11,11 @@
 #include "platform/store/store.hpp"
 
 namespace sg {
+
+size_t Game::next_shared_index() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 Game::Game() : Game(Options{}) {}
 

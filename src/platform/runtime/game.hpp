@@ -83,9 +83,13 @@ class Game {
   const Options& options() const { return options_; }
 
   /// Game-wide shared values of a component class (a struct of them), made on first use.
+  /// Each type has a slot number of its own, given out the first time any game asks for it, so a
+  /// lookup is an index into a short vector rather than a hash of the type's name.
   template <class T>
   T& shared() {
-    auto& slot = shared_[std::type_index(typeid(T))];
+    static const size_t index = next_shared_index();
+    if (index >= shared_.size()) shared_.resize(index + 1);
+    auto& slot = shared_[index];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
@@ -345,7 +349,8 @@ class Game {
   Random random_;
   RoutineScheduler routines_;
   Manifest manifest_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
+  static size_t next_shared_index();
+  std::vector<std::shared_ptr<void>> shared_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::shared_ptr<LoadPreparer>> load_preparers_;  // shared with the loading workers
   std::vector<System*> systems_;
