@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 
 #include "app/cli_shared.hpp"
 #include "app/run_record.hpp"
+#include "app/shot_report.hpp"
 #include "app/state_dump.hpp"
 #include "platform/kits/clock/network_clock.hpp"
+#include "platform/presentation/audio.hpp"
 
 namespace sg::cli {
 
@@ -23,6 +26,7 @@ struct RunOptions {
   SessionOptions session;
   float dt = kDefaultDt;
   bool show_input = false;
+  bool show_sounds = false;
   std::string dump;
   std::string dump_at;  // "F1,F2,...": frames to picture as well
   RecordOptions record;
@@ -55,6 +59,23 @@ bool dump_frames(const std::string& text, uint64_t frames, std::vector<uint64_t>
   return true;
 }
 
+/// Prints each sound as it starts (after whatever else hears them, such as the dump's record).
+void show_sounds(Game& game, std::ostream& out) {
+  AudioSystem& audio = audio_of(game);
+  // What started while the scene loaded (ambience, sources that play when enabled) sounds already.
+  for (const Voice& v : audio.voices())
+    if (const AudioSource* s = v.source.get())
+      out << report_stamp(game) << "sound " << (s->clip ? s->clip.name : std::string("?")) << " from "
+          << s->object().path() << " (since the scene loaded)\n";
+  audio.on_play = [&game, &out, before = std::move(audio.on_play)](const PlayRecord& r) {
+    if (before) before(r);
+    char where[96];
+    std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", r.position.x, r.position.y, r.position.z);
+    out << report_stamp(game) << "sound " << r.clip
+        << (r.source.empty() ? " at " + std::string(where) : " from " + r.source) << '\n';
+  };
+}
+
 int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!(o.dt > 0 && o.dt <= kMaxDt)) {
     err << "error: --dt must be more than 0 and at most " << kMaxDt << " seconds\n";
@@ -75,6 +96,7 @@ int run_command(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (timeline) timeline->attach(*game, o.show_input ? &out : nullptr);
   std::optional<RunRecorder> recorder;
   if (!o.dump.empty()) recorder.emplace(*game, record);
+  if (o.show_sounds) show_sounds(*game, out);
   RunOutput output(*game, out);
   output.run_headless(frames, o.dt, [&] {
     if (recorder) recorder->frame_done();
@@ -99,6 +121,8 @@ void add_run_options(CLI::App& cmd, RunOptions& o) {
   s.add_store(cmd, "Persistent store file, or :memory:")->capture_default_str();
   s.add_input(cmd, "Input timeline (JSON) applied at given frames or times");
   cmd.add_flag("--show-input", o.show_input, "Print each timeline event as it is applied");
+  cmd.add_flag("--show-sounds", o.show_sounds,
+               "Print each sound as it starts (clip, and its source or place)");
   auto* dump = cmd.add_option("--dump", o.dump, "Write the final state as JSON to this file");
   cmd.add_option("--dump-at", o.dump_at,
                  "Also picture the state at the end of frames F1,F2,... (0: as loaded)")

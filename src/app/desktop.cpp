@@ -151,9 +151,10 @@ bool Desktop::open(std::string& error) {
     want.callback = audio_callback;
     want.userdata = &audio_of(game_);
     audio_dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_dev_)
+    if (audio_dev_) {
+      audio_of(game_).mixing = true;
       SDL_PauseAudioDevice(audio_dev_, 0);
-    else
+    } else
       std::fprintf(stderr, "sound off: %s\n", SDL_GetError());
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0) {

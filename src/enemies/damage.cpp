@@ -10,6 +10,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/physics/rigid_body.hpp"
 #include "platform/presentation/animation.hpp"
+#include "platform/presentation/audio.hpp"
 #include "platform/presentation/camera.hpp"
 #include "platform/presentation/gui.hpp"
 #include "platform/runtime/game.hpp"
@@ -188,6 +189,10 @@ template <ClassName N>
 template <ClassName N>
 [[gnu::used]] void Destructible<N>::Detonate() {
   DamageEvents& events = game().template shared<DamageEvents>();
+  bool first = true;
+  if constexpr (kBody) first = !down_;
+  if (first && downSound)
+    audio_of(game()).start(nullptr, downSound, 1, 1, false, true, transform().position());
   if constexpr (kBody) {
     // No latch: every further hit below zero stops the animator and asks for the release again
     // (the pool ignores a second release of the same use).

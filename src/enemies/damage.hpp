@@ -154,6 +154,7 @@ class Destructible : public Component {
   SG_FIELD_IF(R.pain, TextureRef, damageTexture);
   SG_FIELD_IF(R.pain, AudioClipRef, painSound);
   SG_FIELD_IF(R.pain, Handle<AudioSource>, aSource);
+  SG_FIELD(AudioClipRef, downSound);  ///< heard where it first goes down (a kill cue, a crash)
 
  private:
   SG_STATE(float, start_health_) = 0;  // a pooled body's health when first made: it comes back with it

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,17 +24,32 @@ namespace sg {
 class Game;
 struct Manifest;
 
-/// Sampled sound, mono or stereo, as 32-bit floats in -1..1 (interleaved when stereo).
+/// Sampled sound, mono or stereo, as 32-bit floats in -1..1 (interleaved when stereo). A synthesised
+/// clip knows its length at once and makes its samples on first need (`pcm`), so a headless run that
+/// never mixes never computes a sound.
 struct AudioClip {
   std::string name;
   int sample_rate = 44100;  ///< samples per second per channel
   int channels = 1;
-  std::vector<float> samples;
+  /// Decoded samples; for a synthesised clip empty until `pcm` made them (read them through `pcm`).
+  mutable std::vector<float> samples;
+  /// Makes the samples of a synthesised clip (unset for a clip read from a file).
+  std::function<std::vector<float>()> synthesise;
+  float synth_seconds = 0;  ///< a synthesised clip's length, seconds
   /// Length in seconds.
   float length() const {
+    if (synthesise) return synth_seconds;
     return samples.empty() ? 0.0f
                            : static_cast<float>(samples.size() / static_cast<size_t>(channels)) / sample_rate;
   }
+  /// The samples, made now when the clip is synthesised and not made yet (safe from any thread).
+  const std::vector<float>& pcm() const {
+    if (synthesise) std::call_once(made_, [this] { samples = synthesise(); });
+    return samples;
+  }
+
+ private:
+  mutable std::once_flag made_;
 };
 
 /// A picture. Headless runs only need its size; pixels are decoded on demand by whoever draws it.

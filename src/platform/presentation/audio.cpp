@@ -150,6 +150,8 @@ void AudioSystem::publish() {
   for (Voice& v : voices_) {
     float gain = gain_of(v);
     if (!v.published) {
+      // A synthesised clip is made here, on the frame's thread, rather than in the audio callback.
+      if (mixing) v.clip->pcm();
       // New voices start where the model has them (a frame late at most), then run on their own clock.
       mix_voices_.push_back({v.id, v.clip, v.cursor * v.clip->sample_rate, v.pitch, gain, v.loop});
       v.published = true;
@@ -167,7 +169,8 @@ void AudioSystem::mix(float* out, int frames, int rate) {
   if (mix_paused_ || rate <= 0) return;
   for (auto& m : mix_voices_) {
     const AudioClip& c = *m.clip;
-    size_t n = c.samples.size() / static_cast<size_t>(c.channels);
+    const std::vector<float>& pcm = c.pcm();
+    size_t n = pcm.size() / static_cast<size_t>(c.channels);
     if (n == 0) {
       m.cursor = -1;
       continue;
@@ -187,8 +190,8 @@ void AudioSystem::mix(float* out, int frames, int rate) {
       size_t j = std::min(i + 1, n - 1);
       for (int ch = 0; ch < 2; ++ch) {
         size_t cc = c.channels == 2 ? static_cast<size_t>(ch) : 0;
-        float a = c.samples[i * static_cast<size_t>(c.channels) + cc],
-              b = c.samples[j * static_cast<size_t>(c.channels) + cc];
+        float a = pcm[i * static_cast<size_t>(c.channels) + cc],
+              b = pcm[j * static_cast<size_t>(c.channels) + cc];
         out[f * 2 + ch] += (a + (b - a) * frac) * g;
       }
       m.cursor += step;

@@ -100,6 +100,9 @@ class AudioSystem : public System {
   /// Master volume 0..1 and pause (the desktop mutes when it loses focus).
   float master_volume = 1;
   bool paused = false;
+  /// Set by a front end that mixes (the desktop): synthesised clips are made as their voices start,
+  /// on the frame's thread. Unset (headless), no sample is ever computed.
+  bool mixing = false;
   /// The listener that counts (first enabled), or null.
   AudioListener* listener() const { return listeners_.empty() ? nullptr : listeners_.front(); }
 

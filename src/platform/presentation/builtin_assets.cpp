@@ -6,47 +6,13 @@
 #include <numbers>
 
 #include "platform/presentation/assets.hpp"
+#include "platform/presentation/synth.hpp"
 
 namespace sg {
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kSampleRate = 44100;  // Hz, of the generated sounds
-
-// ----- Generated sounds. A fixed-seed noise source keeps them identical from run to run.
-struct Noise {
-  uint32_t state = 0x2545F491u;
-  float next() {
-    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    return static_cast<float>(state) / 2147483648.0f - 1.0f;
-  }
-};
-
-/// A decaying burst: noise low-passed by `smooth` (0 = raw) plus a sine thump.
-void add_burst(std::vector<float>& out, float start_s, float length_s, float noise_amp, float smooth,
-               float decay_per_s, float tone_hz = 0, float tone_amp = 0) {
-  Noise n;
-  float lp = 0;
-  size_t first = static_cast<size_t>(start_s * kSampleRate);
-  size_t count = static_cast<size_t>(length_s * kSampleRate);
-  if (out.size() < first + count) out.resize(first + count, 0.0f);
-  for (size_t i = 0; i < count; ++i) {
-    float t = static_cast<float>(i) / kSampleRate;
-    float env = std::exp(-decay_per_s * t);
-    lp = lp * smooth + n.next() * (1 - smooth);
-    float s = lp * noise_amp * env;
-    if (tone_amp > 0) s += std::sin(2 * kPi * tone_hz * t) * tone_amp * env;
-    out[first + i] += s;
-  }
-}
-
-void normalize(std::vector<float>& s, float peak) {
-  float m = 0;
-  for (float x : s) m = std::max(m, std::fabs(x));
-  if (m > 0)
-    for (float& x : s) x *= peak / m;
-}
 
 // ----- Generated textures (RGBA, top row first).
 struct Canvas {
@@ -150,7 +116,7 @@ void Mesh::compute_bounds() {
 // Built-ins
 
 const std::vector<std::string>& builtin_asset_names(std::string_view kind) {
-  static const std::vector<std::string> audio{"shot", "bolt", "reload", "explosion", "tick"};
+  const std::vector<std::string>& audio = synth_sound_names();
   static const std::vector<std::string> texture{"crosshair", "scope", "white"};
   static const std::vector<std::string> mesh{"cube", "sphere", "capsule", "cylinder", "plane", "quad"};
   static const std::vector<std::string> font{"default"};
@@ -163,29 +129,15 @@ const std::vector<std::string>& builtin_asset_names(std::string_view kind) {
 }
 
 std::shared_ptr<AudioClip> make_builtin_audio(std::string_view name) {
-  std::vector<float> s;
-  if (name == "shot") {
-    add_burst(s, 0, 0.45f, 1.0f, 0.2f, 11, 70, 0.8f);
-  } else if (name == "bolt") {
-    add_burst(s, 0, 0.05f, 0.8f, 0.0f, 90, 1800, 0.3f);
-    add_burst(s, 0.16f, 0.06f, 0.9f, 0.0f, 80, 1200, 0.3f);
-  } else if (name == "reload") {
-    add_burst(s, 0, 0.05f, 0.7f, 0.0f, 90, 1500, 0.3f);
-    add_burst(s, 0.08f, 0.3f, 0.25f, 0.6f, 6);
-    add_burst(s, 0.42f, 0.08f, 1.0f, 0.0f, 70, 900, 0.4f);
-  } else if (name == "explosion") {
-    add_burst(s, 0, 1.6f, 1.0f, 0.92f, 3.2f, 45, 0.6f);
-  } else if (name == "tick") {
-    add_burst(s, 0, 0.03f, 0.0f, 0.0f, 120, 2000, 1.0f);
-  } else {
-    return nullptr;
-  }
-  normalize(s, 0.9f);
+  float seconds = synth_length(name);
+  if (seconds <= 0) return nullptr;
   auto clip = std::make_shared<AudioClip>();
   clip->name = std::string(kBuiltinPrefix) + std::string(name);
-  clip->sample_rate = kSampleRate;
+  clip->sample_rate = kSynthRate;
   clip->channels = 1;
-  clip->samples = std::move(s);
+  clip->synth_seconds = seconds;
+  // Made when first mixed: a headless run knows every length and never computes a sample.
+  clip->synthesise = [n = std::string(name)] { return synthesise_sound(n); };
   return clip;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/input/key_names.hpp"
+#include "platform/presentation/audio.hpp"
 #include "platform/runtime/game.hpp"
 
 namespace sg {
@@ -134,6 +135,15 @@ void Button::on_first_frame() {
 void Button::click() {
   if (!interactable || !active_and_enabled()) return;
   ++clicks_;
+  if (click_volume > 0) {
+    // Heard where the listener stands, so it sounds the same in every scene; played before the
+    // action, which may leave the scene.
+    AudioSystem& audio = audio_of(game());
+    if (!click_) click_ = click_sound ? click_sound : assets_of(game()).ref<AudioClip>("builtin:click");
+    const AudioListener* l = audio.listener();
+    audio.start(nullptr, click_, 1, std::min(click_volume, 1.0f), false, true,
+                l ? l->transform().position() : Vec3{});
+  }
   if (!action.empty()) make_call(*this, UiCall{target, component, action, argument});
   for (const UiCall& c : then) make_call(*this, c);
 }

@@ -136,6 +136,8 @@ class Button : public UiElement {
   SG_FIELD(std::string, text);          ///< caption drawn centred (a child Label works too)
   SG_FIELD(std::string, key);           ///< a key name that clicks it (empty: none)
   SG_FIELD(std::vector<UiCall>, then);  ///< further calls of a click, after `action`
+  SG_FIELD(AudioClipRef, click_sound);  ///< heard on each click (unset: the built-in click)
+  SG_FIELD(float, click_volume) = 0.6f;  ///< 0..1; 0 keeps the button silent
 
  private:
   SG_STATE(int, clicks_) = 0;
@@ -156,6 +158,9 @@ class Button : public UiElement {
   void pointer_down(Vec2) override { pressed_ = true; }
   void pointer_up(Vec2, bool inside) override;
   bool pressed() const { return pressed_; }
+
+ private:
+  AudioClipRef click_;  // the clip heard on a click, once looked up
 };
 
 /// A value between `min_value` and `max_value`, set by dragging along its width.

@@ -46,7 +46,7 @@ void Game::step(float dt) {
   // 2. Input.
   input_.begin_frame();
   if (input_source) input_source(*this);
-  for (System* s : systems_) s->input_received();
+  each_system([&](System& s) { s.input_received(); });
   split.mark(&FrameSplit::input);
 
   // 3. First frames of the components that became live since the last frame: no other moment of a
@@ -60,8 +60,8 @@ void Game::step(float dt) {
   while (time_.physics_step > 0 && time_.physics_time + time_.physics_step <= target + 1e-9) {
     time_.in_physics_step = true;
     run_list(physics_list_);
-    for (System* s : systems_) s->physics_simulate(time_.physics_step);
-    for (System* s : systems_) s->physics_contacts();
+    each_system([&](System& s) { s.physics_simulate(time_.physics_step); });
+    each_system([&](System& s) { s.physics_contacts(); });
     time_.in_physics_step = false;
     routines_.run_physics_step();
     time_.physics_time += time_.physics_step;
@@ -81,12 +81,12 @@ void Game::step(float dt) {
 
   // 8. Drawing, then the GUI pass over it.
   split.mark(&FrameSplit::components);
-  for (System* s : systems_) s->draw_scene();
+  each_system([&](System& s) { s.draw_scene(); });
   split.mark(&FrameSplit::drawing);
   if (gui_dirty_) compact(gui_list_, &Component::gui_slot_), gui_dirty_ = false;
   run_list(gui_list_);
   split.mark(&FrameSplit::components);
-  for (System* s : systems_) s->present();
+  each_system([&](System& s) { s.present(); });
   split.mark(&FrameSplit::drawing);
 
   // 9. End of frame routines.

@@ -118,6 +118,12 @@ class Game {
     return s;
   }
   void remove_system(System* s);
+  /// Calls `f` on each system in turn. By index: a hook may ask for a system service that is not
+  /// installed yet (a button's click sound), and the new system joins the same pass.
+  template <class F>
+  void each_system(F f) {
+    for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+  }
 
   // ----- Objects
   /// A new empty active object (at the root, or under `parent`).

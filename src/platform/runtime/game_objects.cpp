@@ -272,7 +272,7 @@ void Game::destroy_now(SceneObject& o) {
     c->destroy_pending_ = true;
     if (c->created_ && c->info_->moments.destroyed) c->info_->moments.destroyed(*c);
   }
-  for (System* s : systems_) s->object_destroyed(o);
+  each_system([&](System& s) { s.object_destroyed(o); });
   // Detach.
   if (Transform* p = o.transform().parent()) {
     auto& sib = p->children_;

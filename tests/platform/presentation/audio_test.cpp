@@ -19,9 +19,12 @@ TEST(Audio, BuiltInSoundsExist) {
     auto c = make_builtin_audio(n);
     ASSERT_TRUE(c) << n;
     EXPECT_GT(c->length(), 0.01f) << n;
+    EXPECT_TRUE(c->samples.empty()) << n << ": made before anything mixed it";
+    const std::vector<float>& pcm = c->pcm();
+    EXPECT_NEAR(static_cast<float>(pcm.size()) / static_cast<float>(c->sample_rate), c->length(), 1e-6f) << n;
     float peak = 0;
-    for (float s : c->samples) peak = std::max(peak, std::fabs(s));
-    EXPECT_GT(peak, 0.5f) << n;
+    for (float s : pcm) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, n.starts_with("ambience") ? 0.1f : 0.5f) << n;
     EXPECT_LE(peak, 1.0f) << n;
   }
 }
