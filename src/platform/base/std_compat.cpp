@@ -28,11 +28,11 @@ std::to_chars_result format(char* first, char* last, double value, bool as_float
   const auto general_f = static_cast<int>(std::chars_format::general);
   if (precision >= 0) {
     // With a precision the standard's text is printf's, and fmt's is the same.
-    const char* spec = format == fixed_f ? "{:.{}f}"
-                       : format == sci_f ? "{:.{}e}"
-                       : format == hex_f ? "{:.{}a}"
-                                         : "{:.{}g}";
-    return put(first, last, fmt::format(fmt::runtime(spec), value, precision));
+    const char* pattern = format == fixed_f ? "{:.{}f}"
+                          : format == sci_f ? "{:.{}e}"
+                          : format == hex_f ? "{:.{}a}"
+                                            : "{:.{}g}";
+    return put(first, last, fmt::format(fmt::runtime(pattern), value, precision));
   }
   // fmt gives the shortest digits that read back; they are laid out here as the standard's
   // to_chars does: fixed, scientific, or (plain) whichever is shorter, fixed on a tie.

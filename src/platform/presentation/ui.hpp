@@ -133,10 +133,10 @@ class Button : public UiElement {
   SG_FIELD(std::string, argument);        ///< optional argument, converted to the action's type
   SG_FIELD(Color, color) = Color::white();
   SG_FIELD(Color, disabled_color){0.78f, 0.78f, 0.78f, 0.5f};
-  SG_FIELD(std::string, text);          ///< caption drawn centred (a child Label works too)
-  SG_FIELD(std::string, key);           ///< a key name that clicks it (empty: none)
-  SG_FIELD(std::vector<UiCall>, then);  ///< further calls of a click, after `action`
-  SG_FIELD(AudioClipRef, click_sound);  ///< heard on each click (unset: the built-in click)
+  SG_FIELD(std::string, text);           ///< caption drawn centred (a child Label works too)
+  SG_FIELD(std::string, key);            ///< a key name that clicks it (empty: none)
+  SG_FIELD(std::vector<UiCall>, then);   ///< further calls of a click, after `action`
+  SG_FIELD(AudioClipRef, click_sound);   ///< heard on each click (unset: the built-in click)
   SG_FIELD(float, click_volume) = 0.6f;  ///< 0..1; 0 keeps the button silent
 
  private:
